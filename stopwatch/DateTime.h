@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDateTime>
+
+// A point in time or a duration: a count of days since 30 December 1899 00:00 on the local wall
+// clock, the fraction being the time of day. The difference of two is a duration in days.
+using TDateTime = double;
+
+inline constexpr double MSecsPerDay = 86400000.0;
+
+// The local wall-clock value of a date and time, with millisecond resolution.
+TDateTime DateTimeFromQDateTime(const QDateTime &value);
+
+// The clock every stopwatch reading comes from. Tests swap in their own.
+class TClock
+{
+public:
+    virtual ~TClock() = default;
+    virtual TDateTime now() const;
+
+    // The clock in force; a fresh reading of the local wall clock unless a test set another.
+    static TDateTime Now();
+    static void setInstance(TClock *clock);
+
+protected:
+    TClock() = default;
+};
+
+// A clock that shows a fixed time until it is moved on; for tests.
+class TManualClock : public TClock
+{
+public:
+    explicit TManualClock(TDateTime start = 46000.5) : m_now(start) {}
+    TDateTime now() const override { return m_now; }
+    void set(TDateTime value) { m_now = value; }
+    void advanceMSecs(double msecs) { m_now += msecs / MSecsPerDay; }
+
+private:
+    TDateTime m_now;
+};
