@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "app/Lapsmith.h"
+
+int main(int argc, char **argv)
+{
+    return LapsmithMain(argc, argv);
+}

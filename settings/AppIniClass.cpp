@@ -1,1 +1,220 @@
+#include "settings/AppIniClass.h"
 
+#include "common/TextEncoding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QSettings>
+
+#include <cstring>
+
+TAppIni *AppIni = nullptr;
+
+namespace {
+
+const QString MainSection = QStringLiteral("Main");
+
+QString fileErrorText(const QString &action, const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("%1 \"%2\": %3").arg(action, QDir::toNativeSeparators(fileName), reason);
+}
+
+} // namespace
+
+bool WriteFileAtomically(const QString &fileName, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = fileErrorText(QStringLiteral("Cannot create file"), fileName, file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = fileErrorText(QStringLiteral("Cannot write file"), fileName, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = fileErrorText(QStringLiteral("Cannot write file"), fileName, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+TAppIni::TAppIni()
+    : m_registry(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                             QStringLiteral("Orvanta"), QStringLiteral("Lapsmith")))
+    , m_decimalSeparator(QLocale::system().decimalPoint().isEmpty()
+                             ? QChar(u'.')
+                             : QLocale::system().decimalPoint().at(0))
+{
+}
+
+TAppIni::~TAppIni() = default;
+
+bool TAppIni::SetIniFileName(const QString &fileName)
+{
+    if (fileName == m_fileName)
+        return true;
+    m_fileName = fileName;
+    m_ini.reset();
+    m_readFailed = false;
+    m_dirty = false;
+    m_error.clear();
+    if (fileName.isEmpty())
+        return true;
+
+    auto ini = std::make_unique<TIniFile>();
+    bool ok = true;
+    QFile file(fileName);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_error = fileErrorText(QStringLiteral("Cannot open file"), fileName, file.errorString());
+            m_readFailed = true;
+            m_ini = std::move(ini);
+            return false;
+        }
+        const QByteArray bytes = file.readAll();
+        file.close();
+        TTextEncoding encoding = TTextEncoding::Ansi;
+        const QString text = DecodeText(bytes, &encoding);
+        if (encoding != TTextEncoding::Utf8) {
+            // Keep one encoding on disk from here on: the same lines, as UTF-8 with a mark.
+            QString converted;
+            const QStringList lines = SplitLines(text);
+            for (const QString &line : lines) {
+                converted += line;
+                converted += u"\r\n";
+            }
+            ok = WriteFileAtomically(fileName, EncodeText(converted, TTextEncoding::Utf8), &m_error);
+        }
+        ini->setText(text);
+    }
+    m_ini = std::move(ini);
+    return ok;
+}
+
+bool TAppIni::readText(const QString &name, QString *text) const
+{
+    return m_ini->readValue(MainSection, name, text);
+}
+
+bool TAppIni::flush()
+{
+    if (m_readFailed) {
+        m_error = fileErrorText(QStringLiteral("Cannot write file"), m_fileName,
+                                QStringLiteral("the file could not be read, so it is left as it is"));
+        return false;
+    }
+    ++m_writeCount;
+    const QByteArray bytes = m_ini->toFileBytes();
+    const bool written = m_writer ? m_writer(m_fileName, bytes, &m_error)
+                                  : WriteFileAtomically(m_fileName, bytes, &m_error);
+    if (!written)
+        return false;
+    m_dirty = false;
+    return true;
+}
+
+bool TAppIni::writeText(const QString &name, const QString &text)
+{
+    m_ini->writeValue(MainSection, name, text);
+    m_dirty = true;
+    if (m_batchDepth > 0)
+        return true;
+    return flush();
+}
+
+void TAppIni::BeginBatch()
+{
+    ++m_batchDepth;
+}
+
+bool TAppIni::CommitBatch()
+{
+    if (m_batchDepth == 0)
+        return true;
+    if (--m_batchDepth > 0)
+        return true;
+    if (!m_ini || !m_dirty)
+        return true;
+    return flush();
+}
+
+qsizetype TAppIni::valueCount() const
+{
+    if (m_ini)
+        return m_ini->valueCount();
+    return m_registry->allKeys().size();
+}
+
+bool TAppIni::ReadBool(const QString &name, bool defaultValue) const
+{
+    return ReadInteger(name, defaultValue ? 1 : 0) != 0;
+}
+
+int TAppIni::ReadInteger(const QString &name, int defaultValue) const
+{
+    if (!m_ini) {
+        const QVariant v = m_registry->value(name);
+        bool ok = false;
+        const int result = v.toInt(&ok);
+        return v.isValid() && ok ? result : defaultValue;
+    }
+    QString text;
+    int result = 0;
+    if (readText(name, &text) && ParseIniInteger(text, &result))
+        return result;
+    return defaultValue;
+}
+
+TDateTime TAppIni::ReadDateTime(const QString &name, TDateTime defaultValue) const
+{
+    if (!m_ini) {
+        const QByteArray bytes = m_registry->value(name).toByteArray();
+        if (bytes.size() != sizeof(double))
+            return defaultValue;
+        double result = 0;
+        memcpy(&result, bytes.constData(), sizeof(double));
+        return result;
+    }
+    QString text;
+    double result = 0;
+    if (readText(name, &text) && ParseIniFloat(text, m_decimalSeparator, &result))
+        return result;
+    return defaultValue;
+}
+
+bool TAppIni::WriteBool(const QString &name, bool value)
+{
+    if (!m_ini) {
+        m_registry->setValue(name, value ? 1 : 0);
+        return true;
+    }
+    return writeText(name, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TAppIni::WriteInteger(const QString &name, int value)
+{
+    if (!m_ini) {
+        m_registry->setValue(name, value);
+        return true;
+    }
+    return writeText(name, QString::number(value));
+}
+
+bool TAppIni::WriteDateTime(const QString &name, TDateTime value)
+{
+    if (!m_ini) {
+        QByteArray bytes(sizeof(double), Qt::Uninitialized);
+        memcpy(bytes.data(), &value, sizeof(double));
+        m_registry->setValue(name, bytes);
+        return true;
+    }
+    return writeText(name, FormatIniFloat(value, m_decimalSeparator));
+}

@@ -1,1 +1,85 @@
 #pragma once
+
+#include "settings/IniFile.h"
+#include "stopwatch/DateTime.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QSettings;
+
+// Every option and the whole stopwatch state pass through this store. While an INI file name is
+// set it keeps section "Main" of that file in memory and rewrites the file after each write;
+// otherwise the values live in the per-user native settings (the registry on Windows).
+class TAppIni
+{
+public:
+    TAppIni();
+    ~TAppIni();
+    TAppIni(const TAppIni &) = delete;
+    TAppIni &operator=(const TAppIni &) = delete;
+
+    // Points the store at an INI file, read whole now; an empty name returns to the native
+    // settings. A file that is not UTF-8 with a byte-order mark is converted on the spot.
+    // False when the file could not be read or converted (errorString() says why); reads then
+    // give their defaults and the file is not overwritten.
+    bool SetIniFileName(const QString &fileName);
+    QString iniFileName() const { return m_fileName; }
+    bool UsesRegistry() const { return !m_ini; }
+
+    bool ReadBool(const QString &name, bool defaultValue) const;
+    int ReadInteger(const QString &name, int defaultValue) const;
+    TDateTime ReadDateTime(const QString &name, TDateTime defaultValue) const;
+
+    // Each write reaches the file at once, unless a batch is open. False when the file could not
+    // be written: the value is kept in memory and the file on disk stays as it was.
+    bool WriteBool(const QString &name, bool value);
+    bool WriteInteger(const QString &name, int value);
+    bool WriteDateTime(const QString &name, TDateTime value);
+
+    // Many writes, one rewrite of the file: writes between BeginBatch and CommitBatch stay in
+    // memory; CommitBatch writes the file once (batches nest; the outermost commit writes).
+    void BeginBatch();
+    bool CommitBatch();
+
+    // What went wrong in the last failed operation.
+    QString errorString() const { return m_error; }
+
+    // How many value lines the INI file holds; a stored count larger than this cannot be real.
+    qsizetype valueCount() const;
+
+    // How often the INI file has been written; lets tests and benchmarks count rewrites.
+    int fileWriteCount() const { return m_writeCount; }
+
+    // The decimal separator of date-time values; the user's locale's by default.
+    QChar decimalSeparator() const { return m_decimalSeparator; }
+    void setDecimalSeparator(QChar separator) { m_decimalSeparator = separator; }
+
+    // Replaces the file writer; tests use it to make a write fail as a full disk would.
+    using TFileWriter = std::function<bool(const QString &, const QByteArray &, QString *)>;
+    void setFileWriter(TFileWriter writer) { m_writer = std::move(writer); }
+
+private:
+    bool readText(const QString &name, QString *text) const;
+    bool writeText(const QString &name, const QString &text);
+    bool flush();
+
+    std::unique_ptr<QSettings> m_registry;
+    std::unique_ptr<TIniFile> m_ini;
+    QString m_fileName;
+    QString m_error;
+    QChar m_decimalSeparator;
+    int m_batchDepth = 0;
+    bool m_dirty = false;
+    bool m_readFailed = false;
+    int m_writeCount = 0;
+    TFileWriter m_writer;
+};
+
+// The program-wide store, created by the settings unit at start-up and released at exit.
+extern TAppIni *AppIni;
+
+// Writes bytes to fileName atomically: either the old file or the whole new one remains.
+bool WriteFileAtomically(const QString &fileName, const QByteArray &bytes, QString *error);

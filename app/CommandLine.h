@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The switches the program understands. A parameter is a switch when it is "-" or "/" followed
+// by the switch's name, letter case ignored; everything else is ignored.
+struct TCommandLine
+{
+    bool close = false;
+    bool start = false;
+    bool stop = false;
+    bool reset = false;
+    bool uninstall = false;
+};
+
+bool IsSwitch(const QString &parameter, const QString &name);
+
+// arguments without the program's own path.
+TCommandLine ParseCommandLine(const QStringList &arguments);

@@ -1,0 +1,57 @@
+#include "app/Lapsmith.h"
+
+#include "app/CommandLine.h"
+#include "app/RemoteCommands.h"
+#include "common/OrvantaLib.h"
+#include "common/OrvantaLibGui.h"
+#include "i18n/OrvantaLanguages.h"
+#include "settings/AppIniClass.h"
+#include "settings/StartupState.h"
+#include "stopwatch/TimeText.h"
+#include "ui/main/Main.h"
+
+#include <QApplication>
+#include <QLocale>
+
+void RemoveAutostartEntry()
+{
+}
+
+int LapsmithMain(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lapsmith"));
+    QApplication::setOrganizationName(QStringLiteral("Orvanta"));
+    QApplication::setApplicationVersion(AppVersion());
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    OrvantaLibStartup();
+    OrvantaLanguagesStartup();
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool settingsRead = AppIniClassStartup(QCoreApplication::applicationFilePath(), arguments);
+    SetTimeSeparator(LocaleTimeSeparator(QLocale::system()));
+    if (!settingsRead && !CloseRequested)
+        ShowErrorReport(AppIni->errorString());
+
+    int result = 0;
+    {
+        auto *mainForm = new TMainForm;
+        if (ParseCommandLine(arguments).uninstall)
+            RemoveAutostartEntry();
+        if (!CloseRequested) {
+            mainForm->ApplySystemSettings();
+            if (StopRequested)
+                PostRemoteCommand(mainForm, WM_REMOTE_STOP);
+            if (ResetRequested)
+                PostRemoteCommand(mainForm, WM_REMOTE_RESET);
+            if (StartRequested)
+                PostRemoteCommand(mainForm, WM_REMOTE_START);
+            mainForm->show();
+            result = QApplication::exec();
+        }
+        delete mainForm;
+    }
+    AppIniClassShutdown();
+    OrvantaLanguagesShutdown();
+    return result;
+}

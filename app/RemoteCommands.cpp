@@ -1,0 +1,22 @@
+#include "app/RemoteCommands.h"
+
+#include <QCoreApplication>
+
+TRemoteCommandEvent::TRemoteCommandEvent(int message, quint32 param1, quint32 param2)
+    : QEvent(eventType())
+    , m_message(message)
+    , m_param1(param1)
+    , m_param2(param2)
+{
+}
+
+QEvent::Type TRemoteCommandEvent::eventType()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void PostRemoteCommand(QObject *receiver, int message)
+{
+    QCoreApplication::postEvent(receiver, new TRemoteCommandEvent(message, RemoteMarker1, RemoteMarker2));
+}

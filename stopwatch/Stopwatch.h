@@ -1,0 +1,49 @@
+#pragma once
+
+#include "stopwatch/DateTime.h"
+
+#include <QList>
+
+#include <atomic>
+
+// The stopwatch state. Every shown time is the difference between the last clock sample and a
+// start value; the stopwatch counts no ticks. Resuming after a stop moves both start values
+// forward by the length of the stop.
+class TStopwatch
+{
+public:
+    TDateTime StartTime = 0;    // the total elapsed time counts from here
+    TDateTime StartTimeLap = 0; // the current lap counts from here
+    TDateTime StopTime = 0;     // the clock value at the last stop
+    bool IsClear = true;        // holds no run; the next start begins from zero
+    QList<TDateTime> Laps;      // one split (total elapsed at the lap) per lap, oldest first
+    std::atomic<TDateTime> CurrentTime{0}; // last clock sample; also written by the refresh thread
+    quint16 LastSecond = 0;     // seconds field of the total at the last second change
+
+    static_assert(std::atomic<TDateTime>::is_always_lock_free);
+
+    bool isRunning() const { return m_running; }
+
+    TDateTime elapsed() const { return CurrentTime.load() - StartTime; }
+    TDateTime lapElapsed() const { return CurrentTime.load() - StartTimeLap; }
+
+    // Starts from zero when clear, else resumes; now is a fresh clock reading.
+    void start(TDateTime now);
+    // Freezes at the last sample: StopTime = CurrentTime.
+    void stop();
+    // Records the total at now as a new split; the lap time restarts from zero.
+    void lap(TDateTime now);
+    // Drops the run and its laps; the clock values keep their stale values.
+    void clear();
+    // Removes split index; the current lap then counts from the last remaining split.
+    bool deleteLap(qsizetype index);
+
+    // The lap time of split index: the difference to the split before it.
+    TDateTime lapTime(qsizetype index) const;
+
+    // StartTimeLap - StartTime equals the last split (0 without laps), within rounding.
+    bool lapStartMatchesLastSplit() const;
+
+private:
+    bool m_running = false;
+};

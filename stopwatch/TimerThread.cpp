@@ -1,0 +1,146 @@
+#include "stopwatch/TimerThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+
+#include <chrono>
+
+// Lives on the user-interface thread and runs the update the loop asked for.
+class TTimerThreadRelay : public QObject
+{
+public:
+    static QEvent::Type updateEventType()
+    {
+        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+    explicit TTimerThreadRelay(TTimerThread *owner) : m_owner(owner) {}
+
+    bool event(QEvent *e) override
+    {
+        if (e->type() == updateEventType()) {
+            m_owner->servePendingUpdate();
+            return true;
+        }
+        return QObject::event(e);
+    }
+
+private:
+    TTimerThread *m_owner;
+};
+
+TTimerThread::TTimerThread(std::atomic<TDateTime> &currentTime, std::atomic<int> &refreshInterval,
+                           std::function<void()> update)
+    : m_currentTime(currentTime)
+    , m_refreshInterval(refreshInterval)
+    , m_update(std::move(update))
+    , m_relay(std::make_unique<TTimerThreadRelay>(this))
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+TTimerThread::~TTimerThread()
+{
+    requestStop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TTimerThread::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        while (m_pauseRequested && !m_stopRequested) {
+            m_parked = true;
+            m_wake.notify_all();
+            m_wake.wait(lock);
+        }
+        m_parked = false;
+        if (m_stopRequested)
+            break;
+
+        m_currentTime.store(TClock::Now());
+        m_updatePending = true;
+        lock.unlock();
+        QCoreApplication::postEvent(m_relay.get(), new QEvent(TTimerThreadRelay::updateEventType()));
+        lock.lock();
+        m_wake.wait(lock, [this] { return !m_updatePending || m_stopRequested; });
+        if (m_stopRequested)
+            break;
+
+        const auto pauseFor = std::chrono::milliseconds(m_refreshInterval.load());
+        m_wake.wait_for(lock, pauseFor, [this] { return m_stopRequested || m_pauseRequested; });
+    }
+    m_parked = true;
+    m_updatePending = false;
+    m_wake.notify_all();
+}
+
+void TTimerThread::resume()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pauseRequested && !m_stopRequested) {
+        m_pauseRequested = false;
+        m_wake.notify_all();
+    }
+}
+
+void TTimerThread::pause()
+{
+    std::unique_lock lock(m_mutex);
+    m_pauseRequested = true;
+    m_wake.notify_all();
+    while (!m_parked) {
+        if (m_updatePending && !m_serving) {
+            lock.unlock();
+            servePendingUpdate();
+            lock.lock();
+            continue;
+        }
+        m_wake.wait(lock);
+    }
+}
+
+bool TTimerThread::isPaused() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pauseRequested;
+}
+
+void TTimerThread::requestStop()
+{
+    std::lock_guard lock(m_mutex);
+    m_stopRequested = true;
+    m_wake.notify_all();
+}
+
+void TTimerThread::servePendingUpdate()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_updatePending || m_serving)
+            return;
+        m_serving = true;
+    }
+    if (m_update)
+        m_update();
+    ++m_updateCount;
+    std::lock_guard lock(m_mutex);
+    m_serving = false;
+    m_updatePending = false;
+    m_wake.notify_all();
+}
+
+void DelayWithMessages(int msecs, TTimerThread *thread)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < msecs) {
+        if (thread)
+            thread->servePendingUpdate();
+        const qint64 left = msecs - timer.elapsed();
+        std::this_thread::sleep_for(std::chrono::milliseconds(qBound(qint64(1), left, qint64(10))));
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "stopwatch/DateTime.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TTimerThreadRelay;
+
+// The display refresh thread. While it runs it samples the clock into CurrentTime, has the
+// user-interface thread run the display update and waits until that has run, then sleeps
+// RefreshInterval milliseconds. It is created paused; Start resumes it, Stop pauses it.
+class TTimerThread
+{
+public:
+    // update runs on the thread that creates this object (the user-interface thread).
+    TTimerThread(std::atomic<TDateTime> &currentTime, std::atomic<int> &refreshInterval,
+                 std::function<void()> update);
+    // Asks the loop to end and waits for it, so no update ever reaches a window being destroyed.
+    ~TTimerThread();
+    TTimerThread(const TTimerThread &) = delete;
+    TTimerThread &operator=(const TTimerThread &) = delete;
+
+    // Lets the loop run when it is paused.
+    void resume();
+    // Asks the loop to pause and waits until it no longer samples, running any display update
+    // it asks for meanwhile. Nothing else runs during the wait.
+    void pause();
+    bool isPaused() const;
+    // Ends the loop; the object can then only be destroyed.
+    void requestStop();
+
+    // Runs the display update the loop is waiting for, if any. Called from the posted event and
+    // from waits that must keep the display going.
+    void servePendingUpdate();
+
+    // How many display updates have run; for tests and benchmarks.
+    quint64 updateCount() const { return m_updateCount.load(); }
+
+private:
+    void run();
+
+    std::atomic<TDateTime> &m_currentTime;
+    std::atomic<int> &m_refreshInterval;
+    std::function<void()> m_update;
+    std::unique_ptr<TTimerThreadRelay> m_relay;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_pauseRequested = true;
+    bool m_parked = false;
+    bool m_stopRequested = false;
+    bool m_updatePending = false;
+    bool m_serving = false;
+    std::atomic<quint64> m_updateCount{0};
+    std::thread m_thread;
+};
+
+// Waits msecs milliseconds on the user-interface thread while the refresh thread's pending
+// display update still runs. No other command starts during the wait.
+void DelayWithMessages(int msecs, TTimerThread *thread);

@@ -1,0 +1,59 @@
+#include "common/OrvantaLib.h"
+#include "i18n/OrvantaLanguages.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestOrvantaLib : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void joinPath_data();
+    void joinPath();
+    void versions();
+    void catalogDefaults();
+};
+
+void TestOrvantaLib::joinPath_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no separator") << u"/opt/lapsmith"_s << u"Langs/"_s << u"/opt/lapsmith/Langs/"_s;
+    QTest::newRow("with separator") << u"/opt/lapsmith/"_s << u"Langs/"_s << u"/opt/lapsmith/Langs/"_s;
+    QTest::newRow("empty folder") << QString() << u"Data.ini"_s << u"/Data.ini"_s;
+    QTest::newRow("empty name") << u"/opt"_s << QString() << u"/opt/"_s;
+}
+
+void TestOrvantaLib::joinPath()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(JoinPath(folder, name), expected);
+}
+
+void TestOrvantaLib::versions()
+{
+    QCOMPARE(AppVersion(), u"4.0.0"_s);
+    QCOMPARE(AppProductVersion(), u"4.0"_s);
+    OrvantaLibStartup();
+    QVERIFY(IsVistaOrLater());
+    QVERIFY(IsWin8OrLater());
+}
+
+void TestOrvantaLib::catalogDefaults()
+{
+    OrvantaLanguagesStartup();
+    QCOMPARE(Lang->GetText(64, u"Start"_s), u"Start"_s);
+    Lang->setText(64, QString());
+    QCOMPARE(Lang->GetText(64, u"Start"_s), QString());
+    QCOMPARE(TOrvantaLang::FormatText(u"Run %1 at startup, %1 again"_s, {u"Lapsmith"_s}),
+             u"Run Lapsmith at startup, Lapsmith again"_s);
+    OrvantaLanguagesShutdown();
+}
+
+QTEST_GUILESS_MAIN(TestOrvantaLib)
+#include "tst_orvantalib.moc"

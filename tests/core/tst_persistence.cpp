@@ -1,0 +1,166 @@
+#include "settings/AppIniClass.h"
+#include "stopwatch/StatePersistence.h"
+#include "stopwatch/Stopwatch.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestPersistence : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void writesEveryValueInOrderInOneRewrite();
+    void roundTripKeepsValuesExactly();
+    void emptyFileGivesClear();
+    void lapCountGuard_data();
+    void lapCountGuard();
+    void shorterListLeavesOldLapValues();
+    void tenThousandLapsOneWrite();
+
+private:
+    QString path() const { return m_dir->filePath(u"Data.ini"_s); }
+    void writeFile(const QByteArray &bytes) const
+    {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+    const TDateTime now = 46013.5;
+};
+
+void TestPersistence::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void TestPersistence::writesEveryValueInOrderInOneRewrite()
+{
+    TAppIni ini;
+    ini.setDecimalSeparator(u'.');
+    QVERIFY(ini.SetIniFileName(path()));
+    TStopwatch w;
+    w.start(46013.25);
+    w.lap(46013.375);
+    w.CurrentTime = 46013.5;
+    w.stop();
+    QVERIFY(WriteStoredStopwatch(ini, w));
+    QCOMPARE(ini.fileWriteCount(), 1);
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF[Main]\r\nStartTime=46013.25\r\nStartTimeLap=46013.375\r\n"
+                                        "StopTime=46013.5\r\nIsClear=0\r\nIsStopped=1\r\nLapsCount=1\r\n"
+                                        "Lap0=0.125\r\n\r\n"));
+}
+
+void TestPersistence::roundTripKeepsValuesExactly()
+{
+    TAppIni ini;
+    QVERIFY(ini.SetIniFileName(path()));
+    TStopwatch w;
+    w.start(46013.123456789);
+    w.lap(46013.123456789 + 5.22 / 86400);
+    w.lap(46013.123456789 + 11.42 / 86400);
+    QVERIFY(WriteStoredStopwatch(ini, w));
+
+    TAppIni reread;
+    QVERIFY(reread.SetIniFileName(path()));
+    const TStoredStopwatch s = ReadStoredStopwatch(reread, now);
+    QVERIFY(!s.isClear);
+    QVERIFY(!s.isStopped);
+    QCOMPARE(s.laps.size(), 2);
+    // 15 significant digits: well under a microsecond for present-day day counts.
+    QVERIFY(qAbs(s.startTime - w.StartTime) * 86400e6 < 10);
+    QVERIFY(qAbs(s.laps.at(1) - w.Laps.at(1)) * 86400e6 < 1);
+}
+
+void TestPersistence::emptyFileGivesClear()
+{
+    writeFile(QByteArray());
+    TAppIni ini;
+    QVERIFY(ini.SetIniFileName(path()));
+    const TStoredStopwatch s = ReadStoredStopwatch(ini, now);
+    QVERIFY(s.isClear);
+    QVERIFY(s.isStopped);
+    QCOMPARE(s.startTime, now);
+    QCOMPARE(s.stopTime, now);
+    QVERIFY(s.laps.isEmpty());
+}
+
+void TestPersistence::lapCountGuard_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<int>("laps");
+    QTest::newRow("stored two") << QByteArray("2") << 2;
+    QTest::newRow("more than stored, fewer than lines") << QByteArray("4") << 4;
+    QTest::newRow("negative") << QByteArray("-5") << 0;
+    QTest::newRow("too large to hold") << QByteArray("99999999999") << 0;
+    QTest::newRow("beyond what the file holds") << QByteArray("2000000000") << 0;
+    QTest::newRow("hex") << QByteArray("0x2") << 2;
+    QTest::newRow("garbage") << QByteArray("two") << 0;
+}
+
+void TestPersistence::lapCountGuard()
+{
+    QFETCH(QByteArray, count);
+    QFETCH(int, laps);
+    writeFile("\xEF\xBB\xBF[Main]\r\nIsClear=0\r\nIsStopped=1\r\nStartTime=46013\r\nStopTime=46013.25\r\n"
+              "LapsCount=" + count + "\r\nLap0=0.01\r\nLap1=0.02\r\n");
+    TAppIni ini;
+    ini.setDecimalSeparator(u'.');
+    QVERIFY(ini.SetIniFileName(path()));
+    const TStoredStopwatch s = ReadStoredStopwatch(ini, now);
+    QCOMPARE(s.laps.size(), laps);
+    if (laps >= 2) {
+        QCOMPARE(s.laps.at(1), 0.02);
+    }
+    if (laps >= 4) {
+        QCOMPARE(s.laps.at(3), now); // missing values default to the present clock value
+    }
+    QCOMPARE(s.stopTime, 46013.25); // the rest of the state is read as usual
+}
+
+void TestPersistence::shorterListLeavesOldLapValues()
+{
+    TAppIni ini;
+    QVERIFY(ini.SetIniFileName(path()));
+    TStopwatch w;
+    w.start(46013.0);
+    for (int i = 1; i <= 3; ++i)
+        w.lap(46013.0 + i / 86400.0);
+    QVERIFY(WriteStoredStopwatch(ini, w));
+    w.deleteLap(0);
+    w.deleteLap(0);
+    QVERIFY(WriteStoredStopwatch(ini, w));
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.contains("LapsCount=1\r\n"));
+    QVERIFY(bytes.contains("Lap2="));
+    QCOMPARE(ReadStoredStopwatch(ini, now).laps.size(), 1);
+}
+
+void TestPersistence::tenThousandLapsOneWrite()
+{
+    TAppIni ini;
+    QVERIFY(ini.SetIniFileName(path()));
+    TStopwatch w;
+    w.start(46013.0);
+    for (int i = 1; i <= 10000; ++i)
+        w.lap(46013.0 + i / 86400.0);
+    QVERIFY(WriteStoredStopwatch(ini, w));
+    QCOMPARE(ini.fileWriteCount(), 1);
+    TAppIni reread;
+    QVERIFY(reread.SetIniFileName(path()));
+    const TStoredStopwatch s = ReadStoredStopwatch(reread, now);
+    QCOMPARE(s.laps.size(), 10000);
+    QVERIFY(qAbs(s.laps.last() - 10000 / 86400.0) < 1e-10); // below 10 microseconds
+}
+
+QTEST_GUILESS_MAIN(TestPersistence)
+#include "tst_persistence.moc"
