@@ -1,5 +1,6 @@
 #include "settings/AppIniClass.h"
 
+#include "common/AtomicFile.h"
 #include "common/TextEncoding.h"
 
 #include <QDir>
@@ -23,28 +24,6 @@ QString fileErrorText(const QString &action, const QString &fileName, const QStr
 }
 
 } // namespace
-
-bool WriteFileAtomically(const QString &fileName, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = fileErrorText(QStringLiteral("Cannot create file"), fileName, file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = fileErrorText(QStringLiteral("Cannot write file"), fileName, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = fileErrorText(QStringLiteral("Cannot write file"), fileName, file.errorString());
-        return false;
-    }
-    return true;
-}
 
 TAppIni::TAppIni()
     : m_registry(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,

@@ -80,6 +80,3 @@ private:
 
 // The program-wide store, created by the settings unit at start-up and released at exit.
 extern TAppIni *AppIni;
-
-// Writes bytes to fileName atomically: either the old file or the whole new one remains.
-bool WriteFileAtomically(const QString &fileName, const QByteArray &bytes, QString *error);
