@@ -58,6 +58,7 @@ TDateTime TStopwatch::lapTime(qsizetype index) const
 bool TStopwatch::lapStartMatchesLastSplit() const
 {
     const TDateTime expected = Laps.isEmpty() ? 0 : Laps.last();
-    // A microsecond in days: far below what the time text shows.
-    return std::fabs((StartTimeLap - StartTime) - expected) < 1e-3 / MSecsPerDay;
+    // A tenth of a millisecond: far below what the time text shows, far above the rounding of
+    // day counts (about a microsecond for present-day values).
+    return std::fabs((StartTimeLap - StartTime) - expected) < 0.1 / MSecsPerDay;
 }

@@ -1,4 +1,5 @@
 #include "common/TextEncoding.h"
+#include "common/AtomicFile.h"
 #include "settings/AppIniClass.h"
 
 #include <QDir>
