@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/RemoteCommands.h"
+#include "app/ShutdownSignals.h"
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
 #include "i18n/OrvantaLanguages.h"
@@ -47,6 +48,7 @@ int LapsmithMain(int argc, char **argv)
             if (StartRequested)
                 PostRemoteCommand(mainForm, WM_REMOTE_START);
             mainForm->show();
+            TShutdownSignals shutdownSignals;
             result = QApplication::exec();
         }
         delete mainForm;

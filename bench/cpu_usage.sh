@@ -26,7 +26,7 @@ DISPLAY=$display QT_QPA_PLATFORM=xcb "$work/lapsmith" >/dev/null 2>&1 &
 app=$!
 win=""
 for _ in $(seq 100); do
-    win=$(DISPLAY=$display xdotool search --pid "$app" --name Lapsmith 2>/dev/null | head -1 || true)
+    win=$(DISPLAY=$display xdotool search --pid "$app" --onlyvisible --name '^(Lapsmith|[0-9].* - Lapsmith)$' 2>/dev/null | head -1 || true)
     [ -n "$win" ] && break
     sleep 0.1
 done

@@ -58,7 +58,9 @@ QString DecodeText(const QByteArray &bytes, TTextEncoding *encoding)
     const TTextEncoding found = DetectEncoding(bytes, &bom);
     if (encoding)
         *encoding = found;
-    QStringDecoder decoder(converterFor(found), QStringConverter::Flag::Stateless);
+    // The mark is skipped here; a U+FEFF after it belongs to the text and is kept.
+    QStringDecoder decoder(converterFor(found),
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(QByteArrayView(bytes).sliced(bom));
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Turns a request to terminate from the system (log-out, shutdown, Ctrl+C in a terminal) into an
+// ordinary end of the message loop, so the window is destroyed and the stopwatch state saved.
+class TShutdownSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TShutdownSignals(QObject *parent = nullptr);
+    ~TShutdownSignals() override;
+
+private:
+    QSocketNotifier *m_notifier = nullptr;
+};

@@ -1,0 +1,160 @@
+#include "export/Report.h"
+
+#include "common/OrvantaLib.h"
+#include "export/ResultsText.h"
+#include "i18n/OrvantaLanguages.h"
+#include "stopwatch/TimeText.h"
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QLatin1StringView LineBreak("\r\n");
+
+QString catalogText(int number, const QString &defaultText)
+{
+    return Lang ? Lang->GetText(number, defaultText) : defaultText;
+}
+
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString reportTitle(const TReportInput &input)
+{
+    return u"Lapsmith "_s + escaped(input.productVersion);
+}
+
+} // namespace
+
+QString ReportStyleSheet()
+{
+    return u"<style type=\"text/css\"><!--\r\n"
+           ".style50 { font-family: 'Tahoma,Arial'; font-size: 14px; color: rgb(0,0,0); "
+           "background-color: rgb(236,233,216)}\r\n"
+           ".style0 { font-family: 'Tahoma,Arial'; font-size: 18px; color: rgb(0,0,0); "
+           "background-color: rgb(255,255,255)}\r\n"
+           "table { border-width: 1px; border-style: solid; border-color: #707070; "
+           "border-collapse: collapse; }\r\n"
+           "th, td { border-width: 1px; border-style: solid; border-color: #707070; }\r\n"
+           "--></style>"_s;
+}
+
+QString ReportLapTableHeader(const TReportInput &input)
+{
+    QString text = u"\r\n<table cellspacing=0 border=0>"_s;
+    text += u"<tr>"_s;
+    text += u"<td width=50 align=center class=style50><b>"_s;
+    text += escaped(input.lapPrefix);
+    text += u"</b></td>"_s;
+    text += u"<td width=200 align=center class=style50><b>"_s;
+    text += escaped(catalogText(26, u"Time"_s));
+    text += u"</b></td>"_s;
+    text += u"<td width=200 align=center class=style50><b>"_s;
+    text += escaped(catalogText(57, u"Stopwatch"_s));
+    text += u"</b></td>"_s;
+    text += u"</tr>"_s;
+    return text;
+}
+
+QString ReportResultsBlock(const TReportInput &input)
+{
+    QString text = u"<p style=\"font-family: 'Tahoma,Arial'; font-size: 20px;\">"_s;
+    text += escaped(catalogText(99, u"Lap"_s));
+    text += u": "_s;
+    text += escaped(input.lapLabelText);
+    text += u"</p>"_s;
+    text += u"<p style=\"font-family: 'Tahoma,Arial'; font-size: 26px;\">"_s;
+    text += escaped(catalogText(57, u"Stopwatch"_s));
+    text += u": "_s;
+    text += escaped(input.totalLabelText);
+    text += u"</p>"_s;
+
+    // One row per row of the lap list; a row without a split (which the list never has) is left out.
+    const qsizetype rows = qMin(qsizetype(qMax(input.rowCount, 0)), input.laps.size());
+    if (rows == 0)
+        return text;
+    text += ReportLapTableHeader(input);
+    text.reserve(text.size() + rows * 150 + 12);
+    for (qsizetype i = 1; i <= rows; ++i) {
+        const TDateTime split = input.laps.at(i - 1);
+        const TDateTime previous = i > 1 ? input.laps.at(i - 2) : 0.0;
+        text += u"<tr class=style0>"_s;
+        text += u"<td align=center>"_s;
+        text += QString::number(i);
+        text += u"</td>"_s;
+        text += u"<td align=center>"_s;
+        text += escaped(FormatTimeText(split - previous));
+        text += u"</td>"_s;
+        text += u"<td align=center>"_s;
+        text += escaped(FormatTimeText(split));
+        text += u"</td>"_s;
+        text += u"</tr>"_s;
+        text += LineBreak;
+    }
+    text += u"</table>"_s;
+    text += LineBreak;
+    return text;
+}
+
+QString BuildReportDocument(const TReportInput &input)
+{
+    const QString title = reportTitle(input);
+    QString text = u"<html><head><title>"_s;
+    text += title;
+    text += u"</title>"_s;
+    text += u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"_s;
+    text += ReportStyleSheet();
+    text += u"</head><body>"_s;
+    text += u"<h1> "_s;
+    text += title;
+    text += u"</h1>"_s;
+    text += ReportResultsBlock(input);
+    text += u"<p><table border=0 cellpadding=0 cellspacing=0><tr><td align=right bgcolor=#6699cc "
+            "width=460><font color=\"white\" face=\"Tahoma,Arial\" size=\"1\">"_s;
+    text += escaped(input.dateTimeText);
+    text += u"<br>"_s;
+    text += escaped(input.rightsNotice);
+    text += u"<br>"_s;
+    text += u"<a href=\""_s;
+    text += escaped(input.siteRoot);
+    text += u"\">"_s;
+    text += u"Lapsmith"_s;
+    text += u"</a><br>"_s;
+    text += u"</font></td></tr></table></p></body></html>"_s;
+    return text;
+}
+
+QString ReportDateTimeText(const QDateTime &when, const QLocale &locale)
+{
+    return locale.toString(when.date(), QLocale::ShortFormat) + u' '
+        + locale.toString(when.time(), QLocale::LongFormat);
+}
+
+QByteArray ReportFileBytes(const QString &document)
+{
+    QStringList lines = document.split(LineBreak);
+    // A final line break makes no empty last line.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QString text;
+    text.reserve(document.size() + 2);
+    for (const QString &line : std::as_const(lines)) {
+        text += line;
+        text += LineBreak;
+    }
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+bool WriteReportFile(const QString &path, const QString &document, QString *error)
+{
+    return SaveExportFile(path, ReportFileBytes(document), error);
+}
+
+QString ReportFileName(const QString &documentsFolder)
+{
+    return JoinPath(documentsFolder, u"lapsmith.htm"_s);
+}

@@ -1,0 +1,225 @@
+#include "export/ResultsText.h"
+
+#include "common/TextUtils.h"
+#include "stopwatch/TimeText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Tab = u"\t"_s;
+constexpr QLatin1StringView LineBreak("\r\n");
+
+// "hh:nn:ss.zz" plus a "0" makes the hundredths three millisecond digits.
+TDateTime parseField(const QString &field)
+{
+    return ParseTimeText(field + u'0');
+}
+
+// Field 3 and everything after it.
+TDateTime parseTotal(const QString &line)
+{
+    return parseField(TextAfter(TextAfter(line, Tab), Tab));
+}
+
+QString lapLine(const QString &lapPrefix, qsizetype number, const QString &lapTime,
+                const QString &total)
+{
+    QString line;
+    line.reserve(lapPrefix.size() + 12 + lapTime.size() + total.size());
+    line += lapPrefix;
+    line += QString::number(number);
+    line += u'\t';
+    line += lapTime;
+    line += u'\t';
+    line += total;
+    return line;
+}
+
+} // namespace
+
+QStringList BuildResultsText(const QList<TDateTime> &laps, const QString &lapPrefix,
+                             const QString &lapLabelText, const QString &totalLabelText)
+{
+    QStringList lines;
+    if (laps.isEmpty()) {
+        lines.append(totalLabelText);
+        return lines;
+    }
+    const qsizetype count = laps.size();
+    lines.reserve(count + 1);
+    lines.append(lapLine(lapPrefix, count + 1, lapLabelText, totalLabelText));
+    for (qsizetype k = count; k >= 1; --k) {
+        const TDateTime split = laps.at(k - 1);
+        const TDateTime previous = k > 1 ? laps.at(k - 2) : 0.0;
+        lines.append(lapLine(lapPrefix, k, FormatTimeText(split - previous), FormatTimeText(split)));
+    }
+    return lines;
+}
+
+QString JoinResultsText(const QStringList &lines)
+{
+    qsizetype size = 0;
+    for (const QString &line : lines)
+        size += line.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString &line : lines) {
+        text += line;
+        text += LineBreak;
+    }
+    return text;
+}
+
+TResultsLine ParseResultsLine(const QString &line)
+{
+    const QString afterLabel = TextAfter(line, Tab);
+    TResultsLine result;
+    result.lapTime = parseField(TextBefore(afterLabel, Tab));
+    result.total = parseField(TextAfter(afterLabel, Tab));
+    return result;
+}
+
+TLoadedResults ParseLoadedResults(const QStringList &lines)
+{
+    TLoadedResults result;
+    if (lines.isEmpty())
+        return result;
+    const TResultsLine first = ParseResultsLine(lines.first());
+    if (first.lapTime == 0 || first.total == 0)
+        return result;
+    result.valid = true;
+    result.lapTime = first.lapTime;
+    result.total = first.total;
+    // The file lists laps newest first; taken from the bottom up they come out oldest first.
+    result.laps.reserve(lines.size() - 1);
+    for (qsizetype i = lines.size() - 1; i >= 1; --i) {
+        const TDateTime total = parseTotal(lines.at(i));
+        if (total != 0)
+            result.laps.append(total);
+    }
+    return result;
+}
+
+QByteArray ResultsTextBytes(const QStringList &lines, TTextEncoding encoding)
+{
+    return EncodeText(JoinResultsText(lines), encoding);
+}
+
+bool WriteResultsText(QIODevice &device, const QStringList &lines, TTextEncoding encoding,
+                      QString *error)
+{
+    const QByteArray bytes = ResultsTextBytes(lines, encoding);
+    if (device.write(bytes) != bytes.size()) {
+        if (error)
+            *error = device.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool ReadResultsText(QIODevice &device, QStringList *lines, TTextEncoding *encoding,
+                     QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const auto tooLarge = [&fail] {
+        return fail(u"The file is too large to be a results file (more than %1 MB)."_s.arg(
+            MaxResultsTextBytes / (1024 * 1024)));
+    };
+
+    QByteArray bytes;
+    if (!device.isSequential()) {
+        const qint64 remaining = device.size() - device.pos();
+        if (remaining > MaxResultsTextBytes)
+            return tooLarge();
+        if (remaining > 0)
+            bytes.reserve(qsizetype(remaining));
+    }
+    char chunk[64 * 1024];
+    for (;;) {
+        const qint64 n = device.read(chunk, qint64(sizeof chunk));
+        if (n < 0)
+            return fail(device.errorString());
+        if (n == 0)
+            break;
+        if (bytes.size() + n > MaxResultsTextBytes)
+            return tooLarge();
+        bytes.append(chunk, qsizetype(n));
+    }
+
+    TTextEncoding found = TTextEncoding::Ansi;
+    const QString text = DecodeText(bytes, &found);
+    if (lines)
+        *lines = SplitLines(text);
+    if (encoding)
+        *encoding = found;
+    return true;
+}
+
+bool SaveExportFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    if (written && file.commit())
+        return true;
+    if (error) {
+        // The cause alone ("No such file or directory") does not say which file was meant, and a
+        // failed rename at commit often comes with no cause at all.
+        const bool notReplaced = written && file.error() != QFileDevice::WriteError;
+        const QString cause = notReplaced
+            ? u"the file could not be replaced (%1)"_s.arg(file.errorString())
+            : file.errorString();
+        *error = u"Cannot save \"%1\": %2"_s.arg(QDir::toNativeSeparators(path), cause);
+    }
+    if (!written)
+        file.cancelWriting();
+    return false;
+}
+
+bool SaveResultsFile(const QString &path, const QStringList &lines, TTextEncoding encoding,
+                     QString *error)
+{
+    return SaveExportFile(path, ResultsTextBytes(lines, encoding), error);
+}
+
+bool LoadResultsFile(const QString &path, QStringList *lines, TTextEncoding *encoding,
+                     QString *error)
+{
+    QFile file(path);
+    QString cause;
+    if (!file.open(QIODevice::ReadOnly))
+        cause = file.errorString();
+    else if (ReadResultsText(file, lines, encoding, &cause))
+        return true;
+    if (error)
+        *error = u"Cannot read \"%1\": %2"_s.arg(QDir::toNativeSeparators(path), cause);
+    return false;
+}
+
+QString WithDefaultExtension(const QString &fileName)
+{
+    qsizetype nameStart = fileName.lastIndexOf(u'/') + 1;
+#ifdef Q_OS_WIN
+    nameStart = qMax(nameStart, fileName.lastIndexOf(u'\\') + 1);
+#endif
+    if (nameStart >= fileName.size())
+        return fileName; // empty, or a folder
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot > nameStart)
+        return fileName;
+    return fileName + u".txt"_s;
+}
+
+QString ResultsFileFilter(const QString &textFiles, const QString &allFiles)
+{
+    return textFiles + u" (*.txt);;"_s + allFiles + u" (*.*)"_s;
+}

@@ -1,0 +1,413 @@
+#include "MainFormFixture.h"
+
+#include "app/RemoteCommands.h"
+#include "stopwatch/TimerThread.h"
+#include "ui/main/ActionButton.h"
+#include "ui/main/LapListView.h"
+#include "ui/main/Metronome.h"
+#include "ui/main/TimeLabel.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartIsClear();
+    void stateTable();
+    void keysDriveTheStopwatch_data();
+    void keysDriveTheStopwatch();
+    void titleFollowsTheSeconds();
+    void metronomeTicksOncePerSecond();
+    void resetWhileRunningStopsFirst();
+    void remoteCommands_data();
+    void remoteCommands();
+    void runningStateResumesWithTheClosedTime();
+    void stoppedStateKeepsItsFrozenTime();
+    void lapsComeBackNewestFirst();
+    void damagedFileGivesClear_data();
+    void damagedFileGivesClear();
+    void saveFailureIsReportedOncePerSave();
+    void deletingALapIsSavedAtDestruction();
+    void optionsSavedAtDestructionAfterAMove();
+
+private:
+    static QString state(TMainForm *f);
+    static void runUpdates(TMainForm *f);
+};
+
+// The enabled actions and the two buttons, as one text: "Start Stop Lap Reset | caption colour | bound".
+QString TestMainForm::state(TMainForm *f)
+{
+    QStringList parts;
+    for (QAction *a : {f->actStart, f->actStop, f->actLap, f->actReset})
+        parts << (a->isEnabled() ? a->text() : u"-"_s);
+    const QColor colour = f->btnStart->palette().color(QPalette::ButtonText);
+    parts << u"|"_s << f->btnStart->text() << (colour == QColor(Qt::red) ? u"red"_s : u"green"_s) << u"|"_s
+          << f->btnReset->action()->text();
+    return parts.join(u' ');
+}
+
+// Lets the refresh thread sample the clock once and runs its update.
+void TestMainForm::runUpdates(TMainForm *f)
+{
+    const quint64 before = f->refreshThread()->updateCount();
+    QTRY_VERIFY(f->refreshThread()->updateCount() > before + 1);
+}
+
+void TestMainForm::firstStartIsClear()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
+    QCOMPARE(f->timeText(), u"00:00:00.00"_s);
+    QCOMPARE(f->lapTimeText(), u"00:00:00.00"_s);
+    QCOMPARE(state(f), u"Start - - - | Start green | Reset"_s);
+    QVERIFY(f->stopwatch().IsClear);
+    QVERIFY(!f->miMetronomeOn->isChecked());
+    QVERIFY(!f->isStayOnTop());
+    QCOMPARE(f->lbAlarmView->count(), 0);
+    QCOMPARE(f->lbAlarmView->itemHeight(), 36);
+    QVERIFY(fx.errors.isEmpty());
+}
+
+void TestMainForm::stateTable()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    auto check = [&](const QString &expected) {
+        QCOMPARE(state(f), expected);
+        // A clear stopwatch keeps stale clock values until the next start overwrites them.
+        QVERIFY2(f->stopwatch().IsClear || f->stopwatch().lapStartMatchesLastSplit(),
+                 qPrintable(QString::number(f->stopwatch().StartTimeLap - f->stopwatch().StartTime, 'g', 17) + u' '
+                            + QString::number(f->stopwatch().Laps.value(f->stopwatch().Laps.size() - 1), 'g', 17)));
+        QCOMPARE(f->lbAlarmView->count(), int(f->stopwatch().Laps.size()));
+        QCOMPARE(f->stopwatch().isRunning(), !f->actStart->isEnabled());
+    };
+    f->actStopExecute(); // nothing to stop
+    f->actLapExecute();  // nothing to lap
+    f->actResetExecute(); // clear again
+    check(u"Start - - - | Start green | Reset"_s);
+
+    f->StartStopwatch();
+    check(u"- Stop Lap - | Stop red | Lap"_s);
+    const TDateTime startTime = f->stopwatch().StartTime;
+    fx.clock.advanceMSecs(1000);
+    f->StartStopwatch(); // already running: nothing changes
+    QCOMPARE(f->stopwatch().StartTime, startTime);
+
+    fx.clock.advanceMSecs(9000);
+    f->actLapExecute();
+    check(u"- Stop Lap - | Stop red | Lap"_s);
+    QCOMPARE(f->lbAlarmView->itemIndex(), 0);
+    QVERIFY(f->actDelete->isEnabled());
+
+    fx.clock.advanceMSecs(2000);
+    runUpdates(f);
+    f->StopStopwatch();
+    check(u"Start - - Reset | Start green | Reset"_s);
+    QCOMPARE(f->timeText(), u"00:00:12.00"_s);
+    QCOMPARE(f->stopwatch().StopTime, f->stopwatch().CurrentTime.load());
+
+    fx.clock.advanceMSecs(60000);
+    f->btnStartClick(); // resumes
+    check(u"- Stop Lap - | Stop red | Lap"_s);
+    fx.clock.advanceMSecs(3000);
+    runUpdates(f);
+    QCOMPARE(f->timeText(), u"00:00:15.00"_s);
+    QCOMPARE(f->lapTimeText(), u"00:00:05.00"_s);
+    f->btnStartClick(); // stops
+    f->btnReset->click(); // bound to Reset while stopped
+    check(u"Start - - - | Start green | Reset"_s);
+    QVERIFY(f->stopwatch().IsClear);
+    QCOMPARE(f->timeText(), u"00:00:00.00"_s);
+    QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
+    QVERIFY(!f->actDelete->isEnabled());
+}
+
+void TestMainForm::keysDriveTheStopwatch_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("F2 starts") << QList<int>{Qt::Key_F2} << u"- Stop Lap - | Stop red | Lap"_s;
+    QTest::newRow("F3 and F4 do nothing while clear") << QList<int>{Qt::Key_F3, Qt::Key_F4}
+                                                       << u"Start - - - | Start green | Reset"_s;
+    QTest::newRow("F2 F4 F3") << QList<int>{Qt::Key_F2, Qt::Key_F4, Qt::Key_F3}
+                              << u"Start - - Reset | Start green | Reset"_s;
+    QTest::newRow("F5 does nothing while running") << QList<int>{Qt::Key_F2, Qt::Key_F5}
+                                                   << u"- Stop Lap - | Stop red | Lap"_s;
+    QTest::newRow("F5 resets a stopped run") << QList<int>{Qt::Key_F2, Qt::Key_F3, Qt::Key_F5}
+                                             << u"Start - - - | Start green | Reset"_s;
+}
+
+void TestMainForm::keysDriveTheStopwatch()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, expected);
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    for (int key : keys) {
+        fx.clock.advanceMSecs(500);
+        QTest::keyClick(f, Qt::Key(key));
+    }
+    QCOMPARE(state(f), expected);
+}
+
+void TestMainForm::titleFollowsTheSeconds()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->StartStopwatch();
+    fx.clock.advanceMSecs(400);
+    runUpdates(f);
+    QCOMPARE(f->windowTitle(), u"Lapsmith"_s); // the first second of a fresh run
+    fx.clock.advanceMSecs(700);
+    runUpdates(f);
+    QCOMPARE(f->windowTitle(), u"00:00:01 - Lapsmith"_s);
+    fx.clock.advanceMSecs(59000);
+    runUpdates(f);
+    QCOMPARE(f->windowTitle(), u"00:01:00 - Lapsmith"_s);
+    f->StopStopwatch();
+    f->actResetExecute();
+    QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
+}
+
+void TestMainForm::metronomeTicksOncePerSecond()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->StartStopwatch();
+    fx.clock.advanceMSecs(1500);
+    runUpdates(f);
+    // Switched on in the middle of a second: no tick for the second in progress.
+    f->miMetronomeOn->trigger();
+    QVERIFY(fx.fileBytes().contains("MetronomeOn=1"));
+    runUpdates(f);
+    QCOMPARE(f->metronome()->tickCount(), 0);
+    for (int second = 1; second <= 3; ++second) {
+        fx.clock.advanceMSecs(1000);
+        runUpdates(f);
+        runUpdates(f);
+        QCOMPARE(f->metronome()->tickCount(), second);
+    }
+    f->StopStopwatch();
+    fx.clock.advanceMSecs(5000);
+    QTest::qWait(50);
+    QCOMPARE(f->metronome()->tickCount(), 3);
+}
+
+void TestMainForm::resetWhileRunningStopsFirst()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->StartStopwatch();
+    fx.clock.advanceMSecs(5000);
+    f->actLapExecute();
+    runUpdates(f);
+    f->actResetExecute();
+    QCOMPARE(state(f), u"Start - - - | Start green | Reset"_s);
+    QCOMPARE(f->lbAlarmView->count(), 0);
+    // No display update from before the stop may overwrite the cleared labels.
+    QTest::qWait(50);
+    QCOMPARE(f->timeText(), u"00:00:00.00"_s);
+    QCOMPARE(f->lapTimeText(), u"00:00:00.00"_s);
+}
+
+void TestMainForm::remoteCommands_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QList<int>>("messages");
+    QTest::addColumn<bool>("markers");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("start with markers") << false << QList<int>{WM_REMOTE_START} << true
+                                        << u"- Stop Lap - | Stop red | Lap"_s;
+    QTest::newRow("start without markers") << false << QList<int>{WM_REMOTE_START} << false
+                                           << u"Start - - - | Start green | Reset"_s;
+    QTest::newRow("reset stops a running stopwatch first") << true << QList<int>{WM_REMOTE_RESET} << true
+                                                           << u"Start - - - | Start green | Reset"_s;
+    QTest::newRow("stop, reset, start on a running one")
+        << true << QList<int>{WM_REMOTE_STOP, WM_REMOTE_RESET, WM_REMOTE_START} << true
+        << u"- Stop Lap - | Stop red | Lap"_s;
+    QTest::newRow("stop") << true << QList<int>{WM_REMOTE_STOP} << true << u"Start - - Reset | Start green | Reset"_s;
+    QTest::newRow("unknown number") << true << QList<int>{1400} << true << u"- Stop Lap - | Stop red | Lap"_s;
+}
+
+void TestMainForm::remoteCommands()
+{
+    QFETCH(bool, running);
+    QFETCH(QList<int>, messages);
+    QFETCH(bool, markers);
+    QFETCH(QString, expected);
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    if (running)
+        f->StartStopwatch();
+    fx.clock.advanceMSecs(5000);
+    for (int message : messages) {
+        if (markers)
+            PostRemoteCommand(f, message);
+        else
+            QCoreApplication::postEvent(f, new TRemoteCommandEvent(message, RemoteMarker1, 0));
+    }
+    // Posted commands run only once the event loop runs.
+    QCOMPARE(f->stopwatch().isRunning(), running);
+    QCoreApplication::processEvents();
+    QCOMPARE(state(f), expected);
+    if (messages.size() == 3) {
+        QVERIFY(f->stopwatch().Laps.isEmpty());
+        QCOMPARE(f->stopwatch().StartTime, fx.clock.now()); // the new run starts from zero
+    }
+}
+
+void TestMainForm::runningStateResumesWithTheClosedTime()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->StartStopwatch();
+    fx.clock.advanceMSecs(10000);
+    fx.stop();
+    QVERIFY(fx.fileBytes().contains("IsStopped=0"));
+
+    fx.clock.advanceMSecs(60000);
+    f = fx.start();
+    QVERIFY(f->stopwatch().isRunning());
+    QCOMPARE(state(f), u"- Stop Lap - | Stop red | Lap"_s);
+    fx.clock.advanceMSecs(250);
+    runUpdates(f);
+    QCOMPARE(f->timeText(), u"00:01:10.25"_s);
+    fx.clock.advanceMSecs(1000);
+    runUpdates(f);
+    QCOMPARE(f->windowTitle(), u"00:01:11 - Lapsmith"_s);
+}
+
+void TestMainForm::stoppedStateKeepsItsFrozenTime()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->StartStopwatch();
+    fx.clock.advanceMSecs(5120);
+    runUpdates(f);
+    f->StopStopwatch();
+    const QString frozen = f->timeText();
+    fx.stop();
+
+    fx.clock.advanceMSecs(3600000);
+    f = fx.start();
+    QCOMPARE(f->timeText(), frozen);
+    QCOMPARE(f->windowTitle(), u"00:00:05 - Lapsmith"_s);
+    QCOMPARE(state(f), u"Start - - Reset | Start green | Reset"_s);
+    fx.clock.advanceMSecs(1000);
+    f->StartStopwatch();
+    fx.clock.advanceMSecs(1000);
+    runUpdates(f);
+    QCOMPARE(f->timeText(), u"00:00:06.12"_s);
+}
+
+void TestMainForm::lapsComeBackNewestFirst()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->StartStopwatch();
+    for (int i = 0; i < 3; ++i) {
+        fx.clock.advanceMSecs(10000);
+        f->actLapExecute();
+    }
+    fx.clock.advanceMSecs(4000);
+    fx.stop();
+
+    f = fx.start();
+    QCOMPARE(f->lbAlarmView->count(), 3);
+    QCOMPARE(f->stopwatch().Laps.size(), 3);
+    QCOMPARE(TLapListView::LapRowTexts(f->stopwatch().Laps, f->lbAlarmView->LapIndexOfRow(0), f->LapPrefix()).label,
+             u"Lap 3"_s);
+    runUpdates(f);
+    QCOMPARE(f->lapTimeText(), u"00:00:04.00"_s); // the current lap goes on from the last lap
+    QVERIFY(f->stopwatch().lapStartMatchesLastSplit());
+}
+
+void TestMainForm::damagedFileGivesClear_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("noise") << QByteArray("\x00\x01\xff[Main\r\n==\r\nIsClear=maybe\r\nStartTime=oops\r\n", 44);
+    QTest::newRow("negative lap count") << QByteArray("[Main]\r\nLapsCount=-4\r\n");
+    QTest::newRow("huge lap count") << QByteArray("[Main]\r\nLapsCount=2147483647\r\n");
+}
+
+void TestMainForm::damagedFileGivesClear()
+{
+    QFETCH(QByteArray, bytes);
+    TMainFormFixture fx;
+    fx.writeFile(bytes);
+    TMainForm *f = fx.start();
+    QCOMPARE(state(f), u"Start - - - | Start green | Reset"_s);
+    QCOMPARE(f->lbAlarmView->count(), 0);
+    QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
+    QVERIFY(fx.errors.isEmpty());
+}
+
+void TestMainForm::saveFailureIsReportedOncePerSave()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    int writes = 0;
+    AppIni->setFileWriter([&writes](const QString &, const QByteArray &, QString *error) {
+        ++writes;
+        *error = u"Cannot write file \"Data.ini\": No space left on device"_s;
+        return false;
+    });
+    f->StartStopwatch();
+    fx.clock.advanceMSecs(2000);
+    f->actLapExecute();
+    f->tmrSave->stop();
+    f->tmrSaveTimer();
+    QCOMPARE(writes, 1);
+    QCOMPARE(fx.errors, QStringList{u"Cannot write file \"Data.ini\": No space left on device"_s});
+    // At destruction the failure is swallowed.
+    fx.stop();
+    QCOMPARE(fx.errors.size(), 1);
+}
+
+void TestMainForm::deletingALapIsSavedAtDestruction()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->StartStopwatch();
+    fx.clock.advanceMSecs(10000);
+    f->actLapExecute();
+    fx.clock.advanceMSecs(15000);
+    f->actLapExecute();
+    f->StopStopwatch();
+    f->tmrSaveTimer();
+    f->lbAlarmView->setItemIndex(0);
+    f->actDeleteExecute();
+    QVERIFY(!f->tmrSave->isActive()); // a deletion schedules no save of its own
+    fx.stop();
+    QVERIFY(fx.fileBytes().contains("LapsCount=1\r\n"));
+}
+
+void TestMainForm::optionsSavedAtDestructionAfterAMove()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->move(f->pos() + QPoint(17, 9));
+    const QPoint moved = f->frameGeometry().topLeft();
+    QCoreApplication::processEvents();
+    fx.stop(); // within the five seconds of the delayed save
+    const QByteArray bytes = fx.fileBytes();
+    QVERIFY(bytes.contains("TMainFormLeft=" + QByteArray::number(moved.x()) + "\r\n"));
+    QVERIFY(bytes.contains("TMainFormTop=" + QByteArray::number(moved.y()) + "\r\n"));
+    QVERIFY(bytes.contains("TMainFormState=0\r\n"));
+    QVERIFY(bytes.contains("LapsHeight="));
+    QVERIFY(bytes.contains("ShowFloatingWindow=0\r\n"));
+}
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

@@ -1,0 +1,705 @@
+#include "ui/main/LapListView.h"
+#include "ui/main/OrvantaTheme.h"
+
+#include "stopwatch/TimeText.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double SecondsPerDay = 86400.0;
+
+// A list whose pointer the test places, and which counts the rows it draws.
+class TProbeLapListView : public TLapListView
+{
+public:
+    QPoint cursor{-10000, -10000};   // global
+    std::map<int, int> paints;
+
+    void lbAlarmViewDrawItem(QPainter &painter, int row, const QRect &rowRect, bool selected) override
+    {
+        ++paints[row];
+        TLapListView::lbAlarmViewDrawItem(painter, row, rowRect, selected);
+    }
+
+    // Puts the pointer at a point of the list and tells the list it moved there.
+    void moveTo(const QPoint &pos, Qt::MouseButtons buttons = Qt::NoButton)
+    {
+        cursor = viewport()->mapToGlobal(pos);
+        QMouseEvent event(QEvent::MouseMove, QPointF(pos), QPointF(cursor), Qt::NoButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport(), &event);
+    }
+    void leave()
+    {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(viewport(), &event);
+    }
+    void press(Qt::MouseButton button, QEvent::Type type = QEvent::MouseButtonPress)
+    {
+        const QPoint pos = viewport()->mapFromGlobal(cursor);
+        QMouseEvent event(type, QPointF(pos), QPointF(cursor), button, button, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport(), &event);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), QPointF(cursor), button, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport(), &release);
+    }
+    void key(int k)
+    {
+        QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(this, &event);
+    }
+    // The point at the middle of the delete button of a row.
+    QPoint buttonCentre(int row) const { return DeleteButtonRect(itemRect(row)).center(); }
+
+protected:
+    QPoint globalCursorPos() const override { return cursor; }
+};
+
+QList<TDateTime> Seconds(std::initializer_list<double> seconds)
+{
+    QList<TDateTime> laps;
+    for (double s : seconds)
+        laps << s / SecondsPerDay;
+    return laps;
+}
+
+} // namespace
+
+class TestLapViewList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void normalRowGradientLevels();
+    void rowStates_data();
+    void rowStates();
+    void rightLineWhenRowsFillList_data();
+    void rightLineWhenRowsFillList();
+    void rowWithoutLapHasNoText();
+    void scaledGeometry();
+
+    void threeLapTexts();
+    void deleteKeepsSelectionRule_data();
+    void deleteKeepsSelectionRule();
+
+    void deleteButtonRect_data();
+    void deleteButtonRect();
+    void deleteButtonHit_data();
+    void deleteButtonHit();
+
+    void hotTrackingRepaintsOnlyAffectedRows();
+    void pressOnDeleteButton_data();
+    void pressOnDeleteButton();
+    void pressAfterDeletionHitsRowMovedIn();
+    void doubleClick_data();
+    void doubleClick();
+    void keys_data();
+    void keys();
+    void navigation_data();
+    void navigation();
+    void contextMenu_data();
+    void contextMenu();
+    void emptyListEmitsNothing();
+    void bulkUpdateAndScrolling();
+
+private:
+    void showView(TProbeLapListView &view, int rows, QSize size = {556, 252});
+    QImage drawRow(TProbeLapListView &view, int row, bool selected);
+
+    QList<TDateTime> m_laps;
+};
+
+void TestLapViewList::initTestCase()
+{
+    SetTimeSeparator(u':');
+}
+
+void TestLapViewList::init()
+{
+    OrvantaTheme = MakeOrvantaTheme(false);
+    m_laps.clear();
+}
+
+void TestLapViewList::showView(TProbeLapListView &view, int rows, QSize size)
+{
+    m_laps.clear();
+    for (int i = 0; i < rows; ++i)
+        m_laps << (10.0 * (i + 1)) / SecondsPerDay;
+    view.setLaps(&m_laps);
+    view.setCount(rows);
+    view.resize(size);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    view.paints.clear();
+}
+
+QImage TestLapViewList::drawRow(TProbeLapListView &view, int row, bool selected)
+{
+    const QRect rect = view.itemRect(row);
+    QImage image(rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    // Drawn at the origin of the image: the row's own rectangle moved to (0, 0).
+    painter.translate(-rect.topLeft());
+    view.lbAlarmViewDrawItem(painter, row, rect, selected);
+    return image;
+}
+
+void TestLapViewList::normalRowGradientLevels()
+{
+    TProbeLapListView view;
+    showView(view, 3);
+    const QImage image = drawRow(view, 1, false);
+    QCOMPARE(image.height(), 36);
+
+    const QList<int> expected{247, 247, 247, 246, 246, 246, 246, 246, 245, 245, 245, 245, 245, 245, 244, 244, 244,
+                              244, 243, 243, 242, 241, 241, 240, 239, 239, 238, 237, 237, 236, 235, 235, 234};
+    QList<int> levels;
+    for (int y = 1; y <= 33; ++y) {
+        const QRgb pixel = image.pixel(5, y);
+        QCOMPARE(qRed(pixel), qGreen(pixel));
+        QCOMPARE(qGreen(pixel), qBlue(pixel));
+        levels << qRed(pixel);
+    }
+    QCOMPARE(levels, expected);
+    QCOMPARE(levels.at(16), 244);   // the knee
+    // The one-pixel margins keep the white fill; the bottom line is the normal line colour.
+    QCOMPARE(image.pixel(5, 0), qRgb(255, 255, 255));
+    QCOMPARE(image.pixel(0, 10), qRgb(255, 255, 255));
+    QCOMPARE(image.pixel(5, 34), qRgb(255, 255, 255));
+    QCOMPARE(image.pixel(5, 35), qRgb(0xB0, 0xB0, 0xB0));
+    QCOMPARE(image.pixel(555, 35), qRgb(0xB0, 0xB0, 0xB0));
+}
+
+void TestLapViewList::rowStates_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("hot");
+    QTest::addColumn<QRgb>("fill");       // margin pixel (5, 0)
+    QTest::addColumn<QRgb>("gradient");   // first gradient row (5, 1)
+    QTest::addColumn<QRgb>("line");       // bottom line
+
+    const QRgb white = qRgb(255, 255, 255);
+    const QRgb selectedFill = qRgb(0xEB, 0xF4, 0xFD);
+    const QRgb frame = qRgb(0x7D, 0xA2, 0xCE);
+    QTest::newRow("normal") << false << false << false << white << qRgb(0xF7, 0xF7, 0xF7) << qRgb(0xB0, 0xB0, 0xB0);
+    QTest::newRow("selected") << false << true << false << selectedFill << qRgb(0xDD, 0xEC, 0xFD) << frame;
+    QTest::newRow("hot") << false << false << true << white << qRgb(0xEF, 0xF5, 0xFE) << frame;
+    QTest::newRow("selected wins over hot") << false << true << true << selectedFill << qRgb(0xDD, 0xEC, 0xFD) << frame;
+    QTest::newRow("flat selected") << true << true << false << selectedFill << qRgb(0xCC, 0xE8, 0xFF) << frame;
+    QTest::newRow("flat hot") << true << false << true << white << qRgb(0xE5, 0xF3, 0xFF) << frame;
+}
+
+void TestLapViewList::rowStates()
+{
+    QFETCH(bool, flat);
+    QFETCH(bool, selected);
+    QFETCH(bool, hot);
+    QFETCH(QRgb, fill);
+    QFETCH(QRgb, gradient);
+    QFETCH(QRgb, line);
+
+    OrvantaTheme = MakeOrvantaTheme(flat, QColor(0xFA, 0xFB, 0xFC));
+    TProbeLapListView view;
+    showView(view, 3);
+    const int row = 1;
+    if (hot)
+        view.moveTo(view.buttonCentre(row));   // the pointer on the delete button
+    const QImage image = drawRow(view, row, selected);
+    QCOMPARE(image.pixel(5, 0), fill);
+    QCOMPARE(image.pixel(5, 1), gradient);
+    QCOMPARE(image.pixel(5, 35), line);
+
+    // The hot row shows the delete button; under the pointer it is boxed in the hot line colour
+    // and filled with the normal gradient top.
+    const QRect button = TLapListView::DeleteButtonRect(QRect(QPoint(0, 0), image.size()));
+    const QRgb normalTop = OrvantaTheme.normal.gradientTop.rgb();
+    QCOMPARE(image.pixel(button.topLeft()) == qRgb(0x7D, 0xA2, 0xCE), hot);
+    QCOMPARE(image.pixel(button.bottomRight()) == qRgb(0x7D, 0xA2, 0xCE), hot);
+    QCOMPARE(image.pixel(button.topLeft() + QPoint(1, 1)) == normalTop, hot);
+}
+
+void TestLapViewList::rightLineWhenRowsFillList_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("line");
+    // The list is 252 pixels high: seven rows of 36 fill it exactly.
+    QTest::newRow("six rows") << 6 << false;
+    QTest::newRow("seven rows fill exactly") << 7 << true;
+    QTest::newRow("twenty rows") << 20 << true;
+}
+
+void TestLapViewList::rightLineWhenRowsFillList()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, line);
+
+    TProbeLapListView view;
+    showView(view, rows);
+    QCOMPARE(view.viewport()->height(), 252);
+    QCOMPARE(view.rowsFillList(), line);
+    const QImage image = drawRow(view, 0, false);
+    const int w = image.width();
+    const QRgb white = qRgb(255, 255, 255);
+    const QRgb grey = qRgb(0xB0, 0xB0, 0xB0);
+    QCOMPARE(image.pixel(w - 1, 10), line ? grey : white);
+    QCOMPARE(image.pixel(w - 1, 0), line ? grey : white);
+    // The gradient stops one pixel earlier when the line is there.
+    QCOMPARE(image.pixel(w - 2, 10) == white, line);
+    QCOMPARE(image.pixel(w - 3, 10) == white, false);
+}
+
+void TestLapViewList::rowWithoutLapHasNoText()
+{
+    TProbeLapListView view;
+    showView(view, 3);
+    view.setCount(4);   // one row more than there are laps
+    QCOMPARE(view.LapIndexOfRow(3), -1);
+    QVERIFY(view.RowTexts(3).isEmpty());
+    const auto pixelRowIsUniform = [](const QImage &image, int y) {
+        for (int x = 1; x < image.width() - 2; ++x) {
+            if (image.pixel(x, y) != image.pixel(1, y))
+                return false;
+        }
+        return true;
+    };
+    const QImage empty = drawRow(view, 3, false);
+    const QImage withLap = drawRow(view, 2, false);
+    bool anyText = false;
+    for (int y = 1; y < 34; ++y) {
+        QVERIFY2(pixelRowIsUniform(empty, y), qPrintable(u"pixel row %1"_s.arg(y)));
+        anyText = anyText || !pixelRowIsUniform(withLap, y);
+    }
+    QVERIFY(anyText);
+}
+
+void TestLapViewList::scaledGeometry()
+{
+    TProbeLapListView view;
+    view.setScale(1.5);
+    QCOMPARE(view.itemHeight(), 54);
+    const std::array<QRect, 3> rects = TLapListView::TextRects(QSize(556, 54), 1.5);
+    QCOMPARE(rects[0].left(), 14);
+    QCOMPARE(rects[1].left(), 135);
+    QCOMPARE(rects[2].left(), 360);
+    for (const QRect &rect : rects) {
+        QCOMPARE(rect.left() + rect.width(), 556 - 6);   // right edge outside
+        QCOMPARE(rect.top(), 3);
+        QCOMPARE(rect.top() + rect.height(), 54 - 3);
+    }
+    const std::array<QRect, 3> plain = TLapListView::TextRects(QSize(556, 36), 1.0);
+    QCOMPARE(plain[1].left(), 90);
+    QCOMPARE(plain[2].left(), 240);
+
+    view.setScale(1.25);
+    QCOMPARE(view.itemHeight(), 45);
+    view.setScale(1.0);
+    QCOMPARE(view.itemHeight(), 36);
+}
+
+void TestLapViewList::threeLapTexts()
+{
+    TProbeLapListView view;
+    m_laps = Seconds({10, 25, 45});
+    view.setLaps(&m_laps);
+    view.setLapPrefix(u"Lap "_s);
+    view.setCount(3);
+
+    const QList<TLapRowTexts> expected{{u"Lap 3"_s, u"00:00:20.00"_s, u"00:00:45.00"_s},
+                                       {u"Lap 2"_s, u"00:00:15.00"_s, u"00:00:25.00"_s},
+                                       {u"Lap 1"_s, u"00:00:10.00"_s, u"00:00:10.00"_s}};
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(view.RowTexts(row), expected.at(row));
+
+    // Deleting the middle row the way the Delete command does.
+    view.setItemIndex(1);
+    const int sel = view.itemIndex();
+    m_laps.removeAt(view.LapIndexOfRow(sel));
+    view.deleteItem(sel);
+    view.setItemIndex(std::min(sel, view.count() - 1));
+    QCOMPARE(view.count(), 2);
+    QCOMPARE(view.itemIndex(), 1);
+    QCOMPARE(view.RowTexts(0), (TLapRowTexts{u"Lap 2"_s, u"00:00:35.00"_s, u"00:00:45.00"_s}));
+    QCOMPARE(view.RowTexts(1), expected.at(2));
+}
+
+void TestLapViewList::deleteKeepsSelectionRule_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("emitted");
+
+    QTest::newRow("selected middle row") << 3 << 1 << 1 << 1 << 0;
+    QTest::newRow("selected last row") << 3 << 2 << 2 << 1 << 1;
+    QTest::newRow("only row") << 1 << 0 << 0 << -1 << 1;
+    QTest::newRow("row above the selection") << 3 << 2 << 0 << 1 << 1;
+    QTest::newRow("row below the selection") << 3 << 0 << 2 << 0 << 0;
+    QTest::newRow("no selection") << 3 << -1 << 1 << -1 << 0;
+    QTest::newRow("row outside the list") << 3 << 1 << 3 << 1 << 0;
+}
+
+void TestLapViewList::deleteKeepsSelectionRule()
+{
+    QFETCH(int, rows);
+    QFETCH(int, selected);
+    QFETCH(int, deleted);
+    QFETCH(int, expected);
+    QFETCH(int, emitted);
+
+    TProbeLapListView view;
+    view.setCount(rows);
+    view.setItemIndex(selected);
+    QSignalSpy spy(&view, &TLapListView::selectionChanged);
+    view.deleteItem(deleted);
+    QCOMPARE(view.count(), deleted < rows ? rows - 1 : rows);
+    QCOMPARE(view.itemIndex(), expected);
+    QCOMPARE(spy.count(), emitted);
+    if (emitted)
+        QCOMPARE(spy.at(0).at(0).toInt(), expected);
+}
+
+void TestLapViewList::deleteButtonRect_data()
+{
+    QTest::addColumn<QRect>("row");
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QRect>("expected");
+
+    QTest::newRow("first row") << QRect(0, 0, 556, 36) << QSize(16, 16) << QRect(532, 8, 20, 20);
+    QTest::newRow("second row") << QRect(0, 36, 556, 36) << QSize(16, 16) << QRect(532, 44, 20, 20);
+    // (0 + 45 - 16) div 2 - 2 = 12
+    QTest::newRow("odd height") << QRect(0, 0, 556, 45) << QSize(16, 16) << QRect(532, 12, 20, 20);
+    QTest::newRow("larger image") << QRect(10, 0, 300, 54) << QSize(24, 24) << QRect(278, 13, 28, 28);
+    // Truncation toward zero for a row above the top: (-36 + 0 - 16) / 2 - 2 = -28
+    QTest::newRow("row above the list") << QRect(0, -36, 556, 36) << QSize(16, 16) << QRect(532, -28, 20, 20);
+}
+
+void TestLapViewList::deleteButtonRect()
+{
+    QFETCH(QRect, row);
+    QFETCH(QSize, image);
+    QFETCH(QRect, expected);
+    QCOMPARE(TLapListView::DeleteButtonRect(row, image), expected);
+}
+
+void TestLapViewList::deleteButtonHit_data()
+{
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<bool>("hit");
+    // The button of the row (0, 0, 556, 36) spans x 532..551 and y 8..27.
+    QTest::newRow("left top corner") << QPoint(532, 8) << true;
+    QTest::newRow("last pixel inside") << QPoint(551, 27) << true;
+    QTest::newRow("right edge") << QPoint(552, 8) << false;
+    QTest::newRow("bottom edge") << QPoint(532, 28) << false;
+    QTest::newRow("left of it") << QPoint(531, 8) << false;
+    QTest::newRow("above it") << QPoint(532, 7) << false;
+    QTest::newRow("centre") << QPoint(542, 18) << true;
+}
+
+void TestLapViewList::deleteButtonHit()
+{
+    QFETCH(QPoint, pos);
+    QFETCH(bool, hit);
+    TProbeLapListView view;
+    showView(view, 3);
+    view.cursor = view.viewport()->mapToGlobal(pos);
+    QCOMPARE(view.DeleteButtonHit(QRect(0, 0, 556, 36)), hit);
+}
+
+void TestLapViewList::hotTrackingRepaintsOnlyAffectedRows()
+{
+    TProbeLapListView view;
+    showView(view, 5);
+    using Paints = std::map<int, int>;
+    const int h = view.itemHeight();
+    QCOMPARE(view.hotRow(), -1);
+
+    view.moveTo(QPoint(100, 2 * h + 5));
+    QCOMPARE(view.hotRow(), 2);
+    QCOMPARE(view.paints, (Paints{{2, 1}}));
+
+    view.paints.clear();
+    view.moveTo(QPoint(300, 2 * h + 20));   // same row: only it, so the button's outline follows
+    QCOMPARE(view.paints, (Paints{{2, 1}}));
+
+    view.paints.clear();
+    view.moveTo(QPoint(300, 4 * h + 1));
+    QCOMPARE(view.hotRow(), 4);
+    QCOMPARE(view.paints, (Paints{{2, 1}, {4, 1}}));
+
+    view.paints.clear();
+    view.moveTo(QPoint(300, 5 * h + 3));    // below the last row
+    QCOMPARE(view.hotRow(), -1);
+    QCOMPARE(view.paints, (Paints{{4, 1}}));
+
+    view.paints.clear();
+    view.moveTo(QPoint(300, 5 * h + 30));   // still nowhere
+    QCOMPARE(view.paints, Paints{});
+
+    view.moveTo(QPoint(300, 1));
+    view.paints.clear();
+    view.leave();
+    QCOMPARE(view.hotRow(), -1);
+    QCOMPARE(view.paints, (Paints{{0, 1}}));
+
+    view.paints.clear();
+    view.leave();
+    QCOMPARE(view.paints, Paints{});
+}
+
+void TestLapViewList::pressOnDeleteButton_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("onButton");
+    QTest::newRow("left on button") << int(Qt::LeftButton) << true;
+    QTest::newRow("right on button") << int(Qt::RightButton) << true;
+    QTest::newRow("middle on button") << int(Qt::MiddleButton) << true;
+    QTest::newRow("left beside button") << int(Qt::LeftButton) << false;
+    QTest::newRow("right beside button") << int(Qt::RightButton) << false;
+}
+
+void TestLapViewList::pressOnDeleteButton()
+{
+    QFETCH(int, button);
+    QFETCH(bool, onButton);
+
+    TProbeLapListView view;
+    showView(view, 4);
+    view.setItemIndex(0);
+    const QPoint target = onButton ? view.buttonCentre(2) : view.buttonCentre(2) - QPoint(30, 0);
+    view.moveTo(target);
+    QCOMPARE(view.hotRow(), 2);
+    QSignalSpy deletes(&view, &TLapListView::deleteRequested);
+    view.press(Qt::MouseButton(button));
+    QCOMPARE(deletes.count(), onButton ? 1 : 0);
+    // A left press selects the row it hits anyway; other buttons select only through the delete button.
+    const bool selects = onButton || button == int(Qt::LeftButton);
+    QCOMPARE(view.itemIndex(), selects ? 2 : 0);
+}
+
+void TestLapViewList::pressAfterDeletionHitsRowMovedIn()
+{
+    TProbeLapListView view;
+    showView(view, 3);
+    // Delete the lap under the pointer the way the main window does, twice without moving.
+    connect(&view, &TLapListView::deleteRequested, &view, [&] {
+        const int sel = view.itemIndex();
+        m_laps.removeAt(view.LapIndexOfRow(sel));
+        view.deleteItem(sel);
+        view.setItemIndex(std::min(sel, view.count() - 1));
+    });
+    QSignalSpy deletes(&view, &TLapListView::deleteRequested);
+    view.moveTo(view.buttonCentre(1));
+    view.press(Qt::LeftButton);
+    QCOMPARE(deletes.count(), 1);
+    QCOMPARE(view.hotRow(), 1);            // the deletion leaves the hot row alone
+    QCOMPARE(view.count(), 2);
+    view.press(Qt::LeftButton);            // the row that moved into place goes too
+    QCOMPARE(deletes.count(), 2);
+    QCOMPARE(view.count(), 1);
+    QCOMPARE(view.hotRow(), 1);
+    view.press(Qt::LeftButton);            // that place is now below the last row
+    QCOMPARE(deletes.count(), 2);
+    QCOMPARE(view.count(), 1);
+    QCOMPARE(m_laps.size(), 1);
+}
+
+void TestLapViewList::doubleClick_data()
+{
+    QTest::addColumn<bool>("onButton");
+    QTest::addColumn<int>("edits");
+    QTest::addColumn<int>("deletes");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("on a row") << false << 1 << 0 << 1;
+    // The first click of the pair deleted already; the second deletes nothing more.
+    QTest::newRow("on the delete button") << true << 0 << 0 << -1;
+}
+
+void TestLapViewList::doubleClick()
+{
+    QFETCH(bool, onButton);
+    QFETCH(int, edits);
+    QFETCH(int, deletes);
+    QFETCH(int, selected);
+
+    TProbeLapListView view;
+    showView(view, 3);
+    const QPoint target = onButton ? view.buttonCentre(1) : QPoint(50, view.itemHeight() + 10);
+    view.moveTo(target);
+    QSignalSpy editsSpy(&view, &TLapListView::editRequested);
+    QSignalSpy deletesSpy(&view, &TLapListView::deleteRequested);
+    view.press(Qt::LeftButton, QEvent::MouseButtonDblClick);
+    QCOMPARE(editsSpy.count(), edits);
+    QCOMPARE(deletesSpy.count(), deletes);
+    QCOMPARE(view.itemIndex(), selected);
+}
+
+void TestLapViewList::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("deletes");
+    QTest::addColumn<int>("edits");
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << 1 << 1 << 0;
+    QTest::newRow("Return") << int(Qt::Key_Return) << 1 << 0 << 1;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << 2 << 0 << 1;
+    QTest::newRow("Delete without selection") << int(Qt::Key_Delete) << -1 << 0 << 0;
+    QTest::newRow("Return without selection") << int(Qt::Key_Return) << -1 << 0 << 0;
+}
+
+void TestLapViewList::keys()
+{
+    QFETCH(int, key);
+    QFETCH(int, selected);
+    QFETCH(int, deletes);
+    QFETCH(int, edits);
+
+    TProbeLapListView view;
+    showView(view, 3);
+    view.setItemIndex(selected);
+    QSignalSpy deleteSpy(&view, &TLapListView::deleteRequested);
+    QSignalSpy editSpy(&view, &TLapListView::editRequested);
+    view.key(key);
+    QCOMPARE(deleteSpy.count(), deletes);
+    QCOMPARE(editSpy.count(), edits);
+    QCOMPARE(view.itemIndex(), selected);   // the list itself deletes nothing
+    QCOMPARE(view.count(), 3);
+}
+
+void TestLapViewList::navigation_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+    // 20 rows in a list seven rows high: a page moves by six.
+    QTest::newRow("down") << 3 << int(Qt::Key_Down) << 4;
+    QTest::newRow("up") << 3 << int(Qt::Key_Up) << 2;
+    QTest::newRow("up at the top") << 0 << int(Qt::Key_Up) << 0;
+    QTest::newRow("down at the bottom") << 19 << int(Qt::Key_Down) << 19;
+    QTest::newRow("page down") << 3 << int(Qt::Key_PageDown) << 9;
+    QTest::newRow("page down near the end") << 17 << int(Qt::Key_PageDown) << 19;
+    QTest::newRow("page up") << 10 << int(Qt::Key_PageUp) << 4;
+    QTest::newRow("page up near the top") << 2 << int(Qt::Key_PageUp) << 0;
+    QTest::newRow("home") << 12 << int(Qt::Key_Home) << 0;
+    QTest::newRow("end") << 2 << int(Qt::Key_End) << 19;
+    QTest::newRow("down without selection") << -1 << int(Qt::Key_Down) << 0;
+    QTest::newRow("end without selection") << -1 << int(Qt::Key_End) << 19;
+}
+
+void TestLapViewList::navigation()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+
+    TProbeLapListView view;
+    showView(view, 20);
+    view.setItemIndex(start);
+    QSignalSpy spy(&view, &TLapListView::selectionChanged);
+    view.key(key);
+    QCOMPARE(view.itemIndex(), expected);
+    QCOMPARE(spy.count(), expected == start ? 0 : 1);
+    // The selected row is in view.
+    const QRect rect = view.itemRect(expected);
+    QVERIFY(rect.top() >= 0 && rect.bottom() < view.viewport()->height());
+}
+
+void TestLapViewList::contextMenu_data()
+{
+    QTest::addColumn<bool>("fromMouse");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("mouse on a row") << true << 80 << 2;
+    QTest::newRow("mouse below the last row") << true << 200 << 0;
+    QTest::newRow("keyboard") << false << 80 << 0;
+}
+
+void TestLapViewList::contextMenu()
+{
+    QFETCH(bool, fromMouse);
+    QFETCH(int, y);
+    QFETCH(int, expected);
+
+    TProbeLapListView view;
+    showView(view, 4);
+    view.setItemIndex(0);
+    QSignalSpy spy(&view, &TLapListView::contextMenuRequestedAt);
+    const QPoint pos(40, y);
+    const QPoint global = view.viewport()->mapToGlobal(pos);
+    QContextMenuEvent event(fromMouse ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard, pos, global);
+    QCoreApplication::sendEvent(fromMouse ? view.viewport() : static_cast<QWidget *>(&view), &event);
+    QCOMPARE(view.itemIndex(), expected);
+    QCOMPARE(spy.count(), 1);
+    if (fromMouse)
+        QCOMPARE(spy.at(0).at(0).toPoint(), global);
+}
+
+void TestLapViewList::emptyListEmitsNothing()
+{
+    TProbeLapListView view;
+    showView(view, 0);
+    QSignalSpy deletes(&view, &TLapListView::deleteRequested);
+    QSignalSpy edits(&view, &TLapListView::editRequested);
+    QSignalSpy selections(&view, &TLapListView::selectionChanged);
+    for (int key : {int(Qt::Key_Delete), int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Down), int(Qt::Key_End)})
+        view.key(key);
+    view.moveTo(QPoint(542, 18));   // where the first row's delete button would be
+    view.press(Qt::LeftButton);
+    view.press(Qt::RightButton);
+    view.press(Qt::LeftButton, QEvent::MouseButtonDblClick);
+    view.setItemIndex(0);
+    QCOMPARE(deletes.count(), 0);
+    QCOMPARE(edits.count(), 0);
+    QCOMPARE(selections.count(), 0);
+    QCOMPARE(view.itemIndex(), -1);
+    QCOMPARE(view.hotRow(), -1);
+    QCOMPARE(view.itemAtPos(QPoint(10, 10)), -1);
+}
+
+void TestLapViewList::bulkUpdateAndScrolling()
+{
+    TProbeLapListView view;
+    showView(view, 0);
+    view.beginUpdate();
+    for (int i = 0; i < 1000; ++i) {
+        m_laps << i / SecondsPerDay;
+        view.addItem();
+    }
+    view.setItemIndex(500);
+    QCoreApplication::processEvents();
+    QCOMPARE(view.paints.size(), size_t(0));   // nothing painted while suspended
+    view.endUpdate();
+    QCOMPARE(view.count(), 1000);
+    QCOMPARE(view.verticalScrollBar()->maximum(), 1000 - view.visibleRowCount());
+    QVERIFY(view.topIndex() <= 500 && 500 < view.topIndex() + view.visibleRowCount());
+    QCoreApplication::processEvents();
+    // Only the visible rows are painted.
+    QVERIFY(!view.paints.empty());
+    QVERIFY(view.paints.begin()->first >= view.topIndex());
+    QVERIFY(view.paints.rbegin()->first <= view.topIndex() + view.visibleRowCount());
+
+    view.setTopIndex(0);
+    QCOMPARE(view.itemAtPos(QPoint(10, 3 * view.itemHeight() + 1)), 3);
+    QCOMPARE(view.itemRect(3).top(), 3 * view.itemHeight());
+    view.clear();
+    QCOMPARE(view.count(), 0);
+    QCOMPARE(view.itemIndex(), -1);
+    QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+}
+
+QTEST_MAIN(TestLapViewList)
+#include "tst_lapview_list.moc"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Drives the program as a person does: F2 starts, the title follows the seconds, F4 takes laps,
+# F3 stops, F5 resets; closing while running and starting again shows the closed time counted.
+set -uo pipefail
+program=$1
+work=$(mktemp -d)
+cp "$program" "$work/lapsmith"
+app=""
+cleanup() { [ -n "$app" ] && kill "$app" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+failures=0
+passes=0
+check() { # description, condition result
+    if [ "$2" = 0 ]; then passes=$((passes + 1)); echo "ok: $1"; else failures=$((failures + 1)); echo "FAILED: $1"; fi
+}
+
+start_program() {
+    QT_QPA_PLATFORM=xcb "$work/lapsmith" >"$work/out.log" 2>&1 &
+    app=$!
+    win=""
+    for _ in $(seq 100); do
+        win=$(xdotool search --pid "$app" --onlyvisible --name '^(Lapsmith|[0-9].* - Lapsmith)$' 2>/dev/null | head -1 || true)
+        [ -n "$win" ] && break
+        sleep 0.1
+    done
+    [ -n "$win" ] || { echo "the window did not appear"; cat "$work/out.log"; exit 1; }
+    sleep 0.7
+}
+key() { xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true; xdotool key --window "$win" --clearmodifiers "$1"; sleep 0.15; }
+title() { xdotool getwindowname "$win"; }
+wait_title() { # pattern, seconds
+    local i
+    for i in $(seq $(($2 * 10))); do
+        title | grep -Eq "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start_program
+wait_title '^Lapsmith$' 3; check "a fresh start is titled Lapsmith" $?
+key F2
+sleep 0.5
+title | grep -Eq '^Lapsmith$'; check "the first second still reads Lapsmith" $?
+wait_title '^00:00:0[12] - Lapsmith$' 3; check "after a second the title shows the time" $?
+key F4
+key F4
+key F3
+sleep 1.6
+grep -q 'LapsCount=2' "$work/Data.ini"; check "two laps are saved a second later" $?
+grep -q 'IsStopped=1' "$work/Data.ini"; check "the stop is saved" $?
+key F5
+wait_title '^Lapsmith$' 2; check "reset titles the window Lapsmith" $?
+key F2
+sleep 2.2
+xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 || true
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$app" 2>/dev/null; check "closing the window ends the program" $?
+app=""
+grep -q 'IsStopped=0' "$work/Data.ini"; check "a running stopwatch is saved as running" $?
+sleep 3
+start_program
+wait_title '^00:00:0[5-9] - Lapsmith$' 4; check "started again, the closed time is counted ($(title))" $?
+key F4
+# Ended by the system (log-out): the state is saved on the way out, the new lap included,
+# before its own one-second save would have run.
+kill -TERM "$app"
+wait "$app" 2>/dev/null || true
+app=""
+grep -q 'LapsCount=1' "$work/Data.ini"; check "a terminated program saves its state" $?
+echo "$passes passed, $failures failed"
+[ "$failures" = 0 ]

@@ -1,0 +1,31 @@
+#include "ui/main/ActionButton.h"
+
+#include <QAction>
+
+TActionButton::TActionButton(QWidget *parent)
+    : QPushButton(parent)
+{
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (m_action && m_action->isEnabled())
+            m_action->trigger();
+    });
+}
+
+void TActionButton::setAction(QAction *action)
+{
+    if (m_action == action)
+        return;
+    disconnect(m_changed);
+    m_action = action;
+    if (m_action)
+        m_changed = connect(m_action, &QAction::changed, this, &TActionButton::syncFromAction);
+    syncFromAction();
+}
+
+void TActionButton::syncFromAction()
+{
+    if (!m_action)
+        return;
+    setText(m_action->text());
+    setEnabled(m_action->isEnabled());
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "stopwatch/DateTime.h"
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+
+#include <array>
+
+// The three texts of a lap row: "Lap 3", the lap's own time and the total at the lap.
+struct TLapRowTexts
+{
+    QString label;
+    QString lapTime;
+    QString total;
+
+    bool isEmpty() const { return label.isEmpty() && lapTime.isEmpty() && total.isEmpty(); }
+    friend bool operator==(const TLapRowTexts &, const TLapRowTexts &) = default;
+};
+
+// The owner-drawn lap list, newest lap at the top. The rows carry no data: the list keeps only
+// their number and draws row r from lap LapIndexOfRow(r) of the split list it is given. Only the
+// visible rows are painted, each composed in one reused row buffer and copied in one step. The row
+// under the pointer (the hot row) is highlighted and shows a delete button at its right end.
+// Scrolling goes by whole rows, as in a list box.
+class TLapListView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit TLapListView(QWidget *parent = nullptr);
+    ~TLapListView() override;
+
+    // The split list the rows are drawn from (owned by the stopwatch; may be null).
+    void setLaps(const QList<TDateTime> *laps);
+    const QList<TDateTime> *laps() const { return m_laps; }
+    // The label's prefix, "Lap " in English.
+    void setLapPrefix(const QString &prefix);
+    QString lapPrefix() const { return m_lapPrefix; }
+    // The display scale (pixels per inch / 96); also sets the row height to Trunc(36 * s).
+    void setScale(double s);
+    double scale() const { return m_scale; }
+    void setItemHeight(int height);
+    int itemHeight() const { return m_itemHeight; }
+
+    // The rows.
+    int count() const { return m_count; }
+    void addItem();
+    void setCount(int count);
+    void clear();
+    // Removes one row. A selection below it moves up with its row; when the selected row itself
+    // goes, the row now in its place (or the new last row) is selected, none when the list is empty.
+    void deleteItem(int row);
+
+    // The selected row, -1 for none. Setting it scrolls the row into view; a row outside the
+    // list clears the selection.
+    int itemIndex() const { return m_itemIndex; }
+    void setItemIndex(int row);
+    // The first visible row.
+    int topIndex() const { return m_topIndex; }
+    void setTopIndex(int row);
+    // The number of rows that fit the list's height completely (at least 1).
+    int visibleRowCount() const;
+    // The row under the pointer, -1 for none. Changed by mouse moves and the pointer leaving only.
+    int hotRow() const { return m_hotRow; }
+
+    // Bulk changes: no repainting between the outermost begin and end.
+    void beginUpdate();
+    void endUpdate();
+
+    // A row's rectangle in the list (viewport) coordinates; the row at a point, -1 below the last.
+    QRect itemRect(int row) const;
+    int itemAtPos(const QPoint &pos) const;
+
+    // The lap a row shows: number of laps - 1 - row, negative when the row shows no lap.
+    int LapIndexOfRow(int row) const;
+    // Draws a row at once when it exists and is visible, selected exactly when it is the
+    // selected row; otherwise does nothing.
+    void RepaintRow(int row);
+
+    // The delete button of a row: a 20 x 20 box 4 pixels from the row's right edge, vertically centred.
+    static QRect DeleteButtonRect(const QRect &rowRect, QSize imageSize = {16, 16});
+    // Whether the pointer lies on the delete button of the row at rowRect.
+    bool DeleteButtonHit(const QRect &rowRect) const;
+
+    // Draws one row: composes it in the row buffer and copies that to painter at rowRect's top left.
+    virtual void lbAlarmViewDrawItem(QPainter &painter, int row, const QRect &rowRect, bool selected);
+
+    // The texts a row shows; empty when the row has no lap.
+    TLapRowTexts RowTexts(int row) const;
+    static TLapRowTexts LapRowTexts(const QList<TDateTime> &laps, int lapIndex, const QString &prefix);
+    // The label, lap-time and total rectangles inside a row of rowSize, for a display scale.
+    static std::array<QRect, 3> TextRects(const QSize &rowSize, double scale);
+    // Whether the rows reach the list's height; rows then get a line at their right edge.
+    bool rowsFillList() const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void selectionChanged(int row);
+    void deleteRequested();
+    void editRequested();
+    void contextMenuRequestedAt(const QPoint &globalPos);
+
+protected:
+    // The pointer position in global coordinates; tests put the pointer where they need it.
+    virtual QPoint globalCursorPos() const;
+
+    bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void lbAlarmViewMouseMove(const QPoint &pos);
+    void lbAlarmViewMouseLeave();
+    bool lbAlarmViewMouseDown();
+    void lbAlarmViewDblClick();
+    bool lbAlarmViewKeyDown(int key);
+    void lbAlarmViewContextPopup(const QPoint &pos, bool fromMouse, const QPoint &globalPos);
+
+    void moveSelection(int row);
+    void ensureVisible(int row);
+    void updateRow(int row);
+    void updateScrollBar();
+    void countChanged();
+    void drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize);
+    const QPixmap &deleteImage(qreal devicePixelRatio);
+
+    const QList<TDateTime> *m_laps = nullptr;
+    QString m_lapPrefix = QStringLiteral("Lap ");
+    double m_scale = 1.0;
+    int m_itemHeight = 36;
+    int m_count = 0;
+    int m_itemIndex = -1;
+    int m_topIndex = 0;
+    int m_hotRow = -1;
+    int m_updateLock = 0;
+    bool m_scrollBarDirty = false;
+    bool m_dragSelecting = false;
+
+    QImage m_rowBuffer;
+    QString m_fontFace;
+    QFont m_labelFont;
+    QFont m_timeFont;
+    QPixmap m_deleteImage;
+    qreal m_deleteImageRatio = 0;
+};

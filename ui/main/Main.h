@@ -1,0 +1,211 @@
+#pragma once
+
+#include "i18n/OrvantaForms.h"
+#include "common/TextEncoding.h"
+#include "stopwatch/Stopwatch.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TActionButton;
+class TLapListView;
+class TMetronome;
+class TTimeLabel;
+class TTimePanel;
+class TTimerThread;
+
+// The main window: the time panel with the two time labels and the two large buttons, the lap
+// list below a splitter, the menu and the tool bar, all driven by one set of actions.
+class TMainForm : public TOrvantaForm
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    void ApplyLanguage() override;
+    void ApplySystemSettings();
+
+    // Stopwatch commands.
+    void StartStopwatch();
+    void StopStopwatch();
+    void actStartExecute() { StartStopwatch(); }
+    void actStopExecute() { StopStopwatch(); }
+    void btnStartClick();
+    void actLapExecute();
+    void actResetExecute();
+    void UpdateActions();
+    void actExitExecute();
+
+    // Display refresh, title and metronome.
+    void RefreshDisplay();
+    QString TitleText() const;
+    void miMetronomeOnClick();
+
+    // Stopwatch state persistence.
+    void LoadStopwatchState();
+    void SaveStopwatchState(bool reportFailure);
+    void tmrSaveTimer();
+
+    // A command message taken from the queue.
+    void MainApplicationEventsMessage(int message, quint32 param1, quint32 param2);
+
+    // Layout, full screen, stay on top.
+    void pnlTopResize();
+    void ChooseRefreshInterval();
+    void FormResize();
+    void PrepareToolBar();
+    void KeepLapsPaneHeight();
+    void SetFullScreen(bool on);
+    void SetStayOnTop(bool on);
+    void RestartOptionsSave();
+    void actFullscreenExecute();
+    void pnlTopClick();
+    void miStayOnTopClick();
+    void miShowFloatingWindowClick();
+    void pnlLapsResize();
+    void tmrLasySaveOptionsTimer();
+
+    // Lap list commands.
+    void actDeleteExecute();
+    void actEditExecute();
+
+    // Results.
+    void actSaveExecute();
+    void actLoadExecute();
+    void actCopyExecute();
+    void actPrintExecute();
+    void ApplyLoadedResults();
+
+    // Read by the results and the report, and by tests.
+    TStopwatch &stopwatch() { return m_stopwatch; }
+    const TStopwatch &stopwatch() const { return m_stopwatch; }
+    QString LapPrefix() const { return m_lapPrefix; }
+    QString timeText() const;
+    QString lapTimeText() const;
+    bool OwnsState() const { return m_ownsState; }
+    bool isFullScreenMode() const { return m_fullScreen; }
+    bool isStayOnTop() const { return m_stayOnTop; }
+    int refreshInterval() const { return m_refreshInterval.load(); }
+    double displayScale() const { return m_scale; }
+    TTimerThread *refreshThread() const { return m_refreshThread.get(); }
+    TMetronome *metronome() const { return m_metronome.get(); }
+
+    // The window's parts, by the names the program uses for them.
+    QAction *actEdit = nullptr;
+    QAction *actDelete = nullptr;
+    QAction *actWWW = nullptr;
+    QAction *actExit = nullptr;
+    QAction *actHelp = nullptr;
+    QAction *actAutostart = nullptr;
+    QAction *actSave = nullptr;
+    QAction *actLoad = nullptr;
+    QAction *actCopy = nullptr;
+    QAction *actPrint = nullptr;
+    QAction *actStart = nullptr;
+    QAction *actStop = nullptr;
+    QAction *actLap = nullptr;
+    QAction *actReset = nullptr;
+    QAction *actDonate = nullptr;
+    QAction *actChimewick = nullptr;
+    QAction *actFullscreen = nullptr;
+    QAction *miMetronomeOn = nullptr;
+    QAction *miShowFloatingWindow = nullptr;
+    QAction *miStayOnTop = nullptr;
+
+    QMenu *miFile = nullptr;
+    QMenu *miStopwatch = nullptr;
+    QMenu *miOptions = nullptr;
+    QMenu *miLanguage = nullptr;
+    QMenu *miHelps = nullptr;
+    QMenu *pmMain = nullptr;
+
+    QToolBar *tbrMain = nullptr;
+    QToolButton *tbCopy = nullptr;
+    QToolButton *tbSave = nullptr;
+    QToolButton *tbPrint = nullptr;
+    QToolButton *tbFullscreen = nullptr;
+    QToolButton *tbWWW = nullptr;
+    QToolButton *tbHelp = nullptr;
+    QToolButton *tbChimewick = nullptr;
+
+    TTimePanel *pnlTop = nullptr;
+    TTimeLabel *lblTimeLap = nullptr;
+    TTimeLabel *lblTime = nullptr;
+    QPushButton *btnStart = nullptr;
+    TActionButton *btnReset = nullptr;
+    QSplitter *spltMain = nullptr;
+    QWidget *pnlLaps = nullptr;
+    QWidget *shpAlarmView = nullptr;
+    TLapListView *lbAlarmView = nullptr;
+
+    QTimer *tmrSave = nullptr;
+    QTimer *tmrRecheckAfterShow = nullptr;
+    QTimer *tmrLasySaveOptions = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createPanels();
+    void createTimers();
+    void FormCreate();
+    void FormShow();
+    void FormDeactivate();
+    bool FormKeyDown(int key);
+    void FormDestroy();
+    void setRunningButtons(bool running);
+    void restartSaveTimer();
+    void tmrRecheckAfterShowTimer();
+    void setLapsPaneHeight(int height);
+
+    TStopwatch m_stopwatch;
+    std::atomic<int> m_refreshInterval{10};
+    std::unique_ptr<TTimerThread> m_refreshThread;
+    std::unique_ptr<TMetronome> m_metronome;
+    QString m_lapPrefix = QStringLiteral("Lap ");
+    double m_scale = 1.0;
+    bool m_ownsState = false;
+    bool m_shown = false;
+    bool m_fullScreen = false;
+    bool m_stayOnTop = false;
+    bool m_changingWindowMode = false;
+    Qt::WindowStates m_savedWindowState;
+    bool m_savedStayOnTop = false;
+    int m_lapsHeight = 268;
+    int m_wideThreshold = 462;
+    int m_narrowThreshold = 382;
+    QStringList m_resultsLines;
+    TTextEncoding m_resultsEncoding = TTextEncoding::Ansi;
+    QString m_saveFolder;
+    QString m_openFolder;
+
+public:
+    // The file dialogs of Save and Load: (initial folder, filter) -> chosen file, empty when
+    // cancelled. Tests put their own answers here.
+    std::function<QString(const QString &, const QString &)> saveDialog;
+    std::function<QString(const QString &, const QString &)> openDialog;
+};
+
+extern TMainForm *MainForm;

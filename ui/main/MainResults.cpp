@@ -1,0 +1,133 @@
+// Results out and in: the text file, the clipboard and the printable report.
+
+#include "ui/main/Main.h"
+
+#include "common/OrvantaLib.h"
+#include "common/OrvantaLibGui.h"
+#include "common/ProductInfo.h"
+#include "export/Report.h"
+#include "export/ResultsText.h"
+#include "i18n/OrvantaLanguages.h"
+#include "settings/StartupState.h"
+#include "stopwatch/TimerThread.h"
+#include "ui/main/LapListView.h"
+#include "ui/main/TimeLabel.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+QString resultsFilter()
+{
+    const TOrvantaLang *lang = Lang;
+    const QString textFiles = lang ? lang->GetText(111, QStringLiteral("Text files")) : QStringLiteral("Text files");
+    const QString allFiles = lang ? lang->GetText(110, QStringLiteral("All files")) : QStringLiteral("All files");
+    return ResultsFileFilter(textFiles, allFiles);
+}
+
+} // namespace
+
+void TMainForm::actSaveExecute()
+{
+    const QString filter = resultsFilter();
+    QString fileName = saveDialog ? saveDialog(m_saveFolder, filter)
+                                  : QFileDialog::getSaveFileName(this, actSave->text(), m_saveFolder, filter,
+                                                                 nullptr, QFileDialog::DontConfirmOverwrite);
+    if (fileName.isEmpty())
+        return;
+    m_resultsLines = BuildResultsText(m_stopwatch.Laps, m_lapPrefix, lblTimeLap->text(), lblTime->text());
+    fileName = WithDefaultExtension(fileName);
+    QString error;
+    if (!SaveResultsFile(fileName, m_resultsLines, m_resultsEncoding, &error)) {
+        ShowErrorReport(error);
+        return;
+    }
+    m_saveFolder = QFileInfo(fileName).absolutePath();
+    m_resultsLines.clear();
+}
+
+void TMainForm::actLoadExecute()
+{
+    const QString filter = resultsFilter();
+    const QString fileName = openDialog ? openDialog(m_openFolder, filter)
+                                        : QFileDialog::getOpenFileName(this, actLoad->text(), m_openFolder, filter);
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return;
+    QString error;
+    QStringList lines;
+    TTextEncoding encoding = TTextEncoding::Ansi;
+    if (!LoadResultsFile(fileName, &lines, &encoding, &error)) {
+        ShowErrorReport(error);
+        return;
+    }
+    m_resultsLines = lines;
+    m_resultsEncoding = encoding;
+    m_openFolder = QFileInfo(fileName).absolutePath();
+    ApplyLoadedResults();
+    m_resultsLines.clear();
+}
+
+void TMainForm::ApplyLoadedResults()
+{
+    StopStopwatch();
+    QThread::msleep(100);
+    actResetExecute();
+    const TLoadedResults loaded = ParseLoadedResults(m_resultsLines);
+    if (!loaded.valid)
+        return;
+    const TDateTime now = m_stopwatch.CurrentTime.load();
+    m_stopwatch.StartTime = now - loaded.total;
+    m_stopwatch.StartTimeLap = now - loaded.lapTime;
+    m_stopwatch.StopTime = now;
+    m_stopwatch.IsClear = false;
+    lbAlarmView->beginUpdate();
+    m_stopwatch.Laps = loaded.laps;
+    lbAlarmView->setCount(int(m_stopwatch.Laps.size()));
+    lbAlarmView->setItemIndex(m_stopwatch.Laps.isEmpty() ? -1 : 0);
+    lbAlarmView->endUpdate();
+    lbAlarmView->viewport()->update();
+    RefreshDisplay();
+    setWindowTitle(TitleText());
+    UpdateActions();
+    restartSaveTimer();
+}
+
+void TMainForm::actCopyExecute()
+{
+    m_resultsLines = BuildResultsText(m_stopwatch.Laps, m_lapPrefix, lblTimeLap->text(), lblTime->text());
+    QString text;
+    for (const QString &line : std::as_const(m_resultsLines)) {
+        text += line;
+        text += u"\r\n";
+    }
+    CopyTextToClipboard(text);
+    m_resultsLines.clear();
+}
+
+void TMainForm::actPrintExecute()
+{
+    BeginBusyCursor();
+    TReportInput input;
+    input.lapLabelText = lblTimeLap->text();
+    input.totalLabelText = lblTime->text();
+    input.laps = m_stopwatch.Laps;
+    input.rowCount = lbAlarmView->count();
+    input.lapPrefix = m_lapPrefix;
+    input.productVersion = AppProductVersion();
+    input.dateTimeText = ReportDateTimeText(QDateTime::currentDateTime(), QLocale::system());
+    input.rightsNotice = RightsNotice();
+    input.siteRoot = ProductSiteRoot();
+    const QString fileName = ReportFileName(DocumentsFolder);
+    QString error;
+    const bool written = WriteReportFile(fileName, BuildReportDocument(input), &error);
+    if (written)
+        OpenDocument(fileName);
+    EndBusyCursor();
+    if (!written)
+        ShowErrorReport(error);
+}

@@ -1,0 +1,20 @@
+#include "ui/main/Metronome.h"
+
+#include <QSoundEffect>
+#include <QUrl>
+
+TMetronome::TMetronome() = default;
+
+TMetronome::~TMetronome() = default;
+
+void TMetronome::tick()
+{
+    ++m_ticks;
+    if (!m_effect) {
+        m_effect = std::make_unique<QSoundEffect>();
+        m_effect->setSource(QUrl(QStringLiteral("qrc:/METRONOMWAV")));
+    }
+    if (m_effect->isPlaying())
+        m_effect->stop();
+    m_effect->play();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class QSoundEffect;
+
+// The once-a-second tick. The sound is loaded the first time it plays, so a program that never
+// ticks never opens the audio device.
+class TMetronome
+{
+public:
+    TMetronome();
+    ~TMetronome();
+
+    // Plays the tick from the start, cutting off one still playing.
+    void tick();
+    int tickCount() const { return m_ticks; }
+
+private:
+    std::unique_ptr<QSoundEffect> m_effect;
+    int m_ticks = 0;
+};
