@@ -12,74 +12,115 @@ TTimeLabel::TTimeLabel(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAutoFillBackground(false);
 }
 
-TTimeLabel::Layout TTimeLabel::layoutFor(const QString &text) const
+const TTimeLabel::Glyph &TTimeLabel::glyph(QChar c) const
 {
-    Layout layout;
+    const auto it = m_glyphs.constFind(c.unicode());
+    if (it != m_glyphs.constEnd())
+        return it.value();
+
     const QFontMetricsF metrics(font());
-    layout.edges.reserve(text.size() + 1);
-    qreal width = metrics.horizontalAdvance(text);
+    Glyph g;
+    g.advance = metrics.horizontalAdvance(c);
+    // The image covers the ink of the character and its advance box, with a pixel to spare for
+    // anti-aliasing.
+    const QRectF ink = metrics.boundingRect(c);
+    const QRectF box(0, -metrics.ascent(), g.advance, metrics.ascent() + metrics.descent());
+    const QRect area = ink.united(box).toAlignedRect().adjusted(-1, -1, 1, 1);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap image(area.size() * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(QPointF(-area.left(), -area.top()), QString(c));
+    }
+    g.image = image;
+    g.offset = area.topLeft();
+    return m_glyphs.insert(c.unicode(), g).value();
+}
+
+void TTimeLabel::invalidate()
+{
+    m_glyphs.clear();
+    relayout();
+    update();
+}
+
+qreal TTimeLabel::textWidth(const QString &text) const
+{
+    qreal width = 0;
+    for (const QChar c : text)
+        width += glyph(c).advance;
+    return width;
+}
+
+void TTimeLabel::relayout()
+{
+    const QFontMetricsF metrics(font());
+    const qreal width = textWidth(m_text);
     qreal x = 0;
     if (m_alignment & Qt::AlignHCenter)
         x = (this->width() - width) / 2;
     else if (m_alignment & Qt::AlignRight)
         x = this->width() - width;
-    x = std::floor(x);
-    for (qsizetype i = 0; i <= text.size(); ++i)
-        layout.edges.append(x + metrics.horizontalAdvance(text.left(i)));
+    m_origins.clear();
+    for (const QChar c : m_text) {
+        m_origins.append(int(std::floor(x)));
+        x += glyph(c).advance;
+    }
     const qreal textHeight = metrics.ascent() + metrics.descent();
     if (m_alignment & Qt::AlignVCenter)
-        layout.baseline = std::floor((height() - textHeight) / 2 + metrics.ascent());
+        m_baseline = int(std::floor((height() - textHeight) / 2 + metrics.ascent()));
     else if (m_alignment & Qt::AlignBottom)
-        layout.baseline = height() - metrics.descent();
+        m_baseline = int(height() - metrics.descent());
     else
-        layout.baseline = metrics.ascent();
-    return layout;
+        m_baseline = int(std::ceil(metrics.ascent()));
+}
+
+QRect TTimeLabel::cellRect(qsizetype index) const
+{
+    const Glyph &g = glyph(m_text.at(index));
+    return QRect(QPoint(m_origins.at(index), m_baseline) + g.offset, g.image.deviceIndependentSize().toSize());
 }
 
 void TTimeLabel::setText(const QString &text)
 {
     if (text == m_text)
         return;
-    const Layout next = layoutFor(text);
-    if (text.size() != m_text.size() || m_layout.edges.size() != next.edges.size()) {
-        m_text = text;
-        m_layout = next;
-        update();
-        return;
-    }
-    // Union of the cells whose character or position changed, old and new. Glyphs may reach a
-    // little beyond their advance, so each cell is widened by a margin.
-    qreal left = 0;
-    qreal right = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == m_text.at(i) && next.edges.at(i) == m_layout.edges.at(i)
-            && next.edges.at(i + 1) == m_layout.edges.at(i + 1))
-            continue;
-        const qreal l = std::min(next.edges.at(i), m_layout.edges.at(i));
-        const qreal r = std::max(next.edges.at(i + 1), m_layout.edges.at(i + 1));
-        if (right < left) {
-            left = l;
-            right = r;
-        } else {
-            left = std::min(left, l);
-            right = std::max(right, r);
+    const QString old = m_text;
+    QList<QRect> oldCells;
+    oldCells.reserve(old.size());
+    for (qsizetype i = 0; i < old.size(); ++i)
+        oldCells.append(cellRect(i));
+    const QList<int> oldOrigins = m_origins;
+
+    m_text = text;
+    relayout();
+
+    QRect dirty;
+    if (old.size() != text.size()) {
+        dirty = rect();
+    } else {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) == old.at(i) && m_origins.at(i) == oldOrigins.at(i))
+                continue;
+            dirty |= oldCells.at(i);
+            dirty |= cellRect(i);
         }
     }
-    m_text = text;
-    m_layout = next;
-    if (right < left)
-        return;
-    const int margin = 2 + font().pointSize() / 12;
-    update(QRect(int(std::floor(left)) - margin, 0, int(std::ceil(right - left)) + 2 * margin, height()));
+    m_lastUpdate = dirty & rect();
+    if (!m_lastUpdate.isEmpty())
+        update(m_lastUpdate);
 }
 
 void TTimeLabel::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
-    m_layout = layoutFor(m_text);
+    relayout();
     update();
 }
 
@@ -93,12 +134,13 @@ QSize TTimeLabel::sizeHint() const
 void TTimeLabel::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), palette().color(backgroundRole()));
-    if (m_text.isEmpty() || m_layout.edges.isEmpty())
-        return;
-    painter.setFont(font());
-    painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(QPointF(m_layout.edges.first(), m_layout.baseline), m_text);
+    const QRect exposed = event->rect();
+    painter.fillRect(exposed, palette().color(backgroundRole()));
+    for (qsizetype i = 0; i < m_text.size(); ++i) {
+        const QRect cell = cellRect(i);
+        if (cell.intersects(exposed))
+            painter.drawPixmap(cell.topLeft(), glyph(m_text.at(i)).image);
+    }
 }
 
 void TTimeLabel::mousePressEvent(QMouseEvent *event)
@@ -110,15 +152,14 @@ void TTimeLabel::mousePressEvent(QMouseEvent *event)
 
 void TTimeLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
-        m_layout = layoutFor(m_text);
-        update();
-    }
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
+        || event->type() == QEvent::StyleChange)
+        invalidate();
     QWidget::changeEvent(event);
 }
 
 void TTimeLabel::resizeEvent(QResizeEvent *event)
 {
-    m_layout = layoutFor(m_text);
+    relayout();
     QWidget::resizeEvent(event);
 }

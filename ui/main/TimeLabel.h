@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QHash>
+#include <QPixmap>
 #include <QWidget>
 
-// A label for running time digits. It draws one line of text, opaque, and when the text changes
-// it repaints only the characters that changed, so a display refreshed a hundred times a second
-// redraws a digit or two instead of the whole line.
+// A label for running time digits. It draws one line of text, opaque. Each character is
+// rendered once into a cached image and then only copied, and when the text changes only the
+// characters that changed are repainted: a display refreshed a hundred times a second copies a
+// digit or two instead of rasterising the whole line.
 class TTimeLabel : public QWidget
 {
     Q_OBJECT
@@ -20,6 +23,9 @@ public:
 
     QSize sizeHint() const override;
 
+    // The area that changing the text repainted last; for tests.
+    QRect lastUpdateRect() const { return m_lastUpdate; }
+
 signals:
     void clicked();
 
@@ -30,14 +36,22 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    struct Layout
+    struct Glyph
     {
-        QList<qreal> edges; // left edge of each character, then the right edge of the last
-        qreal baseline = 0;
+        QPixmap image;
+        QPoint offset; // of the image from the character's origin on the baseline
+        qreal advance = 0;
     };
-    Layout layoutFor(const QString &text) const;
+    const Glyph &glyph(QChar c) const;
+    void invalidate();
+    void relayout();
+    qreal textWidth(const QString &text) const;
+    QRect cellRect(qsizetype index) const;
 
     QString m_text;
-    Layout m_layout;
+    QList<int> m_origins; // x of each character's origin
+    int m_baseline = 0;
     Qt::Alignment m_alignment = Qt::AlignCenter;
+    QRect m_lastUpdate;
+    mutable QHash<char16_t, Glyph> m_glyphs;
 };

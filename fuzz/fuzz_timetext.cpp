@@ -1,0 +1,76 @@
+// Arbitrary text through TextBefore, TextAfter and ParseTimeText, and arbitrary durations through
+// FormatTimeText: no crash, and the results fit together.
+
+#include "common/TextUtils.h"
+#include "stopwatch/TimeText.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    SetTimeSeparator(u':');
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+
+    // Any eight bytes as a duration.
+    if (size >= 8) {
+        double duration = 0;
+        std::memcpy(&duration, data, sizeof duration);
+        const QString text = FormatTimeText(duration);
+        check(text.size() == 11);
+        for (const int at : {0, 1, 3, 4, 6, 7, 9, 10})
+            check(isDigit(text.at(at)));
+        check(text.at(8) == u'.');
+        check(TimeOfDayMSecs(duration) >= 0 && TimeOfDayMSecs(duration) < 86400000);
+    }
+
+    // The first byte tells how many of the first characters make the separator.
+    const QString whole = QString::fromUtf8(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
+    const qsizetype separatorLength = qMin(qsizetype(data[0] % 4), whole.size());
+    const QString separator = whole.left(separatorLength);
+    const QString text = whole.mid(separatorLength);
+
+    const QString before = TextBefore(text, separator);
+    const QString after = TextAfter(text, separator);
+    if (text.isEmpty()) {
+        check(before.isEmpty() && after.isEmpty());
+    } else if (!separator.isEmpty() && text.contains(separator)) {
+        check(before + separator + after == text);
+        check(!before.contains(separator));
+    } else if (!separator.isEmpty()) {
+        check(before == text && after.isEmpty());
+    }
+
+    const TDateTime value = ParseTimeText(text);
+    check(value >= 0 && value < 1);
+    const qint64 ms = qRound64(value * MSecsPerDay);
+    check(ms >= 0 && ms < 86400000);
+    if (value != 0) {
+        // Shown and read back, a time keeps its hundredths.
+        const TDateTime back = ParseTimeText(FormatTimeText(value) + u'0');
+        check(qRound64(back * MSecsPerDay) == ms - ms % 10);
+    }
+    return 0;
+}
