@@ -3,34 +3,23 @@
 #include <QDir>
 #include <QSaveFile>
 
-namespace {
-
-QString fileErrorText(const QString &action, const QString &fileName, const QString &reason)
-{
-    return QStringLiteral("%1 \"%2\": %3").arg(action, QDir::toNativeSeparators(fileName), reason);
-}
-
-} // namespace
+using namespace Qt::StringLiterals;
 
 bool WriteFileAtomically(const QString &fileName, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = fileErrorText(QStringLiteral("Cannot create file"), fileName, file.errorString());
-        return false;
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    if (written && file.commit())
+        return true;
+    if (error) {
+        // The cause alone ("No such file or directory") does not say which file was meant, and a
+        // failed rename at commit often comes with no cause at all.
+        const bool notReplaced = written && file.error() != QFileDevice::WriteError;
+        const QString cause = notReplaced ? u"the file could not be replaced (%1)"_s.arg(file.errorString())
+                                          : file.errorString();
+        *error = u"Cannot save \"%1\": %2"_s.arg(QDir::toNativeSeparators(fileName), cause);
     }
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = fileErrorText(QStringLiteral("Cannot write file"), fileName, file.errorString());
+    if (!written)
         file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = fileErrorText(QStringLiteral("Cannot write file"), fileName, file.errorString());
-        return false;
-    }
-    return true;
+    return false;
 }
-

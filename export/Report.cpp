@@ -1,5 +1,7 @@
 #include "export/Report.h"
 
+#include "common/AtomicFile.h"
+
 #include "common/OrvantaLib.h"
 #include "export/ResultsText.h"
 #include "i18n/OrvantaLanguages.h"
@@ -151,7 +153,7 @@ QByteArray ReportFileBytes(const QString &document)
 
 bool WriteReportFile(const QString &path, const QString &document, QString *error)
 {
-    return SaveExportFile(path, ReportFileBytes(document), error);
+    return WriteFileAtomically(path, ReportFileBytes(document), error);
 }
 
 QString ReportFileName(const QString &documentsFolder)

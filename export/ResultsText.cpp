@@ -1,5 +1,7 @@
 #include "export/ResultsText.h"
 
+#include "common/AtomicFile.h"
+
 #include "common/TextUtils.h"
 #include "stopwatch/TimeText.h"
 
@@ -165,30 +167,10 @@ bool ReadResultsText(QIODevice &device, QStringList *lines, TTextEncoding *encod
     return true;
 }
 
-bool SaveExportFile(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    if (written && file.commit())
-        return true;
-    if (error) {
-        // The cause alone ("No such file or directory") does not say which file was meant, and a
-        // failed rename at commit often comes with no cause at all.
-        const bool notReplaced = written && file.error() != QFileDevice::WriteError;
-        const QString cause = notReplaced
-            ? u"the file could not be replaced (%1)"_s.arg(file.errorString())
-            : file.errorString();
-        *error = u"Cannot save \"%1\": %2"_s.arg(QDir::toNativeSeparators(path), cause);
-    }
-    if (!written)
-        file.cancelWriting();
-    return false;
-}
-
 bool SaveResultsFile(const QString &path, const QStringList &lines, TTextEncoding encoding,
                      QString *error)
 {
-    return SaveExportFile(path, ResultsTextBytes(lines, encoding), error);
+    return WriteFileAtomically(path, ResultsTextBytes(lines, encoding), error);
 }
 
 bool LoadResultsFile(const QString &path, QStringList *lines, TTextEncoding *encoding,
@@ -221,5 +203,10 @@ QString WithDefaultExtension(const QString &fileName)
 
 QString ResultsFileFilter(const QString &textFiles, const QString &allFiles)
 {
+#ifdef Q_OS_WIN
     return textFiles + u" (*.txt);;"_s + allFiles + u" (*.*)"_s;
+#else
+    // "*.*" would hide every file without a dot in its name here.
+    return textFiles + u" (*.txt);;"_s + allFiles + u" (*)"_s;
+#endif
 }

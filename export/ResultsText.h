@@ -60,11 +60,7 @@ inline constexpr qint64 MaxResultsTextBytes = 64 * 1024 * 1024;
 bool ReadResultsText(QIODevice &device, QStringList *lines, TTextEncoding *encoding,
                      QString *error);
 
-// Replaces the file at path with bytes at once (written beside it, then renamed over it): an
-// earlier file stays as it was when the save fails. error then names the file and the cause.
-bool SaveExportFile(const QString &path, const QByteArray &bytes, QString *error);
-
-// The results text saved with SaveExportFile.
+// The results text saved atomically (WriteFileAtomically).
 bool SaveResultsFile(const QString &path, const QStringList &lines, TTextEncoding encoding,
                      QString *error);
 

@@ -407,8 +407,11 @@ void TestResultsText::defaultExtension()
 
 void TestResultsText::fileFilter()
 {
-    QCOMPARE(ResultsFileFilter(u"Text files"_s, u"All files"_s),
-             u"Text files (*.txt);;All files (*.*)"_s);
+#ifdef Q_OS_WIN
+    QCOMPARE(ResultsFileFilter(u"Text files"_s, u"All files"_s), u"Text files (*.txt);;All files (*.*)"_s);
+#else
+    QCOMPARE(ResultsFileFilter(u"Text files"_s, u"All files"_s), u"Text files (*.txt);;All files (*)"_s);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestResultsText)
