@@ -12,6 +12,7 @@
 #include "stopwatch/TimeText.h"
 #include "ui/main/ActionButton.h"
 #include "ui/main/LapListView.h"
+#include "ui/main/MenuLook.h"
 #include "ui/main/Metronome.h"
 #include "ui/main/OrvantaTheme.h"
 #include "ui/main/TimeLabel.h"
@@ -30,6 +31,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TMainForm *MainForm = nullptr;
 
@@ -343,6 +345,8 @@ void TMainForm::setLapsPaneHeight(int height)
 
 void TMainForm::FormShow()
 {
+    if (QWindow *window = windowHandle())
+        connect(window, &QWindow::screenChanged, this, [this] { ApplySystemSettings(); }, Qt::UniqueConnection);
     // The splitter has its real height only now; the stored pane height can be applied exactly.
     setLapsPaneHeight(m_lapsHeight);
     KeepInWorkArea(this);
@@ -360,10 +364,11 @@ void TMainForm::FormShow()
 void TMainForm::tmrRecheckAfterShowTimer()
 {
     tmrRecheckAfterShow->stop();
+    // The frame is known once the window is shown: make the outer size the stored one.
+    if (AppIni)
+        CorrectOuterSize(*AppIni, this, QStringLiteral("TMainForm"));
     pnlTopResize();
     if (tmrRecheckAfterShow->interval() == 200) {
-        if (AppIni)
-            CorrectOuterSize(*AppIni, this, QStringLiteral("TMainForm"));
         KeepLapsPaneHeight();
         return;
     }
@@ -396,9 +401,22 @@ void TMainForm::ApplyLanguage()
 
 void TMainForm::ApplySystemSettings()
 {
-    // High contrast: the menus keep the system's own look (they always do here).
+    // A high-contrast scheme gets the desktop's own menus, for the rest of the run.
+    if (!m_standardMenus && IsHighContrast(QApplication::palette()))
+        m_standardMenus = true;
+    const QString menuLook = m_standardMenus ? QString() : PaintedMenuStyleSheet();
+    menuBar()->setStyleSheet(menuLook);
+    for (QMenu *menu : {miFile, miStopwatch, miOptions, miLanguage, miHelps, pmMain})
+        menu->setStyleSheet(menuLook);
+    tbrMain->setStyleSheet(m_standardMenus ? QString() : ToolBarStyleSheet(IsWin8OrLater()));
+
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    m_scale = s ? s->logicalDotsPerInch() / 96.0 : 1.0;
+    applyDisplayScale(s ? s->logicalDotsPerInch() / 96.0 : 1.0);
+}
+
+void TMainForm::applyDisplayScale(double scale)
+{
+    m_scale = scale;
     PrepareToolBar();
     lbAlarmView->setScale(m_scale);
     lbAlarmView->setItemHeight(int(36 * m_scale));
@@ -465,6 +483,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::changeEvent(QEvent *event)
 {
     TOrvantaForm::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange && m_shown)
+        ApplySystemSettings();
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         FormDeactivate();
 }

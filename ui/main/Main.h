@@ -37,6 +37,9 @@ public:
 
     void ApplyLanguage() override;
     void ApplySystemSettings();
+    // Sizes that follow the screen's pixels per inch (1.0 at 96).
+    void applyDisplayScale(double scale);
+    bool usesStandardMenus() const { return m_standardMenus; }
 
     // Stopwatch commands.
     void StartStopwatch();
@@ -191,6 +194,7 @@ private:
     bool m_fullScreen = false;
     bool m_stayOnTop = false;
     bool m_changingWindowMode = false;
+    bool m_standardMenus = false;
     Qt::WindowStates m_savedWindowState;
     bool m_savedStayOnTop = false;
     int m_lapsHeight = 268;

@@ -1,0 +1,367 @@
+#include "MainFormFixture.h"
+
+#include "settings/FormPlacement.h"
+#include "ui/main/ActionButton.h"
+#include "ui/main/LapListView.h"
+#include "ui/main/TimeLabel.h"
+#include "ui/main/TimePanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+class TestMainLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buttonWidths_data();
+    void buttonWidths();
+    void digitsFitBetweenLimits_data();
+    void digitsFitBetweenLimits();
+    void refreshPauseFollowsTheDigits_data();
+    void refreshPauseFollowsTheDigits();
+    void lapsPaneRule();
+    void toolBarDropsCaptionsWhenNarrow();
+    void fullScreenTwiceReturnsTheFormerState_data();
+    void fullScreenTwiceReturnsTheFormerState();
+    void leavingFullScreen_data();
+    void leavingFullScreen();
+    void stayOnTopIsWrittenAtOnce();
+    void displayScale_data();
+    void displayScale();
+    void highContrastKeepsStandardMenus();
+    void centring_data();
+    void centring();
+    void placementSaveAndRestore();
+    void maximisedStoresOnlyItsState();
+};
+
+void TestMainLayout::buttonWidths_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("buttonWidth");
+    QTest::newRow("564") << 564 << 258;
+    QTest::newRow("565 keeps 258") << 565 << 258;
+    QTest::newRow("566") << 566 << 259;
+}
+
+void TestMainLayout::buttonWidths()
+{
+    QFETCH(int, width);
+    QFETCH(int, buttonWidth);
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->pnlTop->resize(width, 223);
+    f->pnlTopResize();
+    QCOMPARE(f->btnStart->geometry(), QRect(16, 223 - 54, buttonWidth, 41));
+    QCOMPARE(f->btnReset->geometry(), QRect(buttonWidth + 32, 223 - 54, buttonWidth, 41));
+    QCOMPARE(f->lblTime->geometry(), QRect(16, 48, width - 32, 223 - 110));
+    QCOMPARE(f->lblTimeLap->geometry(), QRect(16, 16, width - 32, 19));
+}
+
+void TestMainLayout::digitsFitBetweenLimits_data()
+{
+    QTest::addColumn<QSize>("panel");
+    QTest::addColumn<int>("expected"); // 0: fitted exactly, else the limit
+    QTest::newRow("too small for the smallest digits") << QSize(60, 112) << 4;
+    QTest::newRow("default") << QSize(564, 223) << 0;
+    QTest::newRow("wide and low") << QSize(1900, 200) << 0;
+    QTest::newRow("beyond the largest digits") << QSize(16000, 3000) << 1000;
+}
+
+void TestMainLayout::digitsFitBetweenLimits()
+{
+    QFETCH(QSize, panel);
+    QFETCH(int, expected);
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->pnlTop->resize(panel);
+    f->pnlTopResize();
+    const int size = f->lblTime->font().pointSize();
+    if (expected != 0) {
+        QCOMPARE(size, expected);
+        return;
+    }
+    auto fits = [&](int points) {
+        QFont font = f->lblTime->font();
+        font.setPointSize(points);
+        const QFontMetrics m(font);
+        return m.horizontalAdvance(u"00:00:00.00"_s) <= f->lblTime->width() && m.height() <= f->lblTime->height();
+    };
+    QVERIFY(fits(size));
+    QVERIFY(!fits(size + 1));
+    // The fixed pattern is measured, so the running text never changes the size.
+    f->lblTime->setText(u"11:11:11.11"_s);
+    f->pnlTopResize();
+    QCOMPARE(f->lblTime->font().pointSize(), size);
+}
+
+void TestMainLayout::refreshPauseFollowsTheDigits_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("12") << 12 << 10;
+    QTest::newRow("50") << 50 << 10;
+    QTest::newRow("51") << 51 << 40;
+    QTest::newRow("100") << 100 << 40;
+    QTest::newRow("101") << 101 << 60;
+}
+
+void TestMainLayout::refreshPauseFollowsTheDigits()
+{
+    QFETCH(int, points);
+    QFETCH(int, interval);
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    QFont font = f->lblTime->font();
+    font.setPointSize(points);
+    f->lblTime->setFont(font);
+    f->ChooseRefreshInterval();
+    QCOMPARE(f->refreshInterval(), interval);
+}
+
+void TestMainLayout::lapsPaneRule()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->resize(600, 700);
+    QTRY_COMPARE(f->height(), 700);
+    QCoreApplication::processEvents();
+    const int total = f->spltMain->sizes().value(0) + f->spltMain->sizes().value(1);
+    const int m = f->pnlTop->minimumHeight();
+    const int toolBar = f->tbrMain->sizeHint().height();
+    const int client = f->spltMain->height() + f->tbrMain->height();
+
+    // A laps pane lower than 250 takes all the height the time panel does not need.
+    f->spltMain->setSizes({total - 200, 200});
+    QCOMPARE(f->pnlLaps->height(), 200);
+    f->KeepLapsPaneHeight();
+    QCOMPARE(f->pnlLaps->height(), client - f->spltMain->handleWidth() - toolBar - m);
+
+    // At 250 or more a taller time panel is left alone.
+    f->spltMain->setSizes({total - 300, 300});
+    f->KeepLapsPaneHeight();
+    QCOMPARE(f->pnlLaps->height(), 300);
+}
+
+void TestMainLayout::toolBarDropsCaptionsWhenNarrow()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    auto styles = [f] {
+        QString s;
+        for (QToolButton *b : {f->tbCopy, f->tbSave, f->tbPrint, f->tbChimewick})
+            s += b->toolButtonStyle() == Qt::ToolButtonIconOnly ? u'i' : u'c';
+        return s;
+    };
+    f->PrepareToolBar();
+    const int wide = f->tbChimewick->geometry().right() + 1 + 2;
+    f->resize(qMax(wide, 600), f->height());
+    QTRY_COMPARE(styles(), u"cccc"_s);
+    f->resize(wide - 1, f->height());
+    QTRY_COMPARE(styles(), u"ccci"_s); // the Chimewick caption goes first
+    f->resize(f->tbChimewick->x() + 10, f->height());
+    QTRY_COMPARE(styles(), u"iiii"_s);
+    f->resize(qMax(wide, 600), f->height());
+    QTRY_COMPARE(styles(), u"cccc"_s);
+}
+
+void TestMainLayout::fullScreenTwiceReturnsTheFormerState_data()
+{
+    QTest::addColumn<bool>("maximised");
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("normal") << false << false;
+    QTest::newRow("maximised and on top") << true << true;
+}
+
+void TestMainLayout::fullScreenTwiceReturnsTheFormerState()
+{
+    QFETCH(bool, maximised);
+    QFETCH(bool, onTop);
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->SetStayOnTop(onTop);
+    if (maximised)
+        f->showMaximized();
+    QCoreApplication::processEvents();
+    const Qt::WindowFlags flags = f->windowFlags();
+    const Qt::WindowStates states = f->windowState();
+
+    f->actFullscreen->trigger();
+    QVERIFY(f->isFullScreenMode());
+    QVERIFY(f->tbrMain->isHidden());
+    QVERIFY(f->menuBar()->isHidden());
+    QVERIFY(f->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(f->windowState().testFlag(Qt::WindowFullScreen));
+
+    f->actFullscreen->trigger();
+    QVERIFY(!f->isFullScreenMode());
+    QVERIFY(!f->tbrMain->isHidden());
+    QVERIFY(!f->menuBar()->isHidden());
+    QCOMPARE(f->windowFlags(), flags);
+    QCOMPARE(f->windowState(), states);
+    QVERIFY(f->isVisible());
+}
+
+void TestMainLayout::leavingFullScreen_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("inFullScreen");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("Escape") << u"escape"_s << true << false;
+    QTest::newRow("Escape outside full screen") << u"escape"_s << false << false;
+    QTest::newRow("click on the time") << u"click"_s << true << false;
+    QTest::newRow("F11") << u"f11"_s << true << false;
+    QTest::newRow("another key") << u"a"_s << true << true;
+}
+
+void TestMainLayout::leavingFullScreen()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, inFullScreen);
+    QFETCH(bool, stays);
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    if (inFullScreen)
+        f->SetFullScreen(true);
+    if (how == u"escape"_s)
+        QTest::keyClick(f->lblTime, Qt::Key_Escape);
+    else if (how == u"f11"_s)
+        QTest::keyClick(f, Qt::Key_F11);
+    else if (how == u"click"_s)
+        QTest::mouseClick(f->lblTime, Qt::LeftButton);
+    else
+        QTest::keyClick(f->lblTime, Qt::Key_A);
+    QCOMPARE(f->isFullScreenMode(), inFullScreen && stays);
+}
+
+void TestMainLayout::stayOnTopIsWrittenAtOnce()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    QVERIFY(fx.fileBytes().contains("StayOnTop=0"));
+    f->miStayOnTop->trigger();
+    QVERIFY(f->isStayOnTop());
+    QVERIFY(f->miStayOnTop->isChecked());
+    QVERIFY(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(fx.fileBytes().contains("StayOnTop=1"));
+    fx.stop();
+    TMainForm *again = fx.start();
+    QVERIFY(again->isStayOnTop());
+}
+
+void TestMainLayout::displayScale_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("rowHeight");
+    QTest::addColumn<int>("splitterMinimum");
+    QTest::newRow("96 dpi") << 1.0 << 36 << 150;
+    QTest::newRow("120 dpi") << 1.25 << 45 << 187;
+    QTest::newRow("144 dpi") << 1.5 << 54 << 225;
+}
+
+void TestMainLayout::displayScale()
+{
+    QFETCH(double, scale);
+    QFETCH(int, rowHeight);
+    QFETCH(int, splitterMinimum);
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->applyDisplayScale(scale);
+    QCOMPARE(f->lbAlarmView->itemHeight(), rowHeight);
+    QCOMPARE(f->pnlTop->minimumHeight(), splitterMinimum);
+    QCOMPARE(f->pnlLaps->minimumHeight(), splitterMinimum);
+}
+
+void TestMainLayout::highContrastKeepsStandardMenus()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    QVERIFY(!f->usesStandardMenus());
+    QVERIFY(!f->miFile->styleSheet().isEmpty());
+    const QPalette normal = QApplication::palette();
+    QPalette contrast = normal;
+    contrast.setColor(QPalette::WindowText, normal.color(QPalette::Window));
+    QApplication::setPalette(contrast);
+    f->ApplySystemSettings();
+    QVERIFY(f->usesStandardMenus());
+    QVERIFY(f->miFile->styleSheet().isEmpty());
+    QApplication::setPalette(normal);
+    f->ApplySystemSettings();
+    QVERIFY(f->usesStandardMenus()); // switching back leaves them standard
+}
+
+void TestMainLayout::centring_data()
+{
+    QTest::addColumn<QRect>("workArea");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::newRow("fits") << QRect(0, 0, 1000, 800) << QSize(500, 400) << QPoint(250, 200);
+    QTest::newRow("odd remainder") << QRect(0, 0, 1000, 800) << QSize(501, 401) << QPoint(249, 199);
+    QTest::newRow("wider than the work area truncates toward zero")
+        << QRect(0, 0, 1000, 800) << QSize(1201, 400) << QPoint(-100, 200);
+    QTest::newRow("second monitor") << QRect(1920, 40, 1280, 984) << QSize(580, 580) << QPoint(2270, 242);
+}
+
+void TestMainLayout::centring()
+{
+    QFETCH(QRect, workArea);
+    QFETCH(QSize, frame);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(CenteredFramePosition(workArea, frame.width(), frame.height()), topLeft);
+}
+
+void TestMainLayout::placementSaveAndRestore()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->setGeometry(QRect(120, 90, 640, 560));
+    QCoreApplication::processEvents();
+    const QRect frame = f->frameGeometry();
+    QVERIFY(SaveFormPlacement(*AppIni, f, u"TMainForm"_s));
+    QVERIFY(fx.fileBytes().contains("TMainFormWidth=" + QByteArray::number(frame.width())));
+    fx.stop();
+
+    f = fx.start();
+    // The outer size is made exact once the frame is known, right after showing.
+    QTRY_COMPARE(f->frameGeometry(), frame);
+    QVERIFY(!f->isMaximized());
+    // Values of another window are never read.
+    QCOMPARE(AppIni->ReadInteger(u"TFloatingFormTop"_s, -1), -1);
+}
+
+void TestMainLayout::maximisedStoresOnlyItsState()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->setGeometry(QRect(100, 80, 600, 540));
+    QCoreApplication::processEvents();
+    QVERIFY(SaveFormPlacement(*AppIni, f, u"TMainForm"_s));
+    const QRect normal = f->frameGeometry();
+    f->showMaximized();
+    QTRY_VERIFY(f->isMaximized());
+    QVERIFY(SaveFormPlacement(*AppIni, f, u"TMainForm"_s));
+    QVERIFY(fx.fileBytes().contains("TMainFormState=1"));
+    QVERIFY(fx.fileBytes().contains("TMainFormLeft=" + QByteArray::number(normal.left())));
+    fx.stop();
+
+    f = fx.start();
+    QTRY_VERIFY(f->isMaximized());
+    f->showNormal();
+    QTRY_VERIFY(!f->isMaximized());
+    QCOMPARE(f->frameGeometry().topLeft(), normal.topLeft());
+}
+
+QTEST_MAIN(TestMainLayout)
+#include "tst_mainlayout.moc"

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QPalette>
+#include <QString>
+
+// The program's own look of its menus and tool bar: light selection frames, a grey image column,
+// a soft gradient behind the tool bar.
+
+// True when painted menus would not be readable: the menu text and the window colour come out
+// as the same colour on the screen (as some high-contrast schemes set them).
+bool IsHighContrast(const QPalette &palette);
+
+// Style sheet of the painted menus (main menu, pop-up menus).
+QString PaintedMenuStyleSheet();
+
+// Style sheet of the tool bar; flat uses one colour instead of the gradient.
+QString ToolBarStyleSheet(bool flat);
