@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <atomic>
+
 // A point in time or a duration: a count of days since 30 December 1899 00:00 on the local wall
 // clock, the fraction being the time of day. The difference of two is a duration in days.
 using TDateTime = double;
@@ -26,15 +28,16 @@ protected:
     TClock() = default;
 };
 
-// A clock that shows a fixed time until it is moved on; for tests.
+// A clock that shows a fixed time until it is moved on; for tests. The refresh thread reads it
+// while the test moves it.
 class TManualClock : public TClock
 {
 public:
     explicit TManualClock(TDateTime start = 46000.5) : m_now(start) {}
-    TDateTime now() const override { return m_now; }
-    void set(TDateTime value) { m_now = value; }
-    void advanceMSecs(double msecs) { m_now += msecs / MSecsPerDay; }
+    TDateTime now() const override { return m_now.load(); }
+    void set(TDateTime value) { m_now.store(value); }
+    void advanceMSecs(double msecs) { m_now.store(m_now.load() + msecs / MSecsPerDay); }
 
 private:
-    TDateTime m_now;
+    std::atomic<TDateTime> m_now;
 };
