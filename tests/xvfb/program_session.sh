@@ -68,5 +68,20 @@ kill -TERM "$app"
 wait "$app" 2>/dev/null || true
 app=""
 grep -q 'LapsCount=1' "$work/Data.ini"; check "a terminated program saves its state" $?
+# CLOSE: no window, and the stored state is neither read nor written.
+before=$(md5sum "$work/Data.ini")
+timeout 10 "$work/lapsmith" -close -start >"$work/out.log" 2>&1
+check "CLOSE ends at once without error" $?
+[ "$(md5sum "$work/Data.ini")" = "$before" ]; check "CLOSE leaves the stored state alone" $?
+
+# The state was saved running; STOP on the command line stops it once it is restored.
+QT_QPA_PLATFORM=xcb "$work/lapsmith" /STOP >"$work/out.log" 2>&1 &
+app=$!
+sleep 2
+grep -q 'IsStopped=1' "$work/Data.ini"; check "STOP acts on the restored running stopwatch" $?
+kill -TERM "$app"
+wait "$app" 2>/dev/null || true
+app=""
+
 echo "$passes passed, $failures failed"
 [ "$failures" = 0 ]

@@ -1,0 +1,53 @@
+// Arbitrary bytes as "Data.ini": parsing never fails, what is written back reads back the same,
+// and every value that converts survives a write and a read.
+
+#include "common/TextEncoding.h"
+#include "settings/IniFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cmath>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString text = DecodeText(bytes);
+    TIniFile ini;
+    ini.setText(text);
+    const QString written = ini.text();
+    TIniFile again;
+    again.setText(written);
+    if (again.text() != written || again.valueCount() != ini.valueCount())
+        std::abort();
+
+    const QString main = QStringLiteral("Main");
+    for (const QString &line : SplitLines(text)) {
+        const QString name = line.section(u'=', 0, 0).trimmed();
+        QString value;
+        if (!ini.readValue(main, name, &value))
+            continue;
+        int integer = 0;
+        if (ParseIniInteger(value, &integer)) {
+            int back = 0;
+            if (!ParseIniInteger(QString::number(integer), &back) || back != integer)
+                std::abort();
+        }
+        for (const QChar separator : {QChar(u'.'), QChar(u',')}) {
+            double number = 0;
+            if (!ParseIniFloat(value, separator, &number))
+                continue;
+            double back = 0;
+            if (!ParseIniFloat(FormatIniFloat(number, separator), separator, &back))
+                std::abort();
+            if (number != 0 && std::fabs(back - number) > std::fabs(number) * 1e-14)
+                std::abort();
+        }
+    }
+    ini.writeValue(main, QStringLiteral("LapsCount"), QStringLiteral("3"));
+    QString value;
+    if (!ini.readValue(main, QStringLiteral("lapscount"), &value) || value != QStringLiteral("3"))
+        std::abort();
+    return 0;
+}

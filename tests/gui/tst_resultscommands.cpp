@@ -1,0 +1,563 @@
+#include "MainFormFixture.h"
+
+#include "common/OrvantaLib.h"
+#include "common/TextEncoding.h"
+#include "stopwatch/TimerThread.h"
+#include "ui/main/ActionButton.h"
+#include "ui/main/LapListView.h"
+#include "ui/main/TimeLabel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the window shows after two laps at 5.22 s and 11.42 s, stopped at 15.52 s.
+const QByteArray TwoLapsText("Lap 3\t00:00:04.10\t00:00:15.52\r\n"
+                             "Lap 2\t00:00:06.20\t00:00:11.42\r\n"
+                             "Lap 1\t00:00:05.22\t00:00:05.22\r\n");
+
+// Another run, to tell one load from the next: laps at 1:00 and 2:30, stopped at 3:00.
+const QByteArray OtherText("Lap 3\t00:00:30.00\t00:03:00.00\r\n"
+                           "Lap 2\t00:01:30.00\t00:02:30.00\r\n"
+                           "Lap 1\t00:01:00.00\t00:01:00.00\r\n");
+
+QByteArray withMark(const QByteArray &ascii, TTextEncoding encoding)
+{
+    const QString text = QString::fromLatin1(ascii);
+    switch (encoding) {
+    case TTextEncoding::Utf8:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case TTextEncoding::Utf16LE: {
+        QStringEncoder encoder(QStringConverter::Utf16LE);
+        return QByteArray("\xFF\xFE") + QByteArray(encoder(text));
+    }
+    case TTextEncoding::Utf16BE: {
+        QStringEncoder encoder(QStringConverter::Utf16BE);
+        return QByteArray("\xFE\xFF") + QByteArray(encoder(text));
+    }
+    case TTextEncoding::Ansi:
+        break;
+    }
+    return text.toLatin1();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+qint64 toMSecs(TDateTime value)
+{
+    return qRound64(value * MSecsPerDay);
+}
+
+QList<qint64> lapMSecs(const TMainForm *f)
+{
+    QList<qint64> result;
+    for (const TDateTime lap : f->stopwatch().Laps)
+        result << toMSecs(lap);
+    return result;
+}
+
+} // namespace
+
+class TestResultsCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void saveWritesTheResultsText_data();
+    void saveWritesTheResultsText();
+    void cancelledSaveWritesNothing();
+    void saveWhileRunningKeepsRunning();
+    void saveFailureShowsTheError();
+    void dialogsStartInTheFolderOfTheirLastUse();
+    void loadGivesAStoppedStopwatch();
+    void loadWhileRunningStopsFirst();
+    void firstLineThatDoesNotParseGivesClear_data();
+    void firstLineThatDoesNotParseGivesClear();
+    void loadThatFindsNoFileChangesNothing_data();
+    void loadThatFindsNoFileChangesNothing();
+    void unreadableFileShowsAnError();
+    void saveUsesTheEncodingOfTheLastLoad_data();
+    void saveUsesTheEncodingOfTheLastLoad();
+    void loadedStateReachesTheSettingsFile();
+    void copyPutsTheResultsOnTheClipboard_data();
+    void copyPutsTheResultsOnTheClipboard();
+    void printWritesTheReportAndOpensIt();
+    void printIntoAMissingFolderShowsOneError();
+
+private:
+    static QString state(TMainForm *f);
+    static void runUpdates(TMainForm *f);
+    static void takeTwoLaps(TMainFormFixture &fx, TMainForm *f, bool stop);
+    static void answerSave(TMainForm *f, const QString &path);
+    static void answerOpen(TMainForm *f, const QString &path);
+};
+
+// The enabled actions and the second button's binding: "Start Stop Lap Reset | bound".
+QString TestResultsCommands::state(TMainForm *f)
+{
+    QStringList parts;
+    for (QAction *a : {f->actStart, f->actStop, f->actLap, f->actReset})
+        parts << (a->isEnabled() ? a->text() : u"-"_s);
+    parts << u"|"_s << f->btnReset->action()->text();
+    return parts.join(u' ');
+}
+
+// Lets the refresh thread sample the clock once and runs its update.
+void TestResultsCommands::runUpdates(TMainForm *f)
+{
+    const quint64 before = f->refreshThread()->updateCount();
+    QTRY_VERIFY(f->refreshThread()->updateCount() > before + 1);
+}
+
+// Laps at 5.22 s and 11.42 s, then 4.10 s more on the clock; stopped there when asked.
+void TestResultsCommands::takeTwoLaps(TMainFormFixture &fx, TMainForm *f, bool stop)
+{
+    f->StartStopwatch();
+    fx.clock.advanceMSecs(5220);
+    f->actLapExecute();
+    fx.clock.advanceMSecs(6200);
+    f->actLapExecute();
+    fx.clock.advanceMSecs(4100);
+    runUpdates(f);
+    if (stop)
+        f->StopStopwatch();
+}
+
+void TestResultsCommands::answerSave(TMainForm *f, const QString &path)
+{
+    f->saveDialog = [path](const QString &, const QString &) { return path; };
+}
+
+void TestResultsCommands::answerOpen(TMainForm *f, const QString &path)
+{
+    f->openDialog = [path](const QString &, const QString &) { return path; };
+}
+
+void TestResultsCommands::initTestCase()
+{
+    SetAnsiEncoding(QStringConverter::Latin1);
+}
+
+void TestResultsCommands::saveWritesTheResultsText_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension gets .txt") << u"run"_s << u"run.txt"_s;
+    QTest::newRow(".txt kept") << u"run.txt"_s << u"run.txt"_s;
+    QTest::newRow("other extension kept") << u"run.csv"_s << u"run.csv"_s;
+    QTest::newRow("a dot in the folder is no extension") << u"v1.2/run"_s << u"v1.2/run.txt"_s;
+}
+
+void TestResultsCommands::saveWritesTheResultsText()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, written);
+    TMainFormFixture fx;
+    QVERIFY(QDir(fx.dir.path()).mkpath(u"v1.2"_s));
+    TMainForm *f = fx.start();
+    takeTwoLaps(fx, f, true);
+    answerSave(f, fx.dir.filePath(answer));
+    f->actSaveExecute();
+    // Latin-1 stands in for the 8-bit code page: no byte-order mark before any load.
+    QCOMPARE(readBytes(fx.dir.filePath(written)), TwoLapsText);
+    QVERIFY(fx.errors.isEmpty());
+    if (answer != written)
+        QVERIFY(!QFileInfo::exists(fx.dir.filePath(answer)));
+
+    // Saving again replaces the file.
+    f->actResetExecute();
+    f->actSaveExecute();
+    QCOMPARE(readBytes(fx.dir.filePath(written)), QByteArray("00:00:00.00\r\n"));
+}
+
+void TestResultsCommands::cancelledSaveWritesNothing()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    takeTwoLaps(fx, f, false);
+    int asked = 0;
+    f->saveDialog = [&asked](const QString &, const QString &) {
+        ++asked;
+        return QString();
+    };
+    const QStringList before = QDir(fx.dir.path()).entryList(QDir::Files);
+    f->actSaveExecute();
+    QCOMPARE(asked, 1);
+    QCOMPARE(QDir(fx.dir.path()).entryList(QDir::Files), before);
+    QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
+    QCOMPARE(f->lbAlarmView->count(), 2);
+    QVERIFY(fx.errors.isEmpty());
+}
+
+void TestResultsCommands::saveWhileRunningKeepsRunning()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    takeTwoLaps(fx, f, false);
+    answerSave(f, fx.dir.filePath(u"running.txt"_s));
+    f->actSaveExecute();
+    QCOMPARE(readBytes(fx.dir.filePath(u"running.txt"_s)), TwoLapsText);
+    QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
+    fx.clock.advanceMSecs(1000);
+    runUpdates(f);
+    QCOMPARE(f->timeText(), u"00:00:16.52"_s);
+}
+
+void TestResultsCommands::saveFailureShowsTheError()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    takeTwoLaps(fx, f, true);
+    QStringList folders;
+    f->saveDialog = [&](const QString &folder, const QString &) {
+        folders << folder;
+        return folders.size() == 1 ? fx.dir.filePath(u"first.txt"_s) : fx.dir.filePath(u"missing/second.txt"_s);
+    };
+    f->actSaveExecute();
+    f->actSaveExecute();
+    QCOMPARE(fx.errors.size(), 1);
+    QVERIFY(!fx.errors.first().isEmpty());
+    QVERIFY(!QFileInfo::exists(fx.dir.filePath(u"missing"_s)));
+    // The failed save does not move the dialog's folder.
+    f->actSaveExecute();
+    QCOMPARE(folders.value(2), fx.dir.path());
+    QCOMPARE(state(f), u"Start - - Reset | Reset"_s);
+}
+
+void TestResultsCommands::dialogsStartInTheFolderOfTheirLastUse()
+{
+    TMainFormFixture fx;
+    QDir root(fx.dir.path());
+    QVERIFY(root.mkpath(u"saved"_s) && root.mkpath(u"loaded"_s));
+    const QString savedFolder = fx.dir.filePath(u"saved"_s);
+    const QString loadedFolder = fx.dir.filePath(u"loaded"_s);
+    QVERIFY(writeBytes(loadedFolder + u"/in.txt"_s, TwoLapsText));
+    TMainForm *f = fx.start();
+
+    QStringList saveFolders, openFolders, filters;
+    f->saveDialog = [&](const QString &folder, const QString &filter) {
+        saveFolders << folder;
+        filters << filter;
+        return savedFolder + u"/out"_s;
+    };
+    f->openDialog = [&](const QString &folder, const QString &filter) {
+        openFolders << folder;
+        filters << filter;
+        return loadedFolder + u"/in.txt"_s;
+    };
+    f->actSaveExecute();
+    f->actLoadExecute();
+    f->actSaveExecute();
+    f->actLoadExecute();
+    QCOMPARE(saveFolders, (QStringList{QString(), savedFolder}));
+    QCOMPARE(openFolders, (QStringList{QString(), loadedFolder}));
+    for (const QString &filter : std::as_const(filters))
+        QVERIFY2(filter.startsWith(u"Text files (*.txt);;All files ("_s), qPrintable(filter));
+}
+
+void TestResultsCommands::loadGivesAStoppedStopwatch()
+{
+    TMainFormFixture fx;
+    const QString path = fx.dir.filePath(u"in.txt"_s);
+    QVERIFY(writeBytes(path, TwoLapsText));
+    TMainForm *f = fx.start();
+    answerOpen(f, path);
+    f->actLoadExecute();
+
+    QCOMPARE(state(f), u"Start - - Reset | Reset"_s);
+    QVERIFY(!f->stopwatch().IsClear);
+    QVERIFY(!f->stopwatch().isRunning());
+    QCOMPARE(f->timeText(), u"00:00:15.52"_s);
+    QCOMPARE(f->lapTimeText(), u"00:00:04.10"_s);
+    QCOMPARE(f->windowTitle(), u"00:00:15 - Lapsmith"_s);
+    QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
+    QCOMPARE(f->lbAlarmView->count(), 2);
+    QCOMPARE(f->lbAlarmView->itemIndex(), 0);
+    QCOMPARE(f->lbAlarmView->RowTexts(0), (TLapRowTexts{u"Lap 2"_s, u"00:00:06.20"_s, u"00:00:11.42"_s}));
+    QCOMPARE(f->lbAlarmView->RowTexts(1), (TLapRowTexts{u"Lap 1"_s, u"00:00:05.22"_s, u"00:00:05.22"_s}));
+    QVERIFY(f->actDelete->isEnabled());
+    QVERIFY(fx.errors.isEmpty());
+
+    // Start goes on from the loaded times, however long the load lies back.
+    fx.clock.advanceMSecs(60000);
+    f->StartStopwatch();
+    fx.clock.advanceMSecs(1000);
+    runUpdates(f);
+    QCOMPARE(f->timeText(), u"00:00:16.52"_s);
+    QCOMPARE(f->lapTimeText(), u"00:00:05.10"_s);
+    f->actLapExecute();
+    QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420, 16520}));
+}
+
+void TestResultsCommands::loadWhileRunningStopsFirst()
+{
+    TMainFormFixture fx;
+    const QString path = fx.dir.filePath(u"in.txt"_s);
+    QVERIFY(writeBytes(path, OtherText));
+    TMainForm *f = fx.start();
+    takeTwoLaps(fx, f, false);
+    answerOpen(f, path);
+    f->actLoadExecute();
+    QCOMPARE(state(f), u"Start - - Reset | Reset"_s);
+    QVERIFY(f->refreshThread()->isPaused());
+    QCOMPARE(lapMSecs(f), (QList<qint64>{60000, 150000}));
+    // No display update of the run before the load may overwrite the loaded times.
+    fx.clock.advanceMSecs(5000);
+    QTest::qWait(50);
+    QCOMPARE(f->timeText(), u"00:03:00.00"_s);
+    QCOMPARE(f->lapTimeText(), u"00:00:30.00"_s);
+}
+
+void TestResultsCommands::firstLineThatDoesNotParseGivesClear_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("saved without laps: the total alone") << QByteArray("00:00:15.52\r\n");
+    QTest::newRow("zero lap time") << QByteArray("Lap 2\t00:00:00.00\t00:00:15.52\r\n"
+                                                 "Lap 1\t00:00:05.22\t00:00:05.22\r\n");
+    QTest::newRow("zero total") << QByteArray("Lap 2\t00:00:04.10\t00:00:00.00\r\n"
+                                              "Lap 1\t00:00:05.22\t00:00:05.22\r\n");
+    QTest::newRow("hours above 23") << QByteArray("Lap 2\t00:00:04.10\t24:00:15.52\r\n"
+                                                  "Lap 1\t00:00:05.22\t00:00:05.22\r\n");
+    QTest::newRow("not results at all") << QByteArray("\x00\x01\xff\tnoise\tnoise\r\n", 17);
+}
+
+void TestResultsCommands::firstLineThatDoesNotParseGivesClear()
+{
+    QFETCH(QByteArray, bytes);
+    TMainFormFixture fx;
+    const QString path = fx.dir.filePath(u"in.txt"_s);
+    QVERIFY(writeBytes(path, bytes));
+    TMainForm *f = fx.start();
+    takeTwoLaps(fx, f, true);
+    answerOpen(f, path);
+    f->actLoadExecute();
+    QCOMPARE(state(f), u"Start - - - | Reset"_s);
+    QVERIFY(f->stopwatch().IsClear);
+    QVERIFY(f->stopwatch().Laps.isEmpty());
+    QCOMPARE(f->lbAlarmView->count(), 0);
+    QCOMPARE(f->timeText(), u"00:00:00.00"_s);
+    QCOMPARE(f->lapTimeText(), u"00:00:00.00"_s);
+    QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
+    QVERIFY(fx.errors.isEmpty());
+}
+
+void TestResultsCommands::loadThatFindsNoFileChangesNothing_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("cancelled") << QString();
+    QTest::newRow("missing file") << u"gone.txt"_s;
+}
+
+void TestResultsCommands::loadThatFindsNoFileChangesNothing()
+{
+    QFETCH(QString, answer);
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    takeTwoLaps(fx, f, false);
+    answerOpen(f, answer.isEmpty() ? answer : fx.dir.filePath(answer));
+    f->actLoadExecute();
+    QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
+    QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
+    QCOMPARE(f->lbAlarmView->count(), 2);
+    QVERIFY(fx.errors.isEmpty());
+    // Nothing was opened, so the dialog's folder stays where it was.
+    QString folder = u"unasked"_s;
+    f->openDialog = [&folder](const QString &initial, const QString &) {
+        folder = initial;
+        return QString();
+    };
+    f->actLoadExecute();
+    QCOMPARE(folder, QString());
+}
+
+void TestResultsCommands::unreadableFileShowsAnError()
+{
+    TMainFormFixture fx;
+    QVERIFY(QDir(fx.dir.path()).mkpath(u"folder.txt"_s));
+    TMainForm *f = fx.start();
+    takeTwoLaps(fx, f, false);
+    answerOpen(f, fx.dir.filePath(u"folder.txt"_s));
+    f->actLoadExecute();
+    QCOMPARE(fx.errors.size(), 1);
+    QVERIFY(!fx.errors.first().isEmpty());
+    QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
+    QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
+    QCOMPARE(f->lbAlarmView->count(), 2);
+}
+
+void TestResultsCommands::saveUsesTheEncodingOfTheLastLoad_data()
+{
+    QTest::addColumn<QList<QByteArray>>("loads");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("UTF-8 with mark") << QList<QByteArray>{withMark(TwoLapsText, TTextEncoding::Utf8)}
+                                     << withMark(TwoLapsText, TTextEncoding::Utf8);
+    QTest::newRow("UTF-16 LE") << QList<QByteArray>{withMark(TwoLapsText, TTextEncoding::Utf16LE)}
+                               << withMark(TwoLapsText, TTextEncoding::Utf16LE);
+    QTest::newRow("UTF-16 BE") << QList<QByteArray>{withMark(TwoLapsText, TTextEncoding::Utf16BE)}
+                               << withMark(TwoLapsText, TTextEncoding::Utf16BE);
+    QTest::newRow("no mark after UTF-8: 8-bit again")
+        << QList<QByteArray>{withMark(OtherText, TTextEncoding::Utf8), TwoLapsText} << TwoLapsText;
+    QTest::newRow("a file that restores nothing still sets the encoding")
+        << QList<QByteArray>{withMark(QByteArray("00:00:15.52\r\n"), TTextEncoding::Utf16LE)}
+        << withMark(QByteArray("00:00:00.00\r\n"), TTextEncoding::Utf16LE);
+}
+
+void TestResultsCommands::saveUsesTheEncodingOfTheLastLoad()
+{
+    QFETCH(QList<QByteArray>, loads);
+    QFETCH(QByteArray, saved);
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    const QString in = fx.dir.filePath(u"in.txt"_s);
+    answerOpen(f, in);
+    for (const QByteArray &bytes : std::as_const(loads)) {
+        QVERIFY(writeBytes(in, bytes));
+        f->actLoadExecute();
+    }
+    const QString out = fx.dir.filePath(u"out.txt"_s);
+    answerSave(f, out);
+    f->actSaveExecute();
+    QCOMPARE(readBytes(out), saved);
+    QVERIFY(fx.errors.isEmpty());
+}
+
+void TestResultsCommands::loadedStateReachesTheSettingsFile()
+{
+    TMainFormFixture fx;
+    const QString path = fx.dir.filePath(u"in.txt"_s);
+    QVERIFY(writeBytes(path, TwoLapsText));
+    TMainForm *f = fx.start();
+    f->tmrSave->stop();
+    f->tmrSaveTimer();
+    QVERIFY(fx.fileBytes().contains("IsClear=1"));
+    answerOpen(f, path);
+    f->actLoadExecute();
+    QVERIFY(f->tmrSave->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(fx.fileBytes().contains("LapsCount=2\r\n"), 5000);
+    const QByteArray bytes = fx.fileBytes();
+    QVERIFY(bytes.contains("IsClear=0\r\n"));
+    QVERIFY(bytes.contains("IsStopped=1\r\n"));
+
+    // The next start shows the loaded run, frozen.
+    fx.stop();
+    fx.clock.advanceMSecs(3600000);
+    f = fx.start();
+    QCOMPARE(f->timeText(), u"00:00:15.52"_s);
+    QCOMPARE(f->lapTimeText(), u"00:00:04.10"_s);
+    QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
+    QCOMPARE(state(f), u"Start - - Reset | Reset"_s);
+}
+
+void TestResultsCommands::copyPutsTheResultsOnTheClipboard_data()
+{
+    QTest::addColumn<int>("laps");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("fresh program") << -1 << true << u"00:00:00.00\r\n"_s;
+    QTest::newRow("no laps") << 0 << true << u"00:00:15.52\r\n"_s;
+    QTest::newRow("two laps") << 2 << true << QString::fromLatin1(TwoLapsText);
+    QTest::newRow("two laps, running") << 2 << false << QString::fromLatin1(TwoLapsText);
+}
+
+void TestResultsCommands::copyPutsTheResultsOnTheClipboard()
+{
+    QFETCH(int, laps);
+    QFETCH(bool, stop);
+    QFETCH(QString, expected);
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    if (laps == 2) {
+        takeTwoLaps(fx, f, stop);
+    } else if (laps == 0) {
+        f->StartStopwatch();
+        fx.clock.advanceMSecs(15520);
+        runUpdates(f);
+        f->StopStopwatch();
+    }
+    QGuiApplication::clipboard()->setText(u"before"_s);
+    f->actCopyExecute();
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    QCOMPARE(f->stopwatch().isRunning(), !stop);
+    QVERIFY(fx.errors.isEmpty());
+}
+
+void TestResultsCommands::printWritesTheReportAndOpensIt()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    takeTwoLaps(fx, f, true);
+    const QString report = fx.dir.filePath(u"lapsmith.htm"_s);
+    QCOMPARE(BusyCursorCount(), 0);
+    f->actPrintExecute();
+    QCOMPARE(fx.opened, QStringList{report});
+    QVERIFY(fx.errors.isEmpty());
+    QCOMPARE(BusyCursorCount(), 0);
+
+    const QByteArray bytes = readBytes(report);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF<html><head><title>Lapsmith "));
+    QVERIFY(bytes.endsWith("</html>\r\n"));
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    QVERIFY(text.contains(u"<title>Lapsmith "_s + AppProductVersion() + u"</title>"_s));
+    QVERIFY(text.contains(u"<h1> Lapsmith "_s + AppProductVersion() + u"</h1>"_s));
+    QVERIFY(text.contains(u">Lap: 00:00:04.10</p>"_s));
+    QVERIFY(text.contains(u">Stopwatch: 00:00:15.52</p>"_s));
+    // Head, four style lines, the paragraphs, the header with lap 1, lap 2, "</table>", the footer.
+    const QStringList lines = text.split(u"\r\n"_s);
+    QCOMPARE(lines.size(), 11);
+    QVERIFY(lines.at(6).endsWith(u"<tr class=style0><td align=center>1</td><td align=center>00:00:05.22</td>"
+                                 "<td align=center>00:00:05.22</td></tr>"_s));
+    QCOMPARE(lines.at(7), u"<tr class=style0><td align=center>2</td><td align=center>00:00:06.20</td>"
+                          "<td align=center>00:00:11.42</td></tr>"_s);
+    QCOMPARE(lines.at(8), u"</table>"_s);
+    QVERIFY(lines.at(10).isEmpty());
+
+    // A second print replaces the same file; the cursor count returns to 0 again.
+    f->actResetExecute();
+    f->actPrintExecute();
+    QCOMPARE(fx.opened, (QStringList{report, report}));
+    QCOMPARE(BusyCursorCount(), 0);
+    QVERIFY(!QApplication::overrideCursor());
+    const QByteArray second = readBytes(report);
+    QVERIFY(!second.contains("<table cellspacing=0"));
+    QVERIFY(second.contains(">Stopwatch: 00:00:00.00</p>"));
+}
+
+void TestResultsCommands::printIntoAMissingFolderShowsOneError()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    takeTwoLaps(fx, f, true);
+    DocumentsFolder = fx.dir.filePath(u"missing"_s) + u'/';
+    f->actPrintExecute();
+    QCOMPARE(fx.errors.size(), 1);
+    QVERIFY(!fx.errors.first().isEmpty());
+    QVERIFY(fx.opened.isEmpty());
+    QCOMPARE(BusyCursorCount(), 0);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!QFileInfo::exists(fx.dir.filePath(u"missing"_s)));
+}
+
+QTEST_MAIN(TestResultsCommands)
+#include "tst_resultscommands.moc"
