@@ -249,6 +249,19 @@ void TestAppIni::atomicWriteFailsCleanly()
     QVERIFY(QFileInfo(path()).isDir());
     QVERIFY(!error.isEmpty());
 
+    // No room for the temporary name beside the file (as a full disk leaves none): the old file
+    // stays whole. This fails for root too.
+    const QString longName = m_dir->filePath(QString(250, u'd'));
+    {
+        QFile old(longName);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    QVERIFY(!WriteFileAtomically(longName, "new", &error));
+    QFile kept(longName);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("old"));
+
     // Without write access to the folder (not enforced for root).
     if (geteuid() != 0) {
         const QString folder = m_dir->filePath(u"locked"_s);
