@@ -346,7 +346,7 @@ void TMainForm::setLapsPaneHeight(int height)
 void TMainForm::FormShow()
 {
     if (QWindow *window = windowHandle())
-        connect(window, &QWindow::screenChanged, this, [this] { ApplySystemSettings(); }, Qt::UniqueConnection);
+        connect(window, &QWindow::screenChanged, this, [this] { ApplySystemSettings(); });
     // The splitter has its real height only now; the stored pane height can be applied exactly.
     setLapsPaneHeight(m_lapsHeight);
     KeepInWorkArea(this);

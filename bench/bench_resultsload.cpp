@@ -1,0 +1,147 @@
+// Times Load and Save of a 100,000-lap results file through the main window's commands: Load
+// with the lap list filled and painted, Save from the loaded laps. Prints the median of several
+// runs in milliseconds. Run it on the offscreen platform.
+//
+// Load includes the deliberate 100 ms pause before the reset; the figure is given with it and,
+// for the work itself, with those 100 ms subtracted.
+
+#include "common/OrvantaLibGui.h"
+#include "common/TextEncoding.h"
+#include "export/ResultsText.h"
+#include "i18n/OrvantaLanguages.h"
+#include "settings/AppIniClass.h"
+#include "settings/StartupState.h"
+#include "stopwatch/DateTime.h"
+#include "stopwatch/TimeText.h"
+#include "ui/main/LapListView.h"
+#include "ui/main/Main.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int LapCount = 100000;
+constexpr int Runs = 7;
+constexpr double LoadPauseMs = 100.0;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    SetTimeSeparator(u':');
+    SetAnsiEncoding(QStringConverter::Latin1);
+    OrvantaLanguagesStartup();
+    TManualClock clock(46013.5);
+    TClock::setInstance(&clock);
+    QStringList errors;
+    SetErrorReportHandler([&errors](const QString &message) { errors << message; });
+    SetOpenDocumentHandler([](const QString &) {});
+    CloseRequested = false;
+
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    DocumentsFolder = dir.path() + u'/';
+    AppIni = new TAppIni;
+    AppIni->setDecimalSeparator(u'.');
+    AppIni->SetIniFileName(dir.filePath(u"Data.ini"_s));
+
+    // Laps about 0.8 s apart, the last at 22:13:20, all within one day; stopped 1.5 s after it.
+    QList<TDateTime> laps;
+    laps.reserve(LapCount);
+    for (int i = 1; i <= LapCount; ++i)
+        laps.append((double(i) * 800.0 + (i % 3) * 10.0) / MSecsPerDay);
+    const TDateTime total = laps.last() + 1500.0 / MSecsPerDay;
+    const QStringList lines = BuildResultsText(laps, u"Lap "_s, FormatTimeText(total - laps.last()),
+                                               FormatTimeText(total));
+    const QString input = dir.filePath(u"laps.txt"_s);
+    const QString output = dir.filePath(u"saved.txt"_s);
+    QString error;
+    if (!SaveResultsFile(input, lines, TTextEncoding::Ansi, &error)) {
+        std::fprintf(stderr, "cannot write the results file: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    auto form = std::make_unique<TMainForm>();
+    form->ApplySystemSettings();
+    form->show();
+    QCoreApplication::processEvents();
+    form->openDialog = [&input](const QString &, const QString &) { return input; };
+    form->saveDialog = [&output](const QString &, const QString &) { return output; };
+
+    std::vector<double> loads;
+    std::vector<double> saves;
+    for (int run = 0; run < Runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        form->actLoadExecute();
+        QCoreApplication::processEvents(); // the lap list paints its visible rows
+        loads.push_back(elapsedMs(timer));
+        if (form->lbAlarmView->count() != LapCount || form->stopwatch().Laps.size() != LapCount) {
+            std::fprintf(stderr, "load gave %d rows\n", form->lbAlarmView->count());
+            return 1;
+        }
+
+        timer.start();
+        form->actSaveExecute();
+        saves.push_back(elapsedMs(timer));
+    }
+    if (!errors.isEmpty()) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(errors.first()));
+        return 1;
+    }
+    // The loaded file saved again is the same file, byte for byte.
+    if (fileBytes(output) != fileBytes(input)) {
+        std::fprintf(stderr, "the saved file differs from the loaded one\n");
+        return 1;
+    }
+
+    const double load = median(loads);
+    std::printf("load, %d laps, list filled and painted: median %.1f ms (goal < 300 ms), the 100 ms pause before "
+                "the reset included\n",
+                LapCount, load);
+    std::printf("load, %d laps, without that pause:       median %.1f ms (the 100 ms subtracted)\n", LapCount,
+                load - LoadPauseMs);
+    std::printf("save, %d laps:                           median %.1f ms (goal < 100 ms)\n", LapCount,
+                median(saves));
+
+    form.reset();
+    delete AppIni;
+    AppIni = nullptr;
+    TClock::setInstance(nullptr);
+    SetErrorReportHandler({});
+    SetOpenDocumentHandler({});
+    return 0;
+}
