@@ -1,13 +1,23 @@
 #include "settings/IniFile.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
+// Names compare without regard to letter case. Nearly every name is plain ASCII, which is
+// lowered here without the full Unicode case folding.
 QString foldedName(const QString &name)
 {
-    return name.toCaseFolded();
+    QString folded(name.size(), Qt::Uninitialized);
+    QChar *out = folded.data();
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return name.toCaseFolded();
+        *out++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+    return folded;
 }
 
 } // namespace
@@ -142,60 +152,73 @@ qsizetype TIniFile::valueCount() const
 
 QString FormatIniFloat(double value, QChar decimalSeparator)
 {
-    if (!std::isfinite(value))
-        return QStringLiteral("0");
-    if (value == 0)
+    if (!std::isfinite(value) || value == 0)
         return QStringLiteral("0");
 
-    // 15 significant digits, correctly rounded: d.dddddddddddddde±x
-    const QString sci = QString::number(value, 'e', 14);
-    const qsizetype ePos = sci.indexOf(u'e');
-    const bool negative = sci.startsWith(u'-');
-    QString digits = sci.mid(negative ? 1 : 0, ePos - (negative ? 1 : 0));
-    digits.remove(u'.');
-    const int exponent = sci.mid(ePos + 1).toInt();
-    while (digits.size() > 1 && digits.endsWith(u'0'))
-        digits.chop(1);
-
-    QString out;
+    // 15 significant digits, correctly rounded: [-]d.dddddddddddddde[+-]x
+    char sci[40];
+    const auto result = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+    const char *end = result.ptr;
+    const char *p = sci;
+    const bool negative = *p == '-';
     if (negative)
-        out += u'-';
-    const bool fixed = exponent < 15 && std::fabs(value) >= 0.00001;
-    if (fixed) {
-        if (exponent >= 0) {
-            const qsizetype intDigits = exponent + 1;
-            if (digits.size() <= intDigits) {
-                out += digits;
-                out += QString(intDigits - digits.size(), u'0');
-            } else {
-                out += digits.left(intDigits);
-                out += decimalSeparator;
-                out += digits.mid(intDigits);
-            }
-        } else {
-            out += u'0';
-            out += decimalSeparator;
-            out += QString(-exponent - 1, u'0');
-            out += digits;
-        }
-    } else {
-        out += digits.left(1);
-        if (digits.size() > 1) {
-            out += decimalSeparator;
-            out += digits.mid(1);
-        }
-        out += u'E';
-        out += QString::number(exponent);
+        ++p;
+    char digits[16];
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p != '.')
+            digits[count++] = *p;
     }
-    return out;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+
+    char16_t out[48];
+    int n = 0;
+    auto put = [&out, &n](char16_t c) { out[n++] = c; };
+    if (negative)
+        put(u'-');
+    const char16_t separator = decimalSeparator.unicode();
+    const bool fixed = exponent < 15 && std::fabs(value) >= 0.00001;
+    if (fixed && exponent >= 0) {
+        const int intDigits = exponent + 1;
+        for (int i = 0; i < intDigits; ++i)
+            put(i < count ? char16_t(digits[i]) : u'0');
+        if (count > intDigits) {
+            put(separator);
+            for (int i = intDigits; i < count; ++i)
+                put(char16_t(digits[i]));
+        }
+    } else if (fixed) {
+        put(u'0');
+        put(separator);
+        for (int i = 0; i < -exponent - 1; ++i)
+            put(u'0');
+        for (int i = 0; i < count; ++i)
+            put(char16_t(digits[i]));
+    } else {
+        put(char16_t(digits[0]));
+        if (count > 1) {
+            put(separator);
+            for (int i = 1; i < count; ++i)
+                put(char16_t(digits[i]));
+        }
+        put(u'E');
+        char exp[8];
+        const auto e = std::to_chars(exp, exp + sizeof exp, exponent);
+        for (const char *q = exp; q < e.ptr; ++q)
+            put(char16_t(*q));
+    }
+    return QString(reinterpret_cast<const QChar *>(out), n);
 }
 
 bool ParseIniFloat(const QString &text, QChar decimalSeparator, double *value)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || text.size() > 64)
         return false;
-    QByteArray ascii;
-    ascii.reserve(text.size());
+    char ascii[72];
+    int n = 0;
     bool digitSeen = false;
     bool pointSeen = false;
     bool exponentSeen = false;
@@ -204,25 +227,27 @@ bool ParseIniFloat(const QString &text, QChar decimalSeparator, double *value)
         const QChar c = text.at(i);
         if (c >= u'0' && c <= u'9') {
             (exponentSeen ? exponentDigit : digitSeen) = true;
-            ascii += char(c.unicode());
+            ascii[n++] = char(c.unicode());
         } else if (c == decimalSeparator && !pointSeen && !exponentSeen) {
             pointSeen = true;
-            ascii += '.';
+            ascii[n++] = '.';
         } else if ((c == u'+' || c == u'-')
                    && (i == 0 || (exponentSeen && (text.at(i - 1) == u'e' || text.at(i - 1) == u'E')))) {
-            ascii += char(c.unicode());
+            // from_chars takes no leading plus.
+            if (c == u'-' || exponentSeen)
+                ascii[n++] = char(c.unicode());
         } else if ((c == u'e' || c == u'E') && digitSeen && !exponentSeen) {
             exponentSeen = true;
-            ascii += 'e';
+            ascii[n++] = 'e';
         } else {
             return false;
         }
     }
     if (!digitSeen || (exponentSeen && !exponentDigit))
         return false;
-    char *end = nullptr;
-    const double result = std::strtod(ascii.constData(), &end);
-    if (end != ascii.constData() + ascii.size() || !std::isfinite(result))
+    double result = 0;
+    const auto parsed = std::from_chars(ascii, ascii + n, result);
+    if (parsed.ec != std::errc() || parsed.ptr != ascii + n || !std::isfinite(result))
         return false;
     *value = result;
     return true;
