@@ -355,6 +355,8 @@ void TMainForm::FormShow()
     LoadStopwatchState();
     if (AppIni) {
         miMetronomeOn->setChecked(AppIni->ReadBool(QStringLiteral("MetronomeOn"), false));
+        if (miMetronomeOn->isChecked() && m_metronome)
+            m_metronome->prepare();
         SetStayOnTop(AppIni->ReadBool(QStringLiteral("StayOnTop"), m_stayOnTop));
     }
     tmrRecheckAfterShow->setInterval(50);

@@ -150,6 +150,8 @@ void TMainForm::miMetronomeOnClick()
 {
     // The check mark has already flipped with the click; the second in progress does not tick.
     m_stopwatch.LastSecond = quint16(SecondsField(m_stopwatch.CurrentTime.load() - m_stopwatch.StartTime));
+    if (miMetronomeOn->isChecked() && m_metronome)
+        m_metronome->prepare();
     if (AppIni && !AppIni->WriteBool(QStringLiteral("MetronomeOn"), miMetronomeOn->isChecked()))
         ShowErrorReport(AppIni->errorString());
 }

@@ -6,14 +6,16 @@
 
 class QSoundEffect;
 
-// The once-a-second tick. The sound is loaded the first time it plays, so a program that never
-// ticks never opens the audio device.
+// The once-a-second tick. The sound is loaded when the metronome is switched on, so a program
+// that never ticks never opens the audio device.
 class TMetronome
 {
 public:
     TMetronome();
     ~TMetronome();
 
+    // Loads the sound ahead of the first tick (when the metronome is switched on).
+    void prepare();
     // Plays the tick from the start, cutting off one still playing.
     void tick();
     int tickCount() const { return m_ticks; }
