@@ -4,4 +4,6 @@ target_sources(lapsmith_gui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/OrvantaTheme.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LapListView.h
     ${CMAKE_CURRENT_LIST_DIR}/LapListView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LapListViewPaint.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LapListViewInput.cpp
 )

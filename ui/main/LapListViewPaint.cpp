@@ -1,0 +1,204 @@
+// Drawing of the lap rows: the row buffer, fills, lines, texts and the delete button.
+
+#include "ui/main/LapListView.h"
+
+#include "stopwatch/TimeText.h"
+#include "ui/main/OrvantaTheme.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFile>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int Trunc(double value)
+{
+    return static_cast<int>(std::trunc(value));
+}
+
+const QString DeleteImagePath = u":/icons/img02.svg"_s;
+constexpr int TextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+
+} // namespace
+
+QRect TLapListView::DeleteButtonRect(const QRect &rowRect, QSize imageSize)
+{
+    // Edges as left, top, right, bottom with right and bottom outside.
+    const int rowRight = rowRect.left() + rowRect.width();
+    const int rowBottom = rowRect.top() + rowRect.height();
+    const int right = rowRight - 4;
+    const int left = right - imageSize.width() - 4;
+    const int top = (rowRect.top() + rowBottom - imageSize.height()) / 2 - 2;
+    const int bottom = top + imageSize.height() + 4;
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QPoint TLapListView::globalCursorPos() const
+{
+    return QCursor::pos();
+}
+
+bool TLapListView::DeleteButtonHit(const QRect &rowRect) const
+{
+    return DeleteButtonRect(rowRect).contains(viewport()->mapFromGlobal(globalCursorPos()));
+}
+
+TLapRowTexts TLapListView::LapRowTexts(const QList<TDateTime> &laps, int lapIndex, const QString &prefix)
+{
+    if (lapIndex < 0 || lapIndex >= laps.size())
+        return {};
+    const TDateTime total = laps.at(lapIndex);
+    const TDateTime lap = lapIndex > 0 ? total - laps.at(lapIndex - 1) : total;
+    return {prefix + QString::number(lapIndex + 1), FormatTimeText(lap), FormatTimeText(total)};
+}
+
+TLapRowTexts TLapListView::RowTexts(int row) const
+{
+    if (!m_laps || row < 0)
+        return {};
+    return LapRowTexts(*m_laps, LapIndexOfRow(row), m_lapPrefix);
+}
+
+std::array<QRect, 3> TLapListView::TextRects(const QSize &rowSize, double scale)
+{
+    const int right = rowSize.width() - 6;
+    const int top = 3;
+    const int bottom = rowSize.height() - 3;
+    auto column = [&](int left) { return QRect(left, top, right - left, bottom - top); };
+    return {column(14), column(Trunc(90 * scale)), column(Trunc(240 * scale))};
+}
+
+const QPixmap &TLapListView::deleteImage(qreal devicePixelRatio)
+{
+    if (m_deleteImageRatio != devicePixelRatio) {
+        m_deleteImageRatio = devicePixelRatio;
+        m_deleteImage = QPixmap();
+        if (QFile::exists(DeleteImagePath))
+            m_deleteImage = QIcon(DeleteImagePath).pixmap(QSize(16, 16), devicePixelRatio);
+    }
+    return m_deleteImage;
+}
+
+void TLapListView::drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize)
+{
+    const TLapRowTexts texts = LapRowTexts(*m_laps, lapIndex, m_lapPrefix);
+    if (m_fontFace != OrvantaTheme.fontFace) {
+        m_fontFace = OrvantaTheme.fontFace;
+        m_labelFont = QFont(m_fontFace, 10, QFont::Bold);
+        m_timeFont = QFont(m_fontFace, 14, QFont::Bold);
+    }
+    const std::array<QRect, 3> rects = TextRects(rowSize, m_scale);
+    const QPalette &pal = palette();
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.setFont(m_labelFont);
+    // The grey text colour; Fusion's disabled text is too pale to read on the rows.
+    painter.setPen(pal.color(QPalette::Active, QPalette::PlaceholderText));
+    DrawTextInRect(painter, rects[0], texts.label, TextFlags);
+    painter.setFont(m_timeFont);
+    painter.setPen(pal.color(QPalette::Active, QPalette::Text));
+    DrawTextInRect(painter, rects[1], texts.lapTime, TextFlags);
+    DrawTextInRect(painter, rects[2], texts.total, TextFlags);
+}
+
+void TLapListView::lbAlarmViewDrawItem(QPainter &painter, int row, const QRect &rowRect, bool selected)
+{
+    const int w = rowRect.width();
+    const int h = rowRect.height();
+    if (w <= 0 || h <= 0)
+        return;
+    try {
+        // The row buffer, in device pixels of the target.
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QSize pixels(int(std::ceil(w * ratio)), int(std::ceil(h * ratio)));
+        if (m_rowBuffer.size() != pixels)
+            m_rowBuffer = QImage(pixels, QImage::Format_RGB32);
+        m_rowBuffer.setDevicePixelRatio(ratio);
+
+        QPainter buffer(&m_rowBuffer);
+        buffer.fillRect(QRect(0, 0, w, h), selected ? QColor(0xEB, 0xF4, 0xFD) : QColor(0xFF, 0xFF, 0xFF));
+
+        const TOrvantaThemeState &state = selected ? OrvantaTheme.selected
+            : row == m_hotRow                      ? OrvantaTheme.hot
+                                                   : OrvantaTheme.normal;
+        // Bottom line, and the right line when the rows fill the list.
+        buffer.fillRect(QRect(0, h - 1, w, 1), state.line);
+        int f = 0;
+        if (rowsFillList()) {
+            buffer.fillRect(QRect(w - 1, 0, 1, h), state.line);
+            f = 1;
+        }
+        FillGradientBox(buffer, 1, 1, w - 1 - f, h - 2, state.gradientTop, state.gradientBottom);
+
+        const int lapIndex = LapIndexOfRow(row);
+        if (lapIndex >= 0) {
+            try {
+                drawRowTexts(buffer, lapIndex, QSize(w, h));
+            } catch (...) {
+                // The row is finished without its texts.
+            }
+        }
+
+        if (row == m_hotRow) {
+            const QRect button = DeleteButtonRect(rowRect).translated(-rowRect.topLeft());
+            if (DeleteButtonHit(rowRect)) {
+                buffer.fillRect(button, OrvantaTheme.normal.gradientTop);
+                buffer.setPen(QPen(OrvantaTheme.hot.line, 1));
+                buffer.setBrush(Qt::NoBrush);
+                buffer.drawRect(button.adjusted(0, 0, -1, -1));
+            }
+            const QPixmap &image = deleteImage(ratio);
+            if (!image.isNull())
+                buffer.drawPixmap(QRect(button.topLeft() + QPoint(2, 2), QSize(16, 16)), image);
+        }
+        buffer.end();
+
+        painter.drawImage(rowRect.topLeft(), m_rowBuffer);
+    } catch (...) {
+        // A row that fails to draw is left as it was.
+    }
+}
+
+void TLapListView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const QRegion &region = event->region();
+    const int height = viewport()->height();
+    const int lastVisible = std::min(m_count - 1, m_topIndex + (height + m_itemHeight - 1) / m_itemHeight - 1);
+    for (int row = m_topIndex; row <= lastVisible; ++row) {
+        const QRect rect = itemRect(row);
+        if (region.intersects(rect))
+            lbAlarmViewDrawItem(painter, row, rect, row == m_itemIndex);
+    }
+    // The empty area below the last row.
+    const int rowsBottom = (std::max(lastVisible, m_topIndex - 1) - m_topIndex + 1) * m_itemHeight;
+    if (rowsBottom < height) {
+        const QRect empty(0, rowsBottom, viewport()->width(), height - rowsBottom);
+        if (region.intersects(empty))
+            painter.fillRect(empty, palette().color(QPalette::Base));
+    }
+}
+
+void TLapListView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBar();
+    viewport()->update();
+}
+
+bool TLapListView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Leave)
+        lbAlarmViewMouseLeave();
+    return QAbstractScrollArea::viewportEvent(event);
+}
