@@ -36,11 +36,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-passes=0
-check() { # description, condition result
-    if [ "$2" = 0 ]; then passes=$((passes + 1)); echo "ok: $1"; else failures=$((failures + 1)); echo "FAILED: $1"; fi
-}
+# shellcheck source=../desktop.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../desktop.sh"
 finish() {
     echo "$passes passed, $failures failed"
     [ "$failures" = 0 ]
@@ -51,16 +48,8 @@ finish() {
 HOME="$home" XDG_CONFIG_HOME="$work/config" BROWSER=true PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb \
     "$work/app/lapsmith" >"$work/out.log" 2>&1 &
 app=$!
-win=""
-for _ in $(seq 100); do
-    win=$(xdotool search --pid "$app" --onlyvisible --name '^(Lapsmith|[0-9].* - Lapsmith)$' 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ]; check "the main window appears" $?
+wait_for_window "$app"; check "the main window appears" $?
 [ -n "$win" ] || { cat "$work/out.log"; finish; }
-sleep 0.7
-key() { xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true; xdotool key --window "$win" --clearmodifiers "$1"; sleep 0.15; }
 
 key F2
 for _ in $(seq $laps); do

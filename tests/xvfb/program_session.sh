@@ -8,25 +8,14 @@ cp "$program" "$work/lapsmith"
 app=""
 cleanup() { [ -n "$app" ] && kill "$app" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
-failures=0
-passes=0
-check() { # description, condition result
-    if [ "$2" = 0 ]; then passes=$((passes + 1)); echo "ok: $1"; else failures=$((failures + 1)); echo "FAILED: $1"; fi
-}
+# shellcheck source=../desktop.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../desktop.sh"
 
 start_program() {
     QT_QPA_PLATFORM=xcb "$work/lapsmith" >"$work/out.log" 2>&1 &
     app=$!
-    win=""
-    for _ in $(seq 100); do
-        win=$(xdotool search --pid "$app" --onlyvisible --name '^(Lapsmith|[0-9].* - Lapsmith)$' 2>/dev/null | head -1 || true)
-        [ -n "$win" ] && break
-        sleep 0.1
-    done
-    [ -n "$win" ] || { echo "the window did not appear"; cat "$work/out.log"; exit 1; }
-    sleep 0.7
+    wait_for_window "$app" || { echo "the window did not appear"; cat "$work/out.log"; exit 1; }
 }
-key() { xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true; xdotool key --window "$win" --clearmodifiers "$1"; sleep 0.15; }
 title() { xdotool getwindowname "$win"; }
 wait_title() { # pattern, seconds
     local i
