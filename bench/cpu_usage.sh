@@ -18,7 +18,11 @@ xvfb=$!
 sleep 0.5
 DISPLAY=$display openbox >/dev/null 2>&1 &
 wm=$!
-cleanup() { kill "${app:-}" "$wm" "$xvfb" 2>/dev/null || true; rm -rf "$work"; }
+cleanup() {
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+    kill "$wm" "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
 trap cleanup EXIT
 sleep 0.5
 

@@ -46,6 +46,7 @@ const TTimeLabel::Glyph &TTimeLabel::glyph(QChar c) const
 void TTimeLabel::invalidate()
 {
     m_glyphs.clear();
+    m_ascent = -1;
     relayout();
     update();
 }
@@ -60,7 +61,11 @@ qreal TTimeLabel::textWidth(const QString &text) const
 
 void TTimeLabel::relayout()
 {
-    const QFontMetricsF metrics(font());
+    if (m_ascent < 0) {
+        const QFontMetricsF metrics(font());
+        m_ascent = metrics.ascent();
+        m_descent = metrics.descent();
+    }
     const qreal width = textWidth(m_text);
     qreal x = 0;
     if (m_alignment & Qt::AlignHCenter)
@@ -72,13 +77,13 @@ void TTimeLabel::relayout()
         m_origins.append(int(std::floor(x)));
         x += glyph(c).advance;
     }
-    const qreal textHeight = metrics.ascent() + metrics.descent();
+    const qreal textHeight = m_ascent + m_descent;
     if (m_alignment & Qt::AlignVCenter)
-        m_baseline = int(std::floor((height() - textHeight) / 2 + metrics.ascent()));
+        m_baseline = int(std::floor((height() - textHeight) / 2 + m_ascent));
     else if (m_alignment & Qt::AlignBottom)
-        m_baseline = int(height() - metrics.descent());
+        m_baseline = int(height() - m_descent);
     else
-        m_baseline = int(std::ceil(metrics.ascent()));
+        m_baseline = int(std::ceil(m_ascent));
 }
 
 QRect TTimeLabel::cellRect(qsizetype index) const

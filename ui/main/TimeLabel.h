@@ -51,6 +51,8 @@ private:
     QString m_text;
     QList<int> m_origins; // x of each character's origin
     int m_baseline = 0;
+    qreal m_ascent = -1; // of the font, measured once per font
+    qreal m_descent = 0;
     Qt::Alignment m_alignment = Qt::AlignCenter;
     QRect m_lastUpdate;
     mutable QHash<char16_t, Glyph> m_glyphs;
