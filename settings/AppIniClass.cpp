@@ -164,7 +164,14 @@ TDateTime TAppIni::ReadDateTime(const QString &name, TDateTime defaultValue) con
     }
     QString text;
     double result = 0;
-    if (readText(name, &text) && ParseIniFloat(text, m_decimalSeparator, &result))
+    if (!readText(name, &text))
+        return defaultValue;
+    if (ParseIniFloat(text, m_decimalSeparator, &result))
+        return result;
+    // Written under a locale with the other decimal separator (the user changed the locale, or
+    // carried the program to another machine): still the same clock value, so it is not lost.
+    const QChar other = m_decimalSeparator == u'.' ? QChar(u',') : QChar(u'.');
+    if (ParseIniFloat(text, other, &result))
         return result;
     return defaultValue;
 }

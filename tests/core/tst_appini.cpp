@@ -115,9 +115,18 @@ void TestAppIni::dateTimeUsesTheDecimalSeparator()
     QVERIFY(ini.WriteDateTime(u"StartTime"_s, 42370.5));
     QCOMPARE(fileBytes(), QByteArray("\xEF\xBB\xBF[Main]\r\nStartTime=42370,5\r\n\r\n"));
     QCOMPARE(ini.ReadDateTime(u"StartTime"_s, 0), 42370.5);
-    // The same file read under a locale with a decimal point: the value does not convert.
+    // The same file read under a locale with a decimal point still gives the clock value, so a
+    // change of locale does not lose a running stopwatch.
     ini.setDecimalSeparator(u'.');
-    QCOMPARE(ini.ReadDateTime(u"StartTime"_s, 7.0), 7.0);
+    QCOMPARE(ini.ReadDateTime(u"StartTime"_s, 7.0), 42370.5);
+    QVERIFY(ini.WriteDateTime(u"StopTime"_s, 42370.25));
+    QVERIFY(fileBytes().contains("StopTime=42370.25\r\n"));
+    // Text that is no number under either separator gives the default.
+    writeFile("\xEF\xBB\xBF[Main]\r\nStartTime=4,5.6\r\nStopTime=soon\r\n");
+    TAppIni damaged;
+    QVERIFY(damaged.SetIniFileName(path()));
+    QCOMPARE(damaged.ReadDateTime(u"StartTime"_s, 7.0), 7.0);
+    QCOMPARE(damaged.ReadDateTime(u"StopTime"_s, 7.0), 7.0);
 }
 
 void TestAppIni::otherSectionsAndCommentsAtTheFirstWrite()
