@@ -12,10 +12,11 @@ command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v openbo
 
 work=$(mktemp -d)
 cp "$build/lapsmith" "$work/"
-display=":$((200 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+display_file="$work/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb=$!
-sleep 0.5
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+display=":$(tr -dc '0-9' <"$display_file")"
 DISPLAY=$display openbox >/dev/null 2>&1 &
 wm=$!
 cleanup() {
