@@ -1,6 +1,7 @@
 // Times the results text at 100,000 laps: building the lines, saving them to a file, reading the
 // file back and parsing it. Prints the median of several runs in milliseconds.
 
+#include "bench/BenchTiming.h"
 #include "export/ResultsText.h"
 #include "stopwatch/TimeText.h"
 
@@ -18,17 +19,6 @@ namespace {
 
 constexpr int LapCount = 100000;
 constexpr int Runs = 9;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double elapsedMs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 // Load includes the deliberate 100 ms pause before the reset; the figure is given with it and,
 // for the work itself, with those 100 ms subtracted.
 
+#include "bench/BenchTiming.h"
 #include "common/OrvantaLibGui.h"
 #include "common/TextEncoding.h"
 #include "export/ResultsText.h"
@@ -34,17 +35,6 @@ namespace {
 constexpr int LapCount = 100000;
 constexpr int Runs = 7;
 constexpr double LoadPauseMs = 100.0;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double elapsedMs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 QByteArray fileBytes(const QString &path)
 {

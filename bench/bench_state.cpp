@@ -1,5 +1,6 @@
 // Stopwatch state save and restore with 10,000 laps: time per operation and file writes per save.
 
+#include "bench/BenchTiming.h"
 #include "settings/AppIniClass.h"
 #include "stopwatch/StatePersistence.h"
 #include "stopwatch/Stopwatch.h"
@@ -11,16 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

@@ -4,7 +4,6 @@
 #include "common/TextEncoding.h"
 #include "stopwatch/Stopwatch.h"
 
-#include <QPointer>
 #include <QStringList>
 
 #include <atomic>
