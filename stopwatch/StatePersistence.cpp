@@ -12,6 +12,11 @@ QString lapKey(qsizetype index)
 
 } // namespace
 
+qsizetype MaxStoredLaps(qsizetype valueLines)
+{
+    return qMax<qsizetype>(1'000'000, valueLines);
+}
+
 TStoredStopwatch ReadStoredStopwatch(const TAppIni &ini, TDateTime now)
 {
     TStoredStopwatch state;
@@ -20,10 +25,11 @@ TStoredStopwatch ReadStoredStopwatch(const TAppIni &ini, TDateTime now)
     state.stopTime = ini.ReadDateTime(QStringLiteral("StopTime"), now);
     state.isClear = ini.ReadBool(QStringLiteral("IsClear"), true);
     state.isStopped = ini.ReadBool(QStringLiteral("IsStopped"), true);
-    const int count = ini.ReadInteger(QStringLiteral("LapsCount"), 0);
-    if (count > 0 && count <= ini.valueCount()) {
+    const qsizetype count = qMin<qsizetype>(ini.ReadInteger(QStringLiteral("LapsCount"), 0),
+                                            MaxStoredLaps(ini.valueCount()));
+    if (count > 0) {
         state.laps.reserve(count);
-        for (int i = 0; i < count; ++i)
+        for (qsizetype i = 0; i < count; ++i)
             state.laps.append(ini.ReadDateTime(lapKey(i), now));
     }
     return state;

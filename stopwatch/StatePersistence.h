@@ -18,8 +18,13 @@ struct TStoredStopwatch
     QList<TDateTime> laps;
 };
 
-// Reads the stored state; now stands in for every missing or damaged clock value. A lap count
-// that is negative or larger than the file could hold gives no laps.
+// The most laps a stored count can ask for: a count beyond what the file holds still brings back
+// the laps that are there (a file cut short keeps its laps), but no count can exhaust memory.
+qsizetype MaxStoredLaps(qsizetype valueLines);
+
+// Reads the stored state; now stands in for every missing or damaged clock value, so a count
+// larger than the number of stored laps gives the stored laps and then laps at now. A negative
+// count gives no laps; a count above MaxStoredLaps is cut to it.
 TStoredStopwatch ReadStoredStopwatch(const TAppIni &ini, TDateTime now);
 
 // Writes the whole state in one rewrite of the file. False when the file could not be written;

@@ -100,7 +100,9 @@ void TestPersistence::lapCountGuard_data()
     QTest::newRow("more than stored, fewer than lines") << QByteArray("4") << 4;
     QTest::newRow("negative") << QByteArray("-5") << 0;
     QTest::newRow("too large to hold") << QByteArray("99999999999") << 0;
-    QTest::newRow("beyond what the file holds") << QByteArray("2000000000") << 0;
+    QTest::newRow("file cut short") << QByteArray("20") << 20;
+    QTest::newRow("absurd count is capped") << QByteArray("2000000000") << 1'000'000;
+    QTest::newRow("largest count is capped") << QByteArray("2147483647") << 1'000'000;
     QTest::newRow("hex") << QByteArray("0x2") << 2;
     QTest::newRow("garbage") << QByteArray("two") << 0;
 }
@@ -117,10 +119,13 @@ void TestPersistence::lapCountGuard()
     const TStoredStopwatch s = ReadStoredStopwatch(ini, now);
     QCOMPARE(s.laps.size(), laps);
     if (laps >= 2) {
+        // The stored laps are never dropped for a wrong count.
+        QCOMPARE(s.laps.at(0), 0.01);
         QCOMPARE(s.laps.at(1), 0.02);
     }
     if (laps >= 4) {
         QCOMPARE(s.laps.at(3), now); // missing values default to the present clock value
+        QCOMPARE(s.laps.last(), now);
     }
     QCOMPARE(s.stopTime, 46013.25); // the rest of the state is read as usual
 }

@@ -32,6 +32,8 @@ private slots:
     void lapsComeBackNewestFirst();
     void damagedFileGivesClear_data();
     void damagedFileGivesClear();
+    void wrongLapCountKeepsStoredLaps_data();
+    void wrongLapCountKeepsStoredLaps();
     void saveFailureIsReportedOncePerSave();
     void deletingALapIsSavedAtDestruction();
     void optionsSavedAtDestructionAfterAMove();
@@ -338,7 +340,6 @@ void TestMainForm::damagedFileGivesClear_data()
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("noise") << QByteArray("\x00\x01\xff[Main\r\n==\r\nIsClear=maybe\r\nStartTime=oops\r\n", 44);
     QTest::newRow("negative lap count") << QByteArray("[Main]\r\nLapsCount=-4\r\n");
-    QTest::newRow("huge lap count") << QByteArray("[Main]\r\nLapsCount=2147483647\r\n");
 }
 
 void TestMainForm::damagedFileGivesClear()
@@ -350,6 +351,31 @@ void TestMainForm::damagedFileGivesClear()
     QCOMPARE(state(f), u"Start - - - | Start green | Reset"_s);
     QCOMPARE(f->lbAlarmView->count(), 0);
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
+    QVERIFY(fx.errors.isEmpty());
+}
+
+void TestMainForm::wrongLapCountKeepsStoredLaps_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("file cut short") << QByteArray("20") << 20;
+    QTest::newRow("largest count") << QByteArray("2147483647") << 1'000'000;
+}
+
+void TestMainForm::wrongLapCountKeepsStoredLaps()
+{
+    QFETCH(QByteArray, count);
+    QFETCH(int, rows);
+    TMainFormFixture fx;
+    fx.writeFile("[Main]\r\nStartTime=46013.4\r\nStartTimeLap=46013.45\r\nStopTime=46013.5\r\nIsClear=0\r\n"
+                 "IsStopped=1\r\nLapsCount=" + count + "\r\nLap0=0.01\r\nLap1=0.03\r\nLap2=0.05\r\n");
+    TMainForm *f = fx.start();
+    QCOMPARE(f->lbAlarmView->count(), rows);
+    QCOMPARE(f->stopwatch().Laps.size(), rows);
+    // The laps that are stored come back in their places; the missing ones hold the clock value.
+    QCOMPARE(f->stopwatch().Laps.mid(0, 3), QList<TDateTime>({0.01, 0.03, 0.05}));
+    QCOMPARE(f->stopwatch().Laps.last(), 46013.5);
+    QCOMPARE(state(f), u"Start - - Reset | Start green | Reset"_s);
     QVERIFY(fx.errors.isEmpty());
 }
 
