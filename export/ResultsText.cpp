@@ -10,6 +10,8 @@
 #include <QIODevice>
 #include <QSaveFile>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -85,6 +87,37 @@ TResultsLine ParseResultsLine(const QString &line)
     result.lapTime = parseField(TextBefore(afterLabel, Tab));
     result.total = parseField(TextAfter(afterLabel, Tab));
     return result;
+}
+
+namespace {
+
+// "hh?nn?ss" with optional "?zz" or "?zzz": digits where the time text has them and no digit
+// where it has separators. The values are not checked: that is the parser's business.
+bool isTimeTextShape(QStringView text)
+{
+    text = text.trimmed();
+    if (text.size() != 8 && text.size() != 11 && text.size() != 12)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool digit = text.at(i) >= u'0' && text.at(i) <= u'9';
+        const bool separatorPlace = i == 2 || i == 5 || i == 8;
+        if (digit == separatorPlace)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsResultsText(const QStringList &lines)
+{
+    if (std::all_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.trimmed().isEmpty(); }))
+        return true;
+    const QString &line = lines.first();
+    if (!line.contains(Tab))
+        return isTimeTextShape(line);
+    const QString afterLabel = TextAfter(line, Tab);
+    return isTimeTextShape(TextBefore(afterLabel, Tab)) && isTimeTextShape(TextBefore(TextAfter(afterLabel, Tab), Tab));
 }
 
 TLoadedResults ParseLoadedResults(const QStringList &lines)

@@ -44,6 +44,12 @@ struct TLoadedResults
 };
 TLoadedResults ParseLoadedResults(const QStringList &lines);
 
+// Whether lines can be results text at all, so that loading them may replace the stopwatch: the
+// first line is a results line (a label, then two fields shaped as time texts, whatever their
+// values) or a time text alone (the text of a run without laps), or the file holds nothing but
+// blank lines. Any other file was picked by mistake and must leave the stopwatch alone.
+bool IsResultsText(const QStringList &lines);
+
 // The bytes of the results text: every line followed by CR LF, in the encoding, with its
 // byte-order mark (none for Ansi).
 QByteArray ResultsTextBytes(const QStringList &lines, TTextEncoding encoding);

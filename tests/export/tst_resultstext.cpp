@@ -89,6 +89,8 @@ private slots:
     void damagedLines_data();
     void damagedLines();
     void totalsTakenInFileOrder();
+    void recognisesResultsText_data();
+    void recognisesResultsText();
     void encodings_data();
     void encodings();
     void noMarkIsAnsi();
@@ -103,6 +105,35 @@ private slots:
     void defaultExtension();
     void fileFilter();
 };
+
+void TestResultsText::recognisesResultsText_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("results");
+    QTest::newRow("nothing") << QStringList() << true;
+    QTest::newRow("blank lines only") << QStringList{u""_s, u"  "_s} << true;
+    QTest::newRow("own file without laps") << QStringList{u"00:00:15.52"_s} << true;
+    QTest::newRow("two laps") << BuildResultsText({0.1, 0.2}, u"Lap "_s, u"00:00:01.00"_s, u"00:00:02.00"_s)
+                              << true;
+    QTest::newRow("zero lap time") << QStringList{u"Lap 2\t00:00:00.00\t00:00:15.52"_s} << true;
+    QTest::newRow("hours above 23") << QStringList{u"Lap 2\t00:00:04.10\t24:00:15.52"_s} << true;
+    QTest::newRow("other separators") << QStringList{u"Runde 2\t00.00.04,10\t00.00.15,52"_s} << true;
+    QTest::newRow("three-digit milliseconds") << QStringList{u"Lap 2\t00:00:04.100\t00:00:15.520"_s} << true;
+    QTest::newRow("more fields") << QStringList{u"Lap 2\t00:00:04.10\t00:00:15.52\tnote"_s} << true;
+    QTest::newRow("a letter") << QStringList{u"Dear Sir,"_s, u"00:00:15.52"_s} << false;
+    QTest::newRow("blank line first") << QStringList{u""_s, u"00:00:15.52"_s} << false;
+    QTest::newRow("tabs without times") << QStringList{u"a\tb\tc"_s} << false;
+    QTest::newRow("one time only") << QStringList{u"Lap 2\t00:00:04.10"_s} << false;
+    QTest::newRow("number alone") << QStringList{u"12345678"_s} << false;
+    QTest::newRow("foreign digits") << QStringList{u"\u0661\u0662:00:15.52"_s} << false;
+}
+
+void TestResultsText::recognisesResultsText()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, results);
+    QCOMPARE(IsResultsText(lines), results);
+}
 
 void TestResultsText::initTestCase()
 {

@@ -92,6 +92,8 @@ private slots:
     void loadWhileRunningStopsFirst();
     void firstLineThatDoesNotParseGivesClear_data();
     void firstLineThatDoesNotParseGivesClear();
+    void wrongFileLeavesTheStopwatchAlone_data();
+    void wrongFileLeavesTheStopwatchAlone();
     void loadThatFindsNoFileChangesNothing_data();
     void loadThatFindsNoFileChangesNothing();
     void unreadableFileShowsAnError();
@@ -331,6 +333,7 @@ void TestResultsCommands::firstLineThatDoesNotParseGivesClear_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF");
     QTest::newRow("saved without laps: the total alone") << QByteArray("00:00:15.52\r\n");
     QTest::newRow("zero lap time") << QByteArray("Lap 2\t00:00:00.00\t00:00:15.52\r\n"
                                                  "Lap 1\t00:00:05.22\t00:00:05.22\r\n");
@@ -338,7 +341,40 @@ void TestResultsCommands::firstLineThatDoesNotParseGivesClear_data()
                                               "Lap 1\t00:00:05.22\t00:00:05.22\r\n");
     QTest::newRow("hours above 23") << QByteArray("Lap 2\t00:00:04.10\t24:00:15.52\r\n"
                                                   "Lap 1\t00:00:05.22\t00:00:05.22\r\n");
-    QTest::newRow("not results at all") << QByteArray("\x00\x01\xff\tnoise\tnoise\r\n", 17);
+}
+
+void TestResultsCommands::wrongFileLeavesTheStopwatchAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("noise") << QByteArray("\x00\x01\xff\tnoise\tnoise\r\n", 17);
+    QTest::newRow("a letter") << QByteArray("Dear Sir,\r\nplease find attached\r\n");
+    QTest::newRow("a settings file") << QByteArray("\xEF\xBB\xBF[Main]\r\nIsClear=0\r\n");
+}
+
+// A file picked by mistake in the dialog leaves the running stopwatch, its laps and the stored
+// state as they were, and says why nothing was loaded.
+void TestResultsCommands::wrongFileLeavesTheStopwatchAlone()
+{
+    QFETCH(QByteArray, bytes);
+    TMainFormFixture fx;
+    const QString path = fx.dir.filePath(u"notes.txt"_s);
+    QVERIFY(writeBytes(path, bytes));
+    TMainForm *f = fx.start();
+    takeTwoLaps(fx, f, false);
+    QTRY_VERIFY_WITH_TIMEOUT(fx.fileBytes().contains("LapsCount=2\r\n"), 5000);
+    const QByteArray stored = fx.fileBytes();
+    answerOpen(f, path);
+    f->actLoadExecute();
+    QCOMPARE(fx.errors.size(), 1);
+    QVERIFY2(fx.errors.first().contains(QDir::toNativeSeparators(path)), qPrintable(fx.errors.first()));
+    QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
+    QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
+    QCOMPARE(f->lbAlarmView->count(), 2);
+    runUpdates(f);
+    QCOMPARE(f->timeText(), u"00:00:15.52"_s);
+    // No save follows: the stored state stays the one of the running stopwatch.
+    QTest::qWait(1300);
+    QCOMPARE(fx.fileBytes(), stored);
 }
 
 void TestResultsCommands::firstLineThatDoesNotParseGivesClear()

@@ -14,6 +14,7 @@
 #include "ui/main/TimeLabel.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
@@ -63,6 +64,13 @@ void TMainForm::actLoadExecute()
     TTextEncoding encoding = TTextEncoding::Ansi;
     if (!LoadResultsFile(fileName, &lines, &encoding, &error)) {
         ShowErrorReport(error);
+        return;
+    }
+    if (!IsResultsText(lines)) {
+        // A wrong file picked in the dialog must not cost the user the stopwatch in hand.
+        ShowErrorReport(QStringLiteral("\"%1\" holds no results of the stopwatch: its first line is neither a "
+                                       "lap with its times nor a time. The stopwatch is left as it is.")
+                            .arg(QDir::toNativeSeparators(fileName)));
         return;
     }
     m_resultsLines = lines;
