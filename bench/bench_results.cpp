@@ -68,7 +68,7 @@ int main(int argc, char **argv)
         read.push_back(elapsedMs(timer));
 
         timer.start();
-        const TLoadedResults results = ParseLoadedResults(loaded);
+        const LoadedResults results = ParseLoadedResults(loaded);
         parse.push_back(elapsedMs(timer));
         loadedLaps = results.laps.size();
     }

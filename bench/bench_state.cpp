@@ -44,7 +44,7 @@ int main(int argc, char **argv)
         timer.start();
         TAppIni fresh;
         fresh.SetIniFileName(path);
-        const TStoredStopwatch state = ReadStoredStopwatch(fresh, 46014.0);
+        const StoredStopwatch state = ReadStoredStopwatch(fresh, 46014.0);
         loads.push_back(timer.nsecsElapsed() / 1e6);
         if (state.laps.size() != laps) {
             std::fprintf(stderr, "restore gave %lld laps\n", static_cast<long long>(state.laps.size()));

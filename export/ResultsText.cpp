@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 
@@ -120,9 +121,9 @@ bool IsResultsText(const QStringList &lines)
     return isTimeTextShape(TextBefore(afterLabel, Tab)) && isTimeTextShape(TextBefore(TextAfter(afterLabel, Tab), Tab));
 }
 
-TLoadedResults ParseLoadedResults(const QStringList &lines)
+LoadedResults ParseLoadedResults(const QStringList &lines)
 {
-    TLoadedResults result;
+    LoadedResults result;
     if (lines.isEmpty())
         return result;
     const TResultsLine first = ParseResultsLine(lines.first());
@@ -211,7 +212,9 @@ bool LoadResultsFile(const QString &path, QStringList *lines, TTextEncoding *enc
 {
     QFile file(path);
     QString cause;
-    if (!file.open(QIODevice::ReadOnly))
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        cause = u"it is not a regular file"_s; // a pipe would block the open until someone writes to it
+    else if (!file.open(QIODevice::ReadOnly))
         cause = file.errorString();
     else if (ReadResultsText(file, lines, encoding, &cause))
         return true;

@@ -35,14 +35,14 @@ TResultsLine ParseResultsLine(const QString &line);
 // What a results file restores. valid is false when the first line lacks a non-zero lap time or
 // total: the stopwatch then stays reset. laps are the totals of the further lines taken from the
 // bottom up (oldest first), lines whose total is 0 skipped, in file order without any check.
-struct TLoadedResults
+struct LoadedResults
 {
     bool valid = false;
     TDateTime lapTime = 0;
     TDateTime total = 0;
     QList<TDateTime> laps; // oldest first
 };
-TLoadedResults ParseLoadedResults(const QStringList &lines);
+LoadedResults ParseLoadedResults(const QStringList &lines);
 
 // Whether lines can be results text at all, so that loading them may replace the stopwatch: the
 // first line is a results line (a label, then two fields shaped as time texts, whatever their

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QStringList lines;
     TTextEncoding encoding = TTextEncoding::Ansi;
     check(read(bytes, &lines, &encoding));
-    const TLoadedResults loaded = ParseLoadedResults(lines);
+    const LoadedResults loaded = ParseLoadedResults(lines);
     if (!loaded.valid) {
         check(loaded.laps.isEmpty());
         return 0;
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(rereadEncoding == encoding);
     check(reread == written);
 
-    const TLoadedResults again = ParseLoadedResults(reread);
+    const LoadedResults again = ParseLoadedResults(reread);
     const bool keepsFirst = hundredthsInMSecs(loaded.lapTime) != 0 && hundredthsInMSecs(loaded.total) != 0;
     check(again.valid == keepsFirst);
     if (!again.valid)

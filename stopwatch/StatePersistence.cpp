@@ -17,9 +17,9 @@ qsizetype MaxStoredLaps(qsizetype valueLines)
     return qMax<qsizetype>(1'000'000, valueLines);
 }
 
-TStoredStopwatch ReadStoredStopwatch(const TAppIni &ini, TDateTime now)
+StoredStopwatch ReadStoredStopwatch(const TAppIni &ini, TDateTime now)
 {
-    TStoredStopwatch state;
+    StoredStopwatch state;
     state.startTime = ini.ReadDateTime(QStringLiteral("StartTime"), now);
     state.startTimeLap = ini.ReadDateTime(QStringLiteral("StartTimeLap"), now);
     state.stopTime = ini.ReadDateTime(QStringLiteral("StopTime"), now);
@@ -35,16 +35,36 @@ TStoredStopwatch ReadStoredStopwatch(const TAppIni &ini, TDateTime now)
     return state;
 }
 
-bool WriteStoredStopwatch(TAppIni &ini, const TStopwatch &stopwatch)
+StoredStopwatch SnapshotOf(const TStopwatch &stopwatch)
+{
+    StoredStopwatch state;
+    state.startTime = stopwatch.StartTime;
+    state.startTimeLap = stopwatch.StartTimeLap;
+    state.stopTime = stopwatch.StopTime;
+    state.isClear = stopwatch.IsClear;
+    state.isStopped = !stopwatch.isRunning();
+    state.laps = stopwatch.Laps; // shared until the stopwatch changes its list
+    return state;
+}
+
+bool WriteStoredStopwatch(TAppIni &ini, const StoredStopwatch &state, QString *error)
 {
     ini.BeginBatch();
-    ini.WriteDateTime(QStringLiteral("StartTime"), stopwatch.StartTime);
-    ini.WriteDateTime(QStringLiteral("StartTimeLap"), stopwatch.StartTimeLap);
-    ini.WriteDateTime(QStringLiteral("StopTime"), stopwatch.StopTime);
-    ini.WriteBool(QStringLiteral("IsClear"), stopwatch.IsClear);
-    ini.WriteBool(QStringLiteral("IsStopped"), !stopwatch.isRunning());
-    ini.WriteInteger(QStringLiteral("LapsCount"), int(stopwatch.Laps.size()));
-    for (qsizetype i = 0; i < stopwatch.Laps.size(); ++i)
-        ini.WriteDateTime(lapKey(i), stopwatch.Laps.at(i));
-    return ini.CommitBatch();
+    ini.WriteDateTime(QStringLiteral("StartTime"), state.startTime);
+    ini.WriteDateTime(QStringLiteral("StartTimeLap"), state.startTimeLap);
+    ini.WriteDateTime(QStringLiteral("StopTime"), state.stopTime);
+    ini.WriteBool(QStringLiteral("IsClear"), state.isClear);
+    ini.WriteBool(QStringLiteral("IsStopped"), state.isStopped);
+    ini.WriteInteger(QStringLiteral("LapsCount"), int(state.laps.size()));
+    for (qsizetype i = 0; i < state.laps.size(); ++i)
+        ini.WriteDateTime(lapKey(i), state.laps.at(i));
+    const bool written = ini.CommitBatch();
+    if (!written && error)
+        *error = ini.errorString();
+    return written;
+}
+
+bool WriteStoredStopwatch(TAppIni &ini, const TStopwatch &stopwatch)
+{
+    return WriteStoredStopwatch(ini, SnapshotOf(stopwatch));
 }

@@ -3,12 +3,13 @@
 #include "stopwatch/DateTime.h"
 
 #include <QList>
+#include <QString>
 
 class TAppIni;
 class TStopwatch;
 
 // The stopwatch state as "Data.ini" holds it.
-struct TStoredStopwatch
+struct StoredStopwatch
 {
     TDateTime startTime = 0;
     TDateTime startTimeLap = 0;
@@ -25,8 +26,13 @@ qsizetype MaxStoredLaps(qsizetype valueLines);
 // Reads the stored state; now stands in for every missing or damaged clock value, so a count
 // larger than the number of stored laps gives the stored laps and then laps at now. A negative
 // count gives no laps; a count above MaxStoredLaps is cut to it.
-TStoredStopwatch ReadStoredStopwatch(const TAppIni &ini, TDateTime now);
+StoredStopwatch ReadStoredStopwatch(const TAppIni &ini, TDateTime now);
+
+// The state of a stopwatch as it is stored.
+StoredStopwatch SnapshotOf(const TStopwatch &stopwatch);
 
 // Writes the whole state in one rewrite of the file. False when the file could not be written;
 // the file then still holds the previous state.
+// error, when given, gets what went wrong.
+bool WriteStoredStopwatch(TAppIni &ini, const StoredStopwatch &state, QString *error = nullptr);
 bool WriteStoredStopwatch(TAppIni &ini, const TStopwatch &stopwatch);

@@ -70,7 +70,7 @@ void TestPersistence::roundTripKeepsValuesExactly()
 
     TAppIni reread;
     QVERIFY(reread.SetIniFileName(path()));
-    const TStoredStopwatch s = ReadStoredStopwatch(reread, now);
+    const StoredStopwatch s = ReadStoredStopwatch(reread, now);
     QVERIFY(!s.isClear);
     QVERIFY(!s.isStopped);
     QCOMPARE(s.laps.size(), 2);
@@ -84,7 +84,7 @@ void TestPersistence::emptyFileGivesClear()
     writeFile(QByteArray());
     TAppIni ini;
     QVERIFY(ini.SetIniFileName(path()));
-    const TStoredStopwatch s = ReadStoredStopwatch(ini, now);
+    const StoredStopwatch s = ReadStoredStopwatch(ini, now);
     QVERIFY(s.isClear);
     QVERIFY(s.isStopped);
     QCOMPARE(s.startTime, now);
@@ -116,7 +116,7 @@ void TestPersistence::lapCountGuard()
     TAppIni ini;
     ini.setDecimalSeparator(u'.');
     QVERIFY(ini.SetIniFileName(path()));
-    const TStoredStopwatch s = ReadStoredStopwatch(ini, now);
+    const StoredStopwatch s = ReadStoredStopwatch(ini, now);
     QCOMPARE(s.laps.size(), laps);
     if (laps >= 2) {
         // The stored laps are never dropped for a wrong count.
@@ -162,7 +162,7 @@ void TestPersistence::tenThousandLapsOneWrite()
     QCOMPARE(ini.fileWriteCount(), 1);
     TAppIni reread;
     QVERIFY(reread.SetIniFileName(path()));
-    const TStoredStopwatch s = ReadStoredStopwatch(reread, now);
+    const StoredStopwatch s = ReadStoredStopwatch(reread, now);
     QCOMPARE(s.laps.size(), 10000);
     QVERIFY(qAbs(s.laps.last() - 10000 / 86400.0) < 1e-10); // below 10 microseconds
 }

@@ -164,7 +164,7 @@ void TestResultsText::twoLapsLoadBack()
     QCOMPARE(encoding, TTextEncoding::Ansi);
     QCOMPARE(lines, twoLapsLines());
 
-    const TLoadedResults loaded = ParseLoadedResults(lines);
+    const LoadedResults loaded = ParseLoadedResults(lines);
     QVERIFY(loaded.valid);
     QCOMPARE(toMSecs(loaded.lapTime), 4100);
     QCOMPARE(toMSecs(loaded.total), 15520);
@@ -173,7 +173,7 @@ void TestResultsText::twoLapsLoadBack()
 
 void TestResultsText::noLapsLoadsAsReset()
 {
-    const TLoadedResults loaded = ParseLoadedResults({u"00:00:15.52"_s});
+    const LoadedResults loaded = ParseLoadedResults({u"00:00:15.52"_s});
     QVERIFY(!loaded.valid);
     QVERIFY(loaded.laps.isEmpty());
     QVERIFY(!ParseLoadedResults({}).valid);
@@ -249,7 +249,7 @@ void TestResultsText::damagedLines()
     QFETCH(QStringList, lines);
     QFETCH(bool, valid);
     QFETCH(QList<qint64>, laps);
-    const TLoadedResults loaded = ParseLoadedResults(lines);
+    const LoadedResults loaded = ParseLoadedResults(lines);
     QCOMPARE(loaded.valid, valid);
     QCOMPARE(toMSecs(loaded.laps), laps);
     if (valid) {

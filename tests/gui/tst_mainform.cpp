@@ -91,7 +91,7 @@ void TestMainForm::stateTable()
         QCOMPARE(f->lbAlarmView->count(), int(f->stopwatch().Laps.size()));
         QCOMPARE(f->stopwatch().isRunning(), !f->actStart->isEnabled());
     };
-    f->actStopExecute(); // nothing to stop
+    f->actStop->trigger(); // nothing to stop
     f->actLapExecute();  // nothing to lap
     f->actResetExecute(); // clear again
     check(u"Start - - - | Start green | Reset"_s);
@@ -117,13 +117,13 @@ void TestMainForm::stateTable()
     QCOMPARE(f->stopwatch().StopTime, f->stopwatch().CurrentTime.load());
 
     fx.clock.advanceMSecs(60000);
-    f->btnStartClick(); // resumes
+    f->btnStart->click(); // resumes
     check(u"- Stop Lap - | Stop red | Lap"_s);
     fx.clock.advanceMSecs(3000);
     runUpdates(f);
     QCOMPARE(f->timeText(), u"00:00:15.00"_s);
     QCOMPARE(f->lapTimeText(), u"00:00:05.00"_s);
-    f->btnStartClick(); // stops
+    f->btnStart->click(); // stops
     f->btnReset->click(); // bound to Reset while stopped
     check(u"Start - - - | Start green | Reset"_s);
     QVERIFY(f->stopwatch().IsClear);
@@ -392,10 +392,10 @@ void TestMainForm::saveFailureIsReportedOncePerSave()
     f->StartStopwatch();
     fx.clock.advanceMSecs(2000);
     f->actLapExecute();
-    f->tmrSave->stop();
-    f->tmrSaveTimer();
+    f->session()->saveState(true); // as the save timer does
+    f->session()->waitForSaves();
     QCOMPARE(writes, 1);
-    QCOMPARE(fx.errors, QStringList{u"Cannot write file \"Data.ini\": No space left on device"_s});
+    QTRY_COMPARE(fx.errors, QStringList{u"Cannot write file \"Data.ini\": No space left on device"_s});
     // At destruction the failure is swallowed.
     fx.stop();
     QCOMPARE(fx.errors.size(), 1);
@@ -411,10 +411,10 @@ void TestMainForm::deletingALapIsSavedAtDestruction()
     fx.clock.advanceMSecs(15000);
     f->actLapExecute();
     f->StopStopwatch();
-    f->tmrSaveTimer();
+    f->session()->saveState(true);
     f->lbAlarmView->setItemIndex(0);
     f->actDeleteExecute();
-    QVERIFY(!f->tmrSave->isActive()); // a deletion schedules no save of its own
+    QVERIFY(!f->session()->saveTimer()->isActive()); // a deletion schedules no save of its own
     fx.stop();
     QVERIFY(fx.fileBytes().contains("LapsCount=1\r\n"));
 }

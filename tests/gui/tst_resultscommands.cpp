@@ -483,12 +483,12 @@ void TestResultsCommands::loadedStateReachesTheSettingsFile()
     const QString path = fx.dir.filePath(u"in.txt"_s);
     QVERIFY(writeBytes(path, TwoLapsText));
     TMainForm *f = fx.start();
-    f->tmrSave->stop();
-    f->tmrSaveTimer();
+    f->session()->saveState(true);
+    f->session()->waitForSaves();
     QVERIFY(fx.fileBytes().contains("IsClear=1"));
     answerOpen(f, path);
     f->actLoadExecute();
-    QVERIFY(f->tmrSave->isActive());
+    QVERIFY(f->session()->saveTimer()->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(fx.fileBytes().contains("LapsCount=2\r\n"), 5000);
     const QByteArray bytes = fx.fileBytes();
     QVERIFY(bytes.contains("IsClear=0\r\n"));

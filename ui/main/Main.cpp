@@ -9,6 +9,7 @@
 #include "settings/FormPlacement.h"
 #include "settings/StartupState.h"
 #include "stopwatch/TimerThread.h"
+#include "ui/main/AppActions.h"
 #include "stopwatch/TimeText.h"
 #include "ui/main/ActionButton.h"
 #include "ui/main/LapListView.h"
@@ -37,11 +38,6 @@ TMainForm *MainForm = nullptr;
 
 namespace {
 
-QIcon imageOf(int index)
-{
-    return QIcon(QStringLiteral(":/icons/img%1.svg").arg(index, 2, 10, QChar(u'0')));
-}
-
 QFont tahoma(int points, bool bold)
 {
     QFont font(QStringLiteral("Tahoma"), points);
@@ -58,6 +54,9 @@ TMainForm::TMainForm(QWidget *parent)
     setWindowTitle(ProductName());
     setWindowIcon(QIcon(QStringLiteral(":/icons/lapsmith.svg")));
     setFont(tahoma(8, false));
+    m_session = new StopwatchSession(this);
+    m_session->setObjectName(QStringLiteral("session"));
+    m_actions = new AppActions(m_session, this);
     createActions();
     createMenus();
     createToolBar();
@@ -77,69 +76,52 @@ TMainForm::~TMainForm()
 
 void TMainForm::createActions()
 {
-    struct Spec
-    {
-        QAction **action;
-        const char16_t *caption;
-        const char16_t *hint;
-        int image;
-        QKeySequence shortcut;
-        bool enabled;
-        void (TMainForm::*handler)();
-    };
-    const Spec specs[] = {
-        {&actEdit, u"Edit", u"Edit Result", 1, {}, false, &TMainForm::actEditExecute},
-        {&actDelete, u"Delete", u"Delete Result", 2, {}, false, &TMainForm::actDeleteExecute},
-        {&actWWW, u"Open Web-site", u"Open Web-site", 11, {}, true, nullptr},
-        {&actExit, u"Exit", u"Exit", 12, {}, true, &TMainForm::actExitExecute},
-        {&actHelp, u"Help", u"Help", 9, QKeySequence(Qt::Key_F1), true, nullptr},
-        {&actAutostart, u"Run at Windows startup", u"", -1, {}, true, nullptr},
-        {&actSave, u"Save to File", u"Save Results to File", 4, QKeySequence(Qt::CTRL | Qt::Key_S), true, &TMainForm::actSaveExecute},
-        {&actLoad, u"Load from File", u"", 19, QKeySequence(Qt::CTRL | Qt::Key_O), true, &TMainForm::actLoadExecute},
-        {&actCopy, u"Copy to Clipboard", u"Copy Results to Clipboard", 10, QKeySequence(Qt::CTRL | Qt::Key_C), true, &TMainForm::actCopyExecute},
-        {&actPrint, u"Print", u"Print Results", 5, QKeySequence(Qt::CTRL | Qt::Key_P), true, &TMainForm::actPrintExecute},
-        {&actStart, u"Start", u"Start Stopwatch", 14, QKeySequence(Qt::Key_F2), true, &TMainForm::actStartExecute},
-        {&actStop, u"Stop", u"Stop Stopwatch", 15, QKeySequence(Qt::Key_F3), false, &TMainForm::actStopExecute},
-        {&actLap, u"Lap", u"Add Lap", 0, QKeySequence(Qt::Key_F4), false, &TMainForm::actLapExecute},
-        {&actReset, u"Reset", u"Reset Results", 6, QKeySequence(Qt::Key_F5), true, &TMainForm::actResetExecute},
-        {&actDonate, u"Donate", u"", 16, {}, true, nullptr},
-        {&actChimewick, u"Chimewick", u"Chimewick", 17, {}, true, nullptr},
-        {&actFullscreen, u"Full Screen", u"Full Screen", 18, QKeySequence(Qt::Key_F11), true, &TMainForm::actFullscreenExecute},
-    };
-    for (const Spec &spec : specs) {
-        auto *action = new QAction(QString::fromUtf16(spec.caption), this);
-        const QString hint = QString::fromUtf16(spec.hint);
-        action->setToolTip(hint.isEmpty() ? action->text() : hint);
-        action->setStatusTip(hint);
-        if (spec.image >= 0)
-            action->setIcon(imageOf(spec.image));
-        action->setShortcut(spec.shortcut);
-        action->setShortcutContext(Qt::WindowShortcut);
-        action->setEnabled(spec.enabled);
-        if (spec.handler)
-            connect(action, &QAction::triggered, this, spec.handler);
-        addAction(action);
-        *spec.action = action;
-    }
+    actEdit = m_actions->edit();
+    actDelete = m_actions->deleteLap();
+    actWWW = m_actions->webSite();
+    actExit = m_actions->exit();
+    actHelp = m_actions->help();
+    actAutostart = m_actions->autostart();
+    actSave = m_actions->save();
+    actLoad = m_actions->load();
+    actCopy = m_actions->copy();
+    actPrint = m_actions->print();
+    actStart = m_actions->start();
+    actStop = m_actions->stop();
+    actLap = m_actions->lap();
+    actReset = m_actions->reset();
+    actDonate = m_actions->donate();
+    actChimewick = m_actions->chimewick();
+    actFullscreen = m_actions->fullScreen();
+    addActions(m_actions->all());
+    connect(actEdit, &QAction::triggered, this, &TMainForm::actEditExecute);
+    connect(actDelete, &QAction::triggered, this, &TMainForm::actDeleteExecute);
+    connect(actExit, &QAction::triggered, this, &TMainForm::actExitExecute);
+    connect(actSave, &QAction::triggered, this, &TMainForm::actSaveExecute);
+    connect(actLoad, &QAction::triggered, this, &TMainForm::actLoadExecute);
+    connect(actCopy, &QAction::triggered, this, &TMainForm::actCopyExecute);
+    connect(actPrint, &QAction::triggered, this, &TMainForm::actPrintExecute);
+    connect(actFullscreen, &QAction::triggered, this, &TMainForm::actFullscreenExecute);
     // The web pages of the product.
     connect(actWWW, &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + QStringLiteral("lapsmith/")); });
     connect(actHelp, &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + QStringLiteral("lapsmith/help/")); });
     connect(actDonate, &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + QStringLiteral("donate/")); });
     connect(actChimewick, &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + QStringLiteral("chimewick/")); });
     // Running at log-in is not offered yet; the menu item shows where it will be.
-    actAutostart->setCheckable(true);
     actAutostart->setEnabled(false);
 
     miMetronomeOn = new QAction(QStringLiteral("Turn on metronome (ticking every second)"), this);
+    miMetronomeOn->setObjectName(QStringLiteral("miMetronomeOn"));
     miMetronomeOn->setCheckable(true);
     connect(miMetronomeOn, &QAction::triggered, this, &TMainForm::miMetronomeOnClick);
     miShowFloatingWindow = new QAction(QStringLiteral("Show stopwatch in floating window"), this);
+    miShowFloatingWindow->setObjectName(QStringLiteral("miShowFloatingWindow"));
     miShowFloatingWindow->setCheckable(true);
     connect(miShowFloatingWindow, &QAction::triggered, this, &TMainForm::miShowFloatingWindowClick);
     miStayOnTop = new QAction(QStringLiteral("Stay on top"), this);
+    miStayOnTop->setObjectName(QStringLiteral("miStayOnTop"));
     miStayOnTop->setCheckable(true);
     connect(miStayOnTop, &QAction::triggered, this, &TMainForm::miStayOnTopClick);
-    actFullscreen->setCheckable(false);
     // The floating window is not there yet; the stored choice is kept as it is.
     miShowFloatingWindow->setEnabled(false);
 }
@@ -247,7 +229,7 @@ void TMainForm::createPanels()
     btnReset->setFont(tahoma(12, true));
     btnReset->setFocusPolicy(Qt::TabFocus);
     btnReset->setAction(actReset);
-    connect(btnStart, &QPushButton::clicked, this, &TMainForm::btnStartClick);
+    connect(btnStart, &QPushButton::clicked, m_session, &StopwatchSession::startOrStop);
     connect(pnlTop, &TTimePanel::resized, this, &TMainForm::pnlTopResize);
     connect(pnlTop, &TTimePanel::clicked, this, &TMainForm::pnlTopClick);
     connect(lblTime, &TTimeLabel::clicked, this, &TMainForm::pnlTopClick);
@@ -263,7 +245,7 @@ void TMainForm::createPanels()
     frameLayout->setContentsMargins(1, 1, 1, 1);
     lbAlarmView = new TLapListView(shpAlarmView);
     lbAlarmView->setObjectName(QStringLiteral("lbAlarmView"));
-    lbAlarmView->setLaps(&m_stopwatch.Laps);
+    lbAlarmView->setLaps(&m_session->laps());
     frameLayout->addWidget(lbAlarmView);
     lapsLayout->addWidget(shpAlarmView);
     pnlLaps->installEventFilter(this);
@@ -284,10 +266,6 @@ void TMainForm::createPanels()
 
 void TMainForm::createTimers()
 {
-    tmrSave = new QTimer(this);
-    tmrSave->setInterval(1000);
-    tmrSave->setSingleShot(true);
-    connect(tmrSave, &QTimer::timeout, this, &TMainForm::tmrSaveTimer);
     tmrRecheckAfterShow = new QTimer(this);
     tmrRecheckAfterShow->setInterval(50);
     tmrRecheckAfterShow->setSingleShot(true);
@@ -303,19 +281,16 @@ void TMainForm::FormCreate()
     if (CloseRequested)
         return;
     MainForm = this;
-    m_refreshThread = std::make_unique<TTimerThread>(m_stopwatch.CurrentTime, m_refreshInterval,
-                                                     [this] { RefreshDisplay(); });
     m_metronome = std::make_unique<TMetronome>();
     m_scale = 1.0;
     m_wideThreshold = 462;
     m_narrowThreshold = 382;
-    m_refreshInterval = 10;
     m_fullScreen = false;
     m_stayOnTop = false;
-    m_stopwatch.LastSecond = 0;
-    m_stopwatch.CurrentTime = TClock::Now();
+    m_session->setStore(AppIni);
+    connectSession();
 
-    actResetExecute();
+    m_session->reset();
 
     OrvantaTheme = MakeOrvantaTheme(IsWin8OrLater(), palette().color(QPalette::Base));
     pnlTop->setLineColor(OrvantaTheme.selected.line);
@@ -351,8 +326,8 @@ void TMainForm::FormShow()
     setLapsPaneHeight(m_lapsHeight);
     KeepInWorkArea(this);
     // Until instances can find each other, this one is taken to be the only one.
-    m_ownsState = true;
-    LoadStopwatchState();
+    m_session->setOwnsState(true);
+    m_session->restoreState();
     if (AppIni) {
         miMetronomeOn->setChecked(AppIni->ReadBool(QStringLiteral("MetronomeOn"), false));
         if (miMetronomeOn->isChecked() && m_metronome)
@@ -383,12 +358,8 @@ void TMainForm::FormDestroy()
     if (CloseRequested)
         return;
     qApp->removeEventFilter(this);
-    // The refresh loop ends before anything of the window goes away.
-    if (m_refreshThread) {
-        m_refreshThread->requestStop();
-        m_refreshThread.reset();
-    }
-    SaveStopwatchState(false);
+    // The refresh loop ends, and the last state is on disk, before anything of the window goes away.
+    m_session->shutdown();
     tmrLasySaveOptionsTimer();
 }
 
@@ -448,13 +419,13 @@ void TMainForm::MainApplicationEventsMessage(int message, quint32 param1, quint3
         return;
     switch (message) {
     case WM_REMOTE_STOP:
-        actStopExecute();
+        m_session->stop();
         break;
     case WM_REMOTE_START:
-        actStartExecute();
+        m_session->start();
         break;
     case WM_REMOTE_RESET:
-        actResetExecute();
+        m_session->reset();
         break;
     case WM_REMOTE_EXIT:
         actExitExecute();

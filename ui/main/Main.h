@@ -3,6 +3,7 @@
 #include "i18n/OrvantaForms.h"
 #include "common/TextEncoding.h"
 #include "stopwatch/Stopwatch.h"
+#include "stopwatch/StopwatchSession.h"
 
 #include <QStringList>
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class AppActions;
 class QAction;
 class QMenu;
 class QPushButton;
@@ -40,26 +42,19 @@ public:
     void applyDisplayScale(double scale);
     bool usesStandardMenus() const { return m_standardMenus; }
 
+    // The stopwatch this window shows and drives.
+    StopwatchSession *session() const { return m_session; }
+    AppActions *actions() const { return m_actions; }
+
     // Stopwatch commands.
-    void StartStopwatch();
-    void StopStopwatch();
-    void actStartExecute() { StartStopwatch(); }
-    void actStopExecute() { StopStopwatch(); }
-    void btnStartClick();
-    void actLapExecute();
-    void actResetExecute();
+    void StartStopwatch() { m_session->start(); }
+    void StopStopwatch() { m_session->stop(); }
+    void actLapExecute() { m_session->lap(); }
+    void actResetExecute() { m_session->reset(); }
     void UpdateActions();
     void actExitExecute();
-
-    // Display refresh, title and metronome.
-    void RefreshDisplay();
-    QString TitleText() const;
+    QString TitleText() const { return m_session->titleText(); }
     void miMetronomeOnClick();
-
-    // Stopwatch state persistence.
-    void LoadStopwatchState();
-    void SaveStopwatchState(bool reportFailure);
-    void tmrSaveTimer();
 
     // A command message taken from the queue.
     void MainApplicationEventsMessage(int message, quint32 param1, quint32 param2);
@@ -89,20 +84,18 @@ public:
     void actLoadExecute();
     void actCopyExecute();
     void actPrintExecute();
-    void ApplyLoadedResults();
 
     // Read by the results and the report, and by tests.
-    TStopwatch &stopwatch() { return m_stopwatch; }
-    const TStopwatch &stopwatch() const { return m_stopwatch; }
+    const TStopwatch &stopwatch() const { return m_session->stopwatch(); }
     QString LapPrefix() const { return m_lapPrefix; }
     QString timeText() const;
     QString lapTimeText() const;
-    bool OwnsState() const { return m_ownsState; }
+    bool OwnsState() const { return m_session->ownsState(); }
     bool isFullScreenMode() const { return m_fullScreen; }
     bool isStayOnTop() const { return m_stayOnTop; }
-    int refreshInterval() const { return m_refreshInterval.load(); }
+    int refreshInterval() const { return m_session->refreshInterval(); }
     double displayScale() const { return m_scale; }
-    TTimerThread *refreshThread() const { return m_refreshThread.get(); }
+    TTimerThread *refreshThread() const { return m_session->refreshThread(); }
     TMetronome *metronome() const { return m_metronome.get(); }
 
     // The window's parts, by the names the program uses for them.
@@ -153,7 +146,6 @@ public:
     QWidget *shpAlarmView = nullptr;
     TLapListView *lbAlarmView = nullptr;
 
-    QTimer *tmrSave = nullptr;
     QTimer *tmrRecheckAfterShow = nullptr;
     QTimer *tmrLasySaveOptions = nullptr;
 
@@ -177,18 +169,18 @@ private:
     void FormDeactivate();
     bool FormKeyDown(int key);
     void FormDestroy();
+    void connectSession();
     void setRunningButtons(bool running);
-    void restartSaveTimer();
+    void onLapsReset();
+    void onLapAdded();
     void tmrRecheckAfterShowTimer();
     void setLapsPaneHeight(int height);
 
-    TStopwatch m_stopwatch;
-    std::atomic<int> m_refreshInterval{10};
-    std::unique_ptr<TTimerThread> m_refreshThread;
+    StopwatchSession *m_session = nullptr;
+    AppActions *m_actions = nullptr;
     std::unique_ptr<TMetronome> m_metronome;
     QString m_lapPrefix = QStringLiteral("Lap ");
     double m_scale = 1.0;
-    bool m_ownsState = false;
     bool m_shown = false;
     bool m_fullScreen = false;
     bool m_stayOnTop = false;

@@ -76,11 +76,11 @@ void TMainForm::ChooseRefreshInterval()
     const int main = lblTime->font().pointSize();
     const int floating = 0; // the floating window's digits, once it is shown
     if (main > 100 || floating > 100)
-        m_refreshInterval = 60;
+        m_session->setRefreshInterval(60);
     else if (main > 50 || floating > 50)
-        m_refreshInterval = 40;
+        m_session->setRefreshInterval(40);
     else
-        m_refreshInterval = 10;
+        m_session->setRefreshInterval(10);
 }
 
 void TMainForm::FormResize()

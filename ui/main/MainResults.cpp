@@ -41,7 +41,7 @@ void TMainForm::actSaveExecute()
                                                                  nullptr, QFileDialog::DontConfirmOverwrite);
     if (fileName.isEmpty())
         return;
-    m_resultsLines = BuildResultsText(m_stopwatch.Laps, m_lapPrefix, lblTimeLap->text(), lblTime->text());
+    m_resultsLines = BuildResultsText(m_session->laps(), m_lapPrefix, lblTimeLap->text(), lblTime->text());
     fileName = WithDefaultExtension(fileName);
     QString error;
     if (!SaveResultsFile(fileName, m_resultsLines, m_resultsEncoding, &error)) {
@@ -76,38 +76,16 @@ void TMainForm::actLoadExecute()
     m_resultsLines = lines;
     m_resultsEncoding = encoding;
     m_openFolder = QFileInfo(fileName).absolutePath();
-    ApplyLoadedResults();
-    m_resultsLines.clear();
-}
-
-void TMainForm::ApplyLoadedResults()
-{
-    StopStopwatch();
-    QThread::msleep(100);
-    actResetExecute();
-    const TLoadedResults loaded = ParseLoadedResults(m_resultsLines);
-    if (!loaded.valid)
-        return;
-    const TDateTime now = m_stopwatch.CurrentTime.load();
-    m_stopwatch.StartTime = now - loaded.total;
-    m_stopwatch.StartTimeLap = now - loaded.lapTime;
-    m_stopwatch.StopTime = now;
-    m_stopwatch.IsClear = false;
-    lbAlarmView->beginUpdate();
-    m_stopwatch.Laps = loaded.laps;
-    lbAlarmView->setCount(int(m_stopwatch.Laps.size()));
-    lbAlarmView->setItemIndex(m_stopwatch.Laps.isEmpty() ? -1 : 0);
-    lbAlarmView->endUpdate();
-    lbAlarmView->viewport()->update();
-    RefreshDisplay();
-    setWindowTitle(TitleText());
+    m_session->applyLoadedResults(ParseLoadedResults(m_resultsLines));
+    if (!m_session->laps().isEmpty())
+        lbAlarmView->setItemIndex(0);
     UpdateActions();
-    restartSaveTimer();
+    m_resultsLines.clear();
 }
 
 void TMainForm::actCopyExecute()
 {
-    m_resultsLines = BuildResultsText(m_stopwatch.Laps, m_lapPrefix, lblTimeLap->text(), lblTime->text());
+    m_resultsLines = BuildResultsText(m_session->laps(), m_lapPrefix, lblTimeLap->text(), lblTime->text());
     QString text;
     for (const QString &line : std::as_const(m_resultsLines)) {
         text += line;
@@ -123,7 +101,7 @@ void TMainForm::actPrintExecute()
     TReportInput input;
     input.lapLabelText = lblTimeLap->text();
     input.totalLabelText = lblTime->text();
-    input.laps = m_stopwatch.Laps;
+    input.laps = m_session->laps();
     input.rowCount = lbAlarmView->count();
     input.lapPrefix = m_lapPrefix;
     input.productVersion = AppProductVersion();

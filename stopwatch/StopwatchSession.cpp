@@ -1,0 +1,238 @@
+#include "stopwatch/StopwatchSession.h"
+
+#include "common/ProductInfo.h"
+#include "export/ResultsText.h"
+#include "settings/AppIniClass.h"
+#include "stopwatch/StatePersistence.h"
+#include "stopwatch/StateSaver.h"
+#include "stopwatch/TimeText.h"
+#include "stopwatch/TimerThread.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+StopwatchSession::StopwatchSession(QObject *parent)
+    : QObject(parent)
+    , m_totalText(FormatTimeText(0))
+    , m_lapText(FormatTimeText(0))
+{
+    m_saveTimer = new QTimer(this);
+    m_saveTimer->setObjectName(QStringLiteral("tmrSave"));
+    m_saveTimer->setInterval(1000);
+    m_saveTimer->setSingleShot(true);
+    connect(m_saveTimer, &QTimer::timeout, this, [this] { saveState(true); });
+
+    m_saver = std::make_unique<StateSaver>(
+        [this](const StoredStopwatch &state, QString *error) {
+            if (!m_store)
+                return true;
+            return WriteStoredStopwatch(*m_store, state, error);
+        },
+        [this](bool written, const QString &error, bool reportFailure) {
+            // Back on the user-interface thread; dropped when the session is gone by then.
+            QMetaObject::invokeMethod(this, [this, written, error, reportFailure] {
+                saveFinished(written, error, reportFailure);
+            }, Qt::QueuedConnection);
+        });
+
+    m_stopwatch.LastSecond = 0;
+    m_stopwatch.CurrentTime = TClock::Now();
+    m_refreshThread = std::make_unique<TTimerThread>(m_stopwatch.CurrentTime, m_refreshInterval,
+                                                     [this] { refreshDisplay(); });
+}
+
+StopwatchSession::~StopwatchSession()
+{
+    shutdown();
+}
+
+void StopwatchSession::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    // The refresh loop ends before anything it updates goes away.
+    if (m_refreshThread) {
+        m_refreshThread->requestStop();
+        m_refreshThread.reset();
+    }
+    m_saveTimer->stop();
+    saveState(false);
+    waitForSaves();
+}
+
+QString StopwatchSession::titleText() const
+{
+    if (m_stopwatch.IsClear)
+        return ProductName();
+    const QString text = FormatTimeText(m_stopwatch.elapsed());
+    return text.left(text.indexOf(u'.')) + QStringLiteral(" - ") + ProductName();
+}
+
+void StopwatchSession::restartSaveTimer()
+{
+    m_saveTimer->stop();
+    m_saveTimer->start();
+}
+
+void StopwatchSession::setTexts(const QString &total, const QString &lap)
+{
+    m_totalText = total;
+    m_lapText = lap;
+    emit displayChanged(m_totalText, m_lapText);
+}
+
+void StopwatchSession::start()
+{
+    if (isRunning() || !m_refreshThread || QCoreApplication::closingDown())
+        return;
+    restartSaveTimer();
+    m_stopwatch.start(TClock::Now());
+    emit runningChanged(true);
+    emit stateChanged();
+    m_refreshThread->resume();
+}
+
+void StopwatchSession::stop()
+{
+    if (!isRunning() || !m_refreshThread || QCoreApplication::closingDown())
+        return;
+    // The last update the thread asked for still runs, so the frozen display equals the stop time.
+    m_refreshThread->pause();
+    m_stopwatch.stop();
+    emit runningChanged(false);
+    emit stateChanged();
+    restartSaveTimer();
+}
+
+void StopwatchSession::startOrStop()
+{
+    if (isRunning())
+        stop();
+    else
+        start();
+}
+
+void StopwatchSession::lap()
+{
+    if (!isRunning())
+        return;
+    m_stopwatch.lap(TClock::Now());
+    emit lapAdded();
+    setTexts(m_totalText, FormatTimeText(0));
+    emit stateChanged();
+    restartSaveTimer();
+}
+
+void StopwatchSession::reset()
+{
+    stop();
+    DelayWithMessages(10, m_refreshThread.get());
+    m_stopwatch.clear();
+    emit lapsReset();
+    setTexts(FormatTimeText(0), FormatTimeText(0));
+    emit titleChanged(titleText());
+    emit stateChanged();
+    restartSaveTimer();
+}
+
+bool StopwatchSession::deleteLap(qsizetype index)
+{
+    if (!m_stopwatch.deleteLap(index))
+        return false;
+    emit lapDeleted(index);
+    emit stateChanged();
+    return true;
+}
+
+void StopwatchSession::applyLoadedResults(const LoadedResults &results)
+{
+    stop();
+    // A plain pause of the user-interface thread, so the loaded run starts from a settled clock.
+    QThread::msleep(100);
+    reset();
+    if (!results.valid)
+        return;
+    const TDateTime now = m_stopwatch.CurrentTime.load();
+    m_stopwatch.StartTime = now - results.total;
+    m_stopwatch.StartTimeLap = now - results.lapTime;
+    m_stopwatch.StopTime = now;
+    m_stopwatch.IsClear = false;
+    m_stopwatch.Laps = results.laps;
+    emit lapsReset();
+    refreshDisplay();
+    emit titleChanged(titleText());
+    emit stateChanged();
+    restartSaveTimer();
+}
+
+void StopwatchSession::restoreState()
+{
+    if (!m_ownsState || !m_store)
+        return;
+    const TDateTime now = m_stopwatch.CurrentTime.load();
+    const StoredStopwatch stored = ReadStoredStopwatch(*m_store, now);
+    m_stopwatch.StartTime = stored.startTime;
+    m_stopwatch.StartTimeLap = stored.startTimeLap;
+    m_stopwatch.StopTime = stored.stopTime;
+    m_stopwatch.IsClear = stored.isClear;
+    if (m_stopwatch.IsClear)
+        m_stopwatch.StartTime = m_stopwatch.StartTimeLap = m_stopwatch.StopTime = now;
+    if (stored.isStopped) {
+        // The frozen times are kept exactly, however long the program was closed.
+        const TDateTime d = now - m_stopwatch.StopTime;
+        m_stopwatch.StartTime += d;
+        m_stopwatch.StartTimeLap += d;
+        m_stopwatch.StopTime = now;
+        refreshDisplay();
+        // A frozen time whose seconds field happens to be 0 changes no second above; the title
+        // still has to show it.
+        emit titleChanged(titleText());
+    } else {
+        m_stopwatch.StopTime = now;
+        start();
+    }
+    m_stopwatch.Laps = stored.laps;
+    emit lapsReset();
+    emit stateChanged();
+}
+
+void StopwatchSession::saveState(bool reportFailure)
+{
+    m_saveTimer->stop();
+    if (!m_ownsState || !m_store)
+        return;
+    m_saver->submit(SnapshotOf(m_stopwatch), reportFailure);
+}
+
+void StopwatchSession::waitForSaves()
+{
+    m_saver->waitUntilIdle();
+}
+
+void StopwatchSession::saveFinished(bool written, const QString &error, bool reportFailure)
+{
+    if (written)
+        emit stateSaved();
+    else if (reportFailure)
+        emit saveFailed(error);
+}
+
+void StopwatchSession::skipCurrentSecond()
+{
+    m_stopwatch.LastSecond = quint16(SecondsField(m_stopwatch.elapsed()));
+}
+
+void StopwatchSession::refreshDisplay()
+{
+    const TDateTime now = m_stopwatch.CurrentTime.load();
+    const TDateTime total = now - m_stopwatch.StartTime;
+    setTexts(FormatTimeText(total), FormatTimeText(now - m_stopwatch.StartTimeLap));
+    const int second = SecondsField(total);
+    if (second != m_stopwatch.LastSecond) {
+        m_stopwatch.LastSecond = quint16(second);
+        emit secondChanged();
+        emit titleChanged(titleText());
+    }
+}

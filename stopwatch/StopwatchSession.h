@@ -1,0 +1,110 @@
+#pragma once
+
+#include "stopwatch/Stopwatch.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class QTimer;
+class StateSaver;
+class TAppIni;
+class TTimerThread;
+struct LoadedResults;
+
+// One stopwatch session: the timing model, the refresh thread that keeps its display moving, the
+// title, and the stored state with its delayed save. Every window shows this one session and
+// runs its commands; the windows follow it through the signals.
+class StopwatchSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StopwatchSession(QObject *parent = nullptr);
+    // Ends the refresh thread, then saves the state once more and waits for the write.
+    ~StopwatchSession() override;
+
+    // Where the state is kept; null keeps nothing. The store must outlive the session's saves.
+    void setStore(TAppIni *store) { m_store = store; }
+    // Whether this instance reads and writes the stored state (no other instance was running).
+    void setOwnsState(bool owns) { m_ownsState = owns; }
+    bool ownsState() const { return m_ownsState; }
+
+    const TStopwatch &stopwatch() const { return m_stopwatch; }
+    bool isRunning() const { return m_stopwatch.isRunning(); }
+    bool isClear() const { return m_stopwatch.IsClear; }
+    const QList<TDateTime> &laps() const { return m_stopwatch.Laps; }
+
+    // The texts shown at the last display update.
+    QString totalText() const { return m_totalText; }
+    QString lapText() const { return m_lapText; }
+    // The window title: the elapsed whole seconds before the product name, the name alone when clear.
+    QString titleText() const;
+
+    // The pause of the refresh thread between two updates, in milliseconds.
+    void setRefreshInterval(int msecs) { m_refreshInterval = msecs; }
+    int refreshInterval() const { return m_refreshInterval.load(); }
+    TTimerThread *refreshThread() const { return m_refreshThread.get(); }
+    QTimer *saveTimer() const { return m_saveTimer; }
+
+    // The commands. Each does nothing where it does not apply.
+    void start();
+    void stop();
+    void startOrStop();
+    void lap();
+    void reset();
+    // Removes a lap (index into laps(), oldest first); no save is scheduled for it.
+    bool deleteLap(qsizetype index);
+    // Replaces the run with loaded results: stops, resets, and takes the loaded times stopped.
+    void applyLoadedResults(const LoadedResults &results);
+
+    // Brings back the stored state, resuming a run that was going (once, when the window shows).
+    void restoreState();
+    // Hands a snapshot of the state to the writer; a failure is told by saveFailed when asked.
+    void saveState(bool reportFailure);
+    // Returns once every save asked for so far is on disk or has failed.
+    void waitForSaves();
+    // Ends the refresh thread and writes the state a last time (the end of the program).
+    void shutdown();
+
+    // Takes the second now running as already told, so that it does not tick (the metronome
+    // was just switched on).
+    void skipCurrentSecond();
+
+    // Runs the display update on the calling (user-interface) thread; the refresh thread asks for it.
+    void refreshDisplay();
+
+signals:
+    void displayChanged(const QString &totalText, const QString &lapText);
+    // A new second began on the total: the title changes and the metronome ticks.
+    void secondChanged();
+    void titleChanged(const QString &title);
+    void runningChanged(bool running);
+    // Anything that decides which commands apply changed (running, clear, laps).
+    void stateChanged();
+    // The lap list was replaced as a whole (reset, restore, load).
+    void lapsReset();
+    void lapAdded();
+    void lapDeleted(qsizetype index);
+    void stateSaved();
+    void saveFailed(const QString &error);
+
+private:
+    void restartSaveTimer();
+    void setTexts(const QString &total, const QString &lap);
+    void saveFinished(bool written, const QString &error, bool reportFailure);
+
+    TStopwatch m_stopwatch;
+    std::atomic<int> m_refreshInterval{10};
+    std::unique_ptr<TTimerThread> m_refreshThread;
+    std::unique_ptr<StateSaver> m_saver;
+    QTimer *m_saveTimer = nullptr;
+    TAppIni *m_store = nullptr;
+    bool m_ownsState = false;
+    bool m_shutDown = false;
+    QString m_totalText;
+    QString m_lapText;
+};

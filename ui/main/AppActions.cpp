@@ -1,0 +1,100 @@
+#include "ui/main/AppActions.h"
+
+#include "stopwatch/StopwatchSession.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QKeySequence>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QIcon imageOf(int index)
+{
+    return QIcon(u":/icons/img%1.svg"_s.arg(index, 2, 10, QChar(u'0')));
+}
+
+} // namespace
+
+AppActions::AppActions(StopwatchSession *session, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+{
+    m_edit = make("actEdit", u"Edit"_s, u"Edit Result"_s, 1, {});
+    m_delete = make("actDelete", u"Delete"_s, u"Delete Result"_s, 2, {});
+    m_webSite = make("actWWW", u"Open Web-site"_s, u"Open Web-site"_s, 11, {});
+    m_exit = make("actExit", u"Exit"_s, u"Exit"_s, 12, {});
+    m_help = make("actHelp", u"Help"_s, u"Help"_s, 9, QKeySequence(Qt::Key_F1));
+    m_autostart = make("actAutostart", u"Run at Windows startup"_s, QString(), -1, {});
+    m_save = make("actSave", u"Save to File"_s, u"Save Results to File"_s, 4, QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_load = make("actLoad", u"Load from File"_s, QString(), 19, QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_copy = make("actCopy", u"Copy to Clipboard"_s, u"Copy Results to Clipboard"_s, 10,
+                  QKeySequence(Qt::CTRL | Qt::Key_C));
+    m_print = make("actPrint", u"Print"_s, u"Print Results"_s, 5, QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_start = make("actStart", u"Start"_s, u"Start Stopwatch"_s, 14, QKeySequence(Qt::Key_F2));
+    m_stop = make("actStop", u"Stop"_s, u"Stop Stopwatch"_s, 15, QKeySequence(Qt::Key_F3));
+    m_lap = make("actLap", u"Lap"_s, u"Add Lap"_s, 0, QKeySequence(Qt::Key_F4));
+    m_reset = make("actReset", u"Reset"_s, u"Reset Results"_s, 6, QKeySequence(Qt::Key_F5));
+    m_donate = make("actDonate", u"Donate"_s, QString(), 16, {});
+    m_chimewick = make("actChimewick", u"Chimewick"_s, u"Chimewick"_s, 17, {});
+    m_fullScreen = make("actFullscreen", u"Full Screen"_s, u"Full Screen"_s, 18, QKeySequence(Qt::Key_F11));
+    m_autostart->setCheckable(true);
+
+    connect(m_start, &QAction::triggered, session, &StopwatchSession::start);
+    connect(m_stop, &QAction::triggered, session, &StopwatchSession::stop);
+    connect(m_lap, &QAction::triggered, session, &StopwatchSession::lap);
+    connect(m_reset, &QAction::triggered, session, &StopwatchSession::reset);
+    connect(session, &StopwatchSession::stateChanged, this, &AppActions::followSession);
+    followSession();
+}
+
+QAction *AppActions::make(const char *name, const QString &caption, const QString &hint, int image,
+                          const QKeySequence &shortcut)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setToolTip(hint.isEmpty() ? caption : hint);
+    action->setStatusTip(hint);
+    if (image >= 0)
+        action->setIcon(imageOf(image));
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    return action;
+}
+
+QList<QAction *> AppActions::all() const
+{
+    return {m_edit, m_delete, m_webSite, m_exit, m_help, m_autostart, m_save, m_load, m_copy, m_print,
+            m_start, m_stop, m_lap, m_reset, m_donate, m_chimewick, m_fullScreen};
+}
+
+QAction *AppActions::startOrStop() const
+{
+    return m_session->isRunning() ? m_stop : m_start;
+}
+
+QAction *AppActions::lapOrReset() const
+{
+    return m_session->isRunning() ? m_lap : m_reset;
+}
+
+void AppActions::setLapSelected(bool selected)
+{
+    m_lapSelected = selected;
+    m_edit->setEnabled(selected);
+    m_delete->setEnabled(selected);
+}
+
+void AppActions::followSession()
+{
+    const bool running = m_session->isRunning();
+    const bool bindingChanged = m_start->isEnabled() == running;
+    m_start->setEnabled(!running);
+    m_stop->setEnabled(running);
+    m_lap->setEnabled(running);
+    m_reset->setEnabled(!running && !m_session->isClear());
+    setLapSelected(m_lapSelected);
+    if (bindingChanged)
+        emit bindingsChanged();
+}
