@@ -1,7 +1,13 @@
 #include "settings/IniFile.h"
 
+#include "common/TextEncoding.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -150,34 +156,112 @@ qsizetype TIniFile::valueCount() const
     return m_valueCount;
 }
 
+QString DecodeWindows1252(QByteArrayView bytes)
+{
+    static constexpr char16_t High[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 0x88
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 0x98
+    };
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        *out++ = QChar(b >= 0x80 && b < 0xA0 ? High[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+QString DecodeIniFileBytes(const QByteArray &bytes, bool *utf8WithMark)
+{
+    const TTextEncoding encoding = DetectEncoding(bytes);
+    QString text;
+    if (encoding != TTextEncoding::Ansi) {
+        text = DecodeText(bytes);
+    } else {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = DecodeWindows1252(bytes);
+    }
+    if (utf8WithMark)
+        *utf8WithMark = encoding == TTextEncoding::Utf8;
+    return text;
+}
+
+namespace {
+
+// The digits and the decimal exponent of to_chars' scientific text "[-]d.ddde[+-]x", without the
+// trailing zeros of the digits.
+struct TDecimal
+{
+    bool negative = false;
+    char digits[24] = {};
+    int count = 0;
+    int exponent = 0;
+};
+
+TDecimal toDecimal(double value, int precision)
+{
+    char sci[48];
+    const auto result = precision < 0
+        ? std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific)
+        : std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, precision);
+    const char *end = result.ptr;
+    const char *p = sci;
+    TDecimal decimal;
+    decimal.negative = *p == '-';
+    if (decimal.negative)
+        ++p;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p != '.' && decimal.count < int(sizeof decimal.digits))
+            decimal.digits[decimal.count++] = *p;
+    }
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, decimal.exponent);
+    while (decimal.count > 1 && decimal.digits[decimal.count - 1] == '0')
+        --decimal.count;
+    return decimal;
+}
+
+// Whether the decimal reads back as a finite double.
+bool readsBackFinite(const TDecimal &decimal)
+{
+    char text[48];
+    int n = 0;
+    for (int i = 0; i < decimal.count; ++i)
+        text[n++] = decimal.digits[i];
+    text[n++] = 'e';
+    const auto e = std::to_chars(text + n, text + sizeof text, decimal.exponent - (decimal.count - 1));
+    double back = 0;
+    const auto parsed = std::from_chars(text, e.ptr, back);
+    return parsed.ec == std::errc() && std::isfinite(back);
+}
+
+// The largest double's 15-digit text (as written before the shortest exact form was used for
+// it) divided by ten: see ParseIniFloat.
+constexpr double LargestWrittenTenth = 1.79769313486232e307;
+
+} // namespace
+
 QString FormatIniFloat(double value, QChar decimalSeparator)
 {
     if (!std::isfinite(value) || value == 0)
         return QStringLiteral("0");
 
-    // 15 significant digits, correctly rounded: [-]d.dddddddddddddde[+-]x
-    char sci[40];
-    const auto result = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
-    const char *end = result.ptr;
-    const char *p = sci;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    char digits[16];
-    int count = 0;
-    for (; p < end && *p != 'e'; ++p) {
-        if (*p != '.')
-            digits[count++] = *p;
-    }
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
-    while (count > 1 && digits[count - 1] == '0')
-        --count;
+    // 15 significant digits, correctly rounded. Only next to the largest double can that round
+    // past it; there the shortest text that reads back exactly is written instead.
+    TDecimal decimal = toDecimal(value, 14);
+    if (decimal.exponent >= 308 && !readsBackFinite(decimal))
+        decimal = toDecimal(value, -1);
+    const char *digits = decimal.digits;
+    const int count = decimal.count;
+    const int exponent = decimal.exponent;
 
     char16_t out[48];
     int n = 0;
     auto put = [&out, &n](char16_t c) { out[n++] = c; };
-    if (negative)
+    if (decimal.negative)
         put(u'-');
     const char16_t separator = decimalSeparator.unicode();
     const bool fixed = exponent < 15 && std::fabs(value) >= 0.00001;
@@ -219,6 +303,7 @@ bool ParseIniFloat(const QString &text, QChar decimalSeparator, double *value)
         return false;
     char ascii[72];
     int n = 0;
+    int mantissaEnd = -1; // where "e" stands in ascii
     bool digitSeen = false;
     bool pointSeen = false;
     bool exponentSeen = false;
@@ -238,6 +323,7 @@ bool ParseIniFloat(const QString &text, QChar decimalSeparator, double *value)
                 ascii[n++] = char(c.unicode());
         } else if ((c == u'e' || c == u'E') && digitSeen && !exponentSeen) {
             exponentSeen = true;
+            mantissaEnd = n;
             ascii[n++] = 'e';
         } else {
             return false;
@@ -247,8 +333,36 @@ bool ParseIniFloat(const QString &text, QChar decimalSeparator, double *value)
         return false;
     double result = 0;
     const auto parsed = std::from_chars(ascii, ascii + n, result);
-    if (parsed.ec != std::errc() || parsed.ptr != ascii + n || !std::isfinite(result))
+    if (parsed.ptr != ascii + n)
         return false;
+    if (parsed.ec == std::errc::result_out_of_range) {
+        // Past the largest double. Earlier versions wrote the largest double itself rounded to 15
+        // digits, one unit of the last digit past it: a text no larger than that reads as the
+        // largest double. The text a tenth as large tells which it is.
+        int exponent = 0;
+        if (mantissaEnd >= 0) {
+            const char *first = ascii + mantissaEnd + 1;
+            if (first < ascii + n && *first == '+')
+                ++first; // from_chars takes no plus before an integer
+            const auto e = std::from_chars(first, ascii + n, exponent);
+            if (e.ec != std::errc() || exponent == std::numeric_limits<int>::min())
+                return false;
+        } else {
+            mantissaEnd = n;
+        }
+        char tenth[80];
+        std::copy(ascii, ascii + mantissaEnd, tenth);
+        int m = mantissaEnd;
+        tenth[m++] = 'e';
+        const auto e = std::to_chars(tenth + m, tenth + sizeof tenth, exponent - 1);
+        double scaled = 0;
+        const auto again = std::from_chars(tenth, e.ptr, scaled);
+        if (again.ec != std::errc() || std::fabs(scaled) < 1 || std::fabs(scaled) > LargestWrittenTenth)
+            return false;
+        result = std::copysign(std::numeric_limits<double>::max(), scaled);
+    } else if (parsed.ec != std::errc() || !std::isfinite(result)) {
+        return false;
+    }
     *value = result;
     return true;
 }

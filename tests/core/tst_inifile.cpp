@@ -1,6 +1,12 @@
+#include "common/TextEncoding.h"
 #include "settings/IniFile.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -18,10 +24,16 @@ private slots:
     void formatFloat_data();
     void formatFloat();
     void floatRoundTripsTo15Digits();
+    void extremeFloatsReadBack_data();
+    void extremeFloatsReadBack();
+    void everyFiniteFloatReadsBack();
     void parseFloat_data();
     void parseFloat();
     void parseInteger_data();
     void parseInteger();
+    void decodeFileBytes_data();
+    void decodeFileBytes();
+    void windows1252HighHalf();
 };
 
 void TestIniFile::layoutOfAFreshFile()
@@ -113,6 +125,16 @@ void TestIniFile::formatFloat_data()
     QTest::newRow("zero") << 0.0 << point << u"0"_s;
     QTest::newRow("large") << 1e20 << point << u"1E20"_s;
     QTest::newRow("rounding carries") << 9.9999999999999999 << point << u"10"_s;
+    const double max = std::numeric_limits<double>::max();
+    // 15 digits would round these past the largest double; the shortest exact text is written.
+    QTest::newRow("largest") << max << point << u"1.7976931348623157E308"_s;
+    QTest::newRow("largest negative") << -max << point << u"-1.7976931348623157E308"_s;
+    QTest::newRow("largest, decimal comma") << max << QChar(u',') << u"1,7976931348623157E308"_s;
+    QTest::newRow("next to the largest") << std::nextafter(max, 0.0) << point << u"1.7976931348623155E308"_s;
+    // Below that the 15-digit text reads back finite and stays.
+    QTest::newRow("largest that keeps 15 digits") << 1.79769313486231e308 << point << u"1.79769313486231E308"_s;
+    QTest::newRow("smallest normal") << std::numeric_limits<double>::min() << point << u"2.2250738585072E-308"_s;
+    QTest::newRow("smallest denormal") << std::numeric_limits<double>::denorm_min() << point << u"4.94065645841247E-324"_s;
 }
 
 void TestIniFile::formatFloat()
@@ -131,6 +153,76 @@ void TestIniFile::floatRoundTripsTo15Digits()
         QVERIFY(ParseIniFloat(FormatIniFloat(value, u','), u',', &back));
         QVERIFY2(qAbs(back - value) <= qAbs(value) * 1e-14, qPrintable(FormatIniFloat(value, u',')));
     }
+}
+
+void TestIniFile::extremeFloatsReadBack_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("exact"); // else within 15-digit rounding
+    const double max = std::numeric_limits<double>::max();
+    QTest::newRow("largest") << max << true;
+    QTest::newRow("largest negative") << -max << true;
+    QTest::newRow("next to the largest") << std::nextafter(max, 0.0) << true;
+    QTest::newRow("smallest normal") << std::numeric_limits<double>::min() << false;
+    QTest::newRow("smallest normal negative") << -std::numeric_limits<double>::min() << false;
+    QTest::newRow("smallest denormal") << std::numeric_limits<double>::denorm_min() << true;
+    QTest::newRow("date and time") << 46378.729166666666 << false;
+    QTest::newRow("a lap of a millisecond") << 1.0 / 86400000.0 << false;
+}
+
+void TestIniFile::extremeFloatsReadBack()
+{
+    QFETCH(double, value);
+    QFETCH(bool, exact);
+    for (const QChar separator : {QChar(u'.'), QChar(u',')}) {
+        const QString text = FormatIniFloat(value, separator);
+        double back = 0;
+        QVERIFY2(ParseIniFloat(text, separator, &back), qPrintable(text));
+        if (exact) // QCOMPARE would compare doubles only to 12 digits
+            QVERIFY2(back == value, qPrintable(text));
+        else
+            QVERIFY2(std::fabs(back - value) <= std::fabs(value) * 5e-15, qPrintable(text));
+    }
+}
+
+// Any finite double, as random bit patterns (every exponent, denormals included) and as present-day
+// clock values, reads back finite and within the rounding to 15 digits.
+void TestIniFile::everyFiniteFloatReadsBack()
+{
+    QRandomGenerator random(20240611);
+    int checked = 0;
+    for (int i = 0; i < 200000; ++i) {
+        double value = 0;
+        if (i % 2 == 0) {
+            const quint64 bits = random.generate64();
+            std::memcpy(&value, &bits, sizeof value);
+            if (!std::isfinite(value))
+                continue;
+        } else {
+            value = 40000.0 + random.generateDouble() * 20000.0;
+        }
+        const QString text = FormatIniFloat(value, u'.');
+        double back = 0;
+        if (!ParseIniFloat(text, u'.', &back) || !std::isfinite(back))
+            QFAIL(qPrintable(u"%1 does not read back"_s.arg(text)));
+        // Denormals have fewer digits than 15; there the nearest double is the value itself.
+        const double tolerance = std::fabs(value) * 5e-15 + std::numeric_limits<double>::denorm_min();
+        if (std::fabs(back - value) > tolerance)
+            QFAIL(qPrintable(u"%1 reads back as %2"_s.arg(text).arg(back, 0, 'g', 17)));
+        ++checked;
+    }
+    QVERIFY(checked > 190000);
+    // Near the largest double, where 15 digits round up past it: those few are written exactly.
+    double value = std::numeric_limits<double>::max();
+    int exact = 0;
+    for (int i = 0; i < 100; ++i, value = std::nextafter(value, 0.0)) {
+        double back = 0;
+        const QString text = FormatIniFloat(-value, u',');
+        QVERIFY2(ParseIniFloat(text, u',', &back), qPrintable(text));
+        QVERIFY2(std::fabs(back + value) <= value * 5e-15, qPrintable(text));
+        exact += back == -value ? 1 : 0;
+    }
+    QVERIFY(exact > 0 && exact < 100);
 }
 
 void TestIniFile::parseFloat_data()
@@ -152,6 +244,18 @@ void TestIniFile::parseFloat_data()
     QTest::newRow("overflow") << u"1E999"_s << point << false << 0.0;
     QTest::newRow("two points") << u"1.2.3"_s << point << false << 0.0;
     QTest::newRow("exponent without digits") << u"1E"_s << point << false << 0.0;
+    const double max = std::numeric_limits<double>::max();
+    QTest::newRow("largest, exact") << u"1.7976931348623157E308"_s << point << true << max;
+    // What earlier versions wrote for the largest double, 15 digits rounded up past it.
+    QTest::newRow("largest, 15 digits") << u"1.79769313486232E308"_s << point << true << max;
+    QTest::newRow("largest, 15 digits, negative") << u"-1.79769313486232E308"_s << point << true << -max;
+    QTest::newRow("largest, 15 digits, comma") << u"1,79769313486232E308"_s << QChar(u',') << true << max;
+    QTest::newRow("largest, 15 digits, plus") << u"1.79769313486232E+308"_s << point << true << max;
+    QTest::newRow("largest, 15 digits, other form") << u"17976931348623.2E295"_s << point << true << max;
+    QTest::newRow("past the 15-digit largest") << u"1.79769313486233E308"_s << point << false << 0.0;
+    QTest::newRow("far past") << u"-1E309"_s << point << false << 0.0;
+    QTest::newRow("huge exponent") << u"1E99999999999"_s << point << false << 0.0;
+    QTest::newRow("below the smallest denormal") << u"1E-400"_s << point << false << 0.0;
 }
 
 void TestIniFile::parseFloat()
@@ -163,7 +267,7 @@ void TestIniFile::parseFloat()
     double result = -1;
     QCOMPARE(ParseIniFloat(text, separator, &result), ok);
     if (ok)
-        QCOMPARE(result, value);
+        QVERIFY2(result == value, qPrintable(QString::number(result, 'g', 17)));
 }
 
 void TestIniFile::parseInteger_data()
@@ -194,6 +298,58 @@ void TestIniFile::parseInteger()
     QCOMPARE(ParseIniInteger(text, &result), ok);
     if (ok)
         QCOMPARE(result, value);
+}
+
+void TestIniFile::decodeFileBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("utf8WithMark");
+    QTest::newRow("UTF-8 with a mark") << QByteArray("\xEF\xBB\xBF[Main]\r\nName=Caf\xC3\xA9") << u"[Main]\r\nName=Café"_s << true;
+    QTest::newRow("UTF-8 without a mark") << QByteArray("[Main]\r\nName=Caf\xC3\xA9 \xE2\x82\xAC") << u"[Main]\r\nName=Café €"_s << false;
+    QTest::newRow("Latin-1") << QByteArray("[Other]\r\nName=Caf\xE9\r\n") << u"[Other]\r\nName=Café\r\n"_s << false;
+    QTest::newRow("Windows-1252 euro") << QByteArray("Price=\x80 5") << u"Price=€ 5"_s << false;
+    QTest::newRow("Windows-1252 quotes") << QByteArray("\x93quoted\x94 \x96 \x85") << u"\u201Cquoted\u201D \u2013 \u2026"_s << false;
+    QTest::newRow("undefined Windows-1252 bytes") << QByteArray("\x81\x8D\x8F\x90\x9D")
+        << u"\u0081\u008D\u008F\u0090\u009D"_s << false;
+    // One byte that cannot be UTF-8 makes the whole file 8-bit, its UTF-8-looking pairs too.
+    QTest::newRow("mixed") << QByteArray("\xC3\xA9\xE9") << u"Ã©é"_s << false;
+    QTest::newRow("ASCII") << QByteArray("[Main]\r\nA=1") << u"[Main]\r\nA=1"_s << false;
+    QTest::newRow("empty") << QByteArray() << QString() << false;
+    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE" "A\0\xE9\0", 6) << u"Aé"_s << false;
+}
+
+void TestIniFile::decodeFileBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, utf8WithMark);
+    // Independent of the locale's 8-bit encoding.
+    const QStringConverter::Encoding ansi = AnsiEncoding();
+    for (const auto encoding : {QStringConverter::Utf8, QStringConverter::Latin1, QStringConverter::System}) {
+        SetAnsiEncoding(encoding);
+        bool mark = !utf8WithMark;
+        QCOMPARE(DecodeIniFileBytes(bytes, &mark), text);
+        QCOMPARE(mark, utf8WithMark);
+    }
+    SetAnsiEncoding(ansi);
+}
+
+void TestIniFile::windows1252HighHalf()
+{
+    const char16_t expected[32] = {
+        u'€', 0x81, u'‚', u'ƒ', u'„', u'…', u'†', u'‡', u'ˆ', u'‰', u'Š', u'‹', u'Œ', 0x8D, u'Ž', 0x8F,
+        0x90, u'‘', u'’', u'“', u'”', u'•', u'–', u'—', u'˜', u'™', u'š', u'›', u'œ', 0x9D, u'ž', u'Ÿ',
+    };
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    const QString text = DecodeWindows1252(all);
+    QCOMPARE(text.size(), 256);
+    for (int b = 0; b < 256; ++b) {
+        const char16_t want = b >= 0x80 && b < 0xA0 ? expected[b - 0x80] : char16_t(b);
+        QCOMPARE(text.at(b).unicode(), want);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
