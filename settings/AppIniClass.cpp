@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <cstring>
@@ -43,6 +42,7 @@ bool TAppIni::SetIniFileName(const QString &fileName)
     m_fileName = fileName;
     m_ini.reset();
     m_readFailed = false;
+    m_leftoversRemoved = false;
     m_dirty = false;
     m_error.clear();
     if (fileName.isEmpty())
@@ -50,19 +50,16 @@ bool TAppIni::SetIniFileName(const QString &fileName)
 
     auto ini = std::make_unique<TIniFile>();
     bool ok = true;
-    QFile file(fileName);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            m_error = fileErrorText(QStringLiteral("Cannot open file"), fileName, file.errorString());
+    if (QFileInfo::exists(fileName)) {
+        QByteArray bytes;
+        if (!readFile(&bytes)) {
             m_readFailed = true;
             m_ini = std::move(ini);
             return false;
         }
-        const QByteArray bytes = file.readAll();
-        file.close();
-        TTextEncoding encoding = TTextEncoding::Ansi;
-        const QString text = DecodeText(bytes, &encoding);
-        if (encoding != TTextEncoding::Utf8) {
+        bool utf8WithMark = false;
+        const QString text = DecodeIniFileBytes(bytes, &utf8WithMark);
+        if (!utf8WithMark) {
             // Keep one encoding on disk from here on: the same lines, as UTF-8 with a mark.
             QString converted;
             const QStringList lines = SplitLines(text);
@@ -70,12 +67,65 @@ bool TAppIni::SetIniFileName(const QString &fileName)
                 converted += line;
                 converted += u"\r\n";
             }
+            removeLeftoversOnce();
             ok = WriteFileAtomically(fileName, EncodeText(converted, TTextEncoding::Utf8), &m_error);
         }
         ini->setText(text);
     }
     m_ini = std::move(ini);
     return ok;
+}
+
+// The whole file, if it is a regular file of at most MaxFileBytes; anything else (a folder, a
+// pipe that would block the open until someone writes to it, a device) counts as unreadable.
+bool TAppIni::readFile(QByteArray *bytes)
+{
+    const QFileInfo info(m_fileName); // follows a symbolic link to what it points at
+    const QString tooLarge = QStringLiteral("the file is too large (more than %1 MB)")
+                                 .arg(MaxFileBytes / (1024 * 1024));
+    QString reason;
+    if (!info.isFile()) {
+        reason = QStringLiteral("it is not a regular file");
+    } else if (info.size() > MaxFileBytes) {
+        reason = tooLarge;
+    } else {
+        QFile file(m_fileName);
+        if (!file.open(QIODevice::ReadOnly)) {
+            reason = file.errorString();
+        } else {
+            // Never more than a byte past the limit, however much the file has grown meanwhile.
+            bytes->reserve(qsizetype(info.size()));
+            char chunk[64 * 1024];
+            for (;;) {
+                const qint64 wanted = qMin(qint64(sizeof chunk), MaxFileBytes + 1 - bytes->size());
+                const qint64 n = wanted > 0 ? file.read(chunk, wanted) : 0;
+                if (n < 0) {
+                    reason = file.errorString();
+                    break;
+                }
+                if (n == 0)
+                    break;
+                bytes->append(chunk, qsizetype(n));
+            }
+            if (reason.isEmpty() && bytes->size() > MaxFileBytes)
+                reason = tooLarge;
+        }
+    }
+    if (reason.isEmpty())
+        return true;
+    bytes->clear();
+    m_error = fileErrorText(QStringLiteral("Cannot open file"), m_fileName, reason);
+    return false;
+}
+
+// A save cut short by a kill may have left its complete temporary file beside the file. Looked for
+// once per file name, at its first write, so that saves stay cheap.
+void TAppIni::removeLeftoversOnce()
+{
+    if (m_leftoversRemoved)
+        return;
+    m_leftoversRemoved = true;
+    RemoveStaleSaveFiles(m_fileName);
 }
 
 bool TAppIni::readText(const QString &name, QString *text) const
@@ -91,6 +141,7 @@ bool TAppIni::flush()
         return false;
     }
     ++m_writeCount;
+    removeLeftoversOnce();
     const QByteArray bytes = m_ini->toFileBytes();
     const bool written = m_writer ? m_writer(m_fileName, bytes, &m_error)
                                   : WriteFileAtomically(m_fileName, bytes, &m_error);

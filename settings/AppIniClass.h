@@ -22,10 +22,12 @@ public:
     TAppIni &operator=(const TAppIni &) = delete;
 
     // Points the store at an INI file, read whole now; an empty name returns to the native
-    // settings. A file that is not UTF-8 with a byte-order mark is converted on the spot.
-    // False when the file could not be read or converted (errorString() says why); reads then
-    // give their defaults and the file is not overwritten.
+    // settings. A file that is not UTF-8 with a byte-order mark is converted on the spot (see
+    // DecodeIniFileBytes). False when the file could not be read or converted (errorString() says
+    // why); when it could not be read (no regular file, larger than MaxFileBytes, an open or read
+    // error) reads give their defaults and the file is never overwritten.
     bool SetIniFileName(const QString &fileName);
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
     QString iniFileName() const { return m_fileName; }
     bool UsesRegistry() const { return !m_ini; }
 
@@ -65,6 +67,8 @@ private:
     bool readText(const QString &name, QString *text) const;
     bool writeText(const QString &name, const QString &text);
     bool flush();
+    bool readFile(QByteArray *bytes);
+    void removeLeftoversOnce();
 
     std::unique_ptr<QSettings> m_registry;
     std::unique_ptr<TIniFile> m_ini;
@@ -74,6 +78,7 @@ private:
     int m_batchDepth = 0;
     bool m_dirty = false;
     bool m_readFailed = false;
+    bool m_leftoversRemoved = false;
     int m_writeCount = 0;
     TFileWriter m_writer;
 };

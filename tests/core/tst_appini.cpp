@@ -2,13 +2,17 @@
 #include "common/AtomicFile.h"
 #include "settings/AppIniClass.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -27,12 +31,19 @@ private slots:
     void otherSectionsAndCommentsAtTheFirstWrite();
     void conversionOnOpen_data();
     void conversionOnOpen();
+    void conversionKeepsEveryCharacter_data();
+    void conversionKeepsEveryCharacter();
     void sameNameDoesNothing();
     void batchWritesOnce();
     void failedWriteKeepsTheFileAndIsReported();
     void failedWriteInABatchLeavesThePreviousStateWhole();
     void atomicWriteFailsCleanly();
     void unreadableFileIsNotOverwritten();
+    void sizeLimit_data();
+    void sizeLimit();
+    void staleSaveFilesRemovedAtTheFirstWrite_data();
+    void staleSaveFilesRemovedAtTheFirstWrite();
+    void staleSaveFilesLookedForOncePerFileName();
     void registryBackend();
 
 private:
@@ -172,6 +183,53 @@ void TestAppIni::conversionOnOpen()
     QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 0), 1);
 }
 
+void TestAppIni::conversionKeepsEveryCharacter_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QByteArray>("converted");
+    QTest::addColumn<QString>("otherName");
+    QTest::newRow("Latin-1, another program's section")
+        << QByteArray("[Other]\r\nName=Caf\xE9\r\n\r\n[Main]\r\nLapsCount=2\r\nStayOnTop=1\r\n")
+        << QByteArray("\xEF\xBB\xBF[Other]\r\nName=Caf\xC3\xA9\r\n\r\n[Main]\r\nLapsCount=2\r\nStayOnTop=1\r\n")
+        << u"Café"_s;
+    QTest::newRow("Windows-1252 euro and quotes")
+        << QByteArray("[Other]\r\nName=\x80 \x84x\x93\r\n[Main]\r\nLapsCount=2\r\n")
+        << QByteArray("\xEF\xBB\xBF[Other]\r\nName=\xE2\x82\xAC \xE2\x80\x9Ex\xE2\x80\x9C\r\n[Main]\r\nLapsCount=2\r\n")
+        << u"€ „x“"_s;
+    // Valid UTF-8 without a mark is taken as UTF-8: only the mark is added.
+    QTest::newRow("UTF-8 without a mark")
+        << QByteArray("[Other]\r\nName=Caf\xC3\xA9 \xE2\x82\xAC\r\n[Main]\r\nLapsCount=2\r\n")
+        << QByteArray("\xEF\xBB\xBF[Other]\r\nName=Caf\xC3\xA9 \xE2\x82\xAC\r\n[Main]\r\nLapsCount=2\r\n")
+        << u"Café €"_s;
+}
+
+void TestAppIni::conversionKeepsEveryCharacter()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(QByteArray, converted);
+    QFETCH(QString, otherName);
+    // The same whatever the locale's 8-bit encoding (UTF-8 on most Linux systems).
+    for (const auto ansi : {QStringConverter::Utf8, QStringConverter::Latin1}) {
+        SetAnsiEncoding(ansi);
+        writeFile(original);
+        {
+            TAppIni ini;
+            QVERIFY(ini.SetIniFileName(path()));
+            QCOMPARE(fileBytes(), converted);
+            QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 0), 2);
+            QVERIFY(ini.WriteInteger(u"LapsCount"_s, 3));
+        }
+        // Another program's section is written back with its characters as they were.
+        TIniFile written;
+        written.setText(DecodeText(fileBytes()));
+        QString name;
+        QVERIFY(written.readValue(u"Other"_s, u"Name"_s, &name));
+        QCOMPARE(name, otherName);
+        QVERIFY(fileBytes().startsWith("\xEF\xBB\xBF[Other]\r\n"));
+    }
+    SetAnsiEncoding(QStringConverter::Latin1);
+}
+
 void TestAppIni::sameNameDoesNothing()
 {
     writeFile("\xEF\xBB\xBF[Main]\r\nLapsCount=1\r\n");
@@ -296,6 +354,145 @@ void TestAppIni::unreadableFileIsNotOverwritten()
     QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 4), 4);
     QVERIFY(!ini.WriteInteger(u"LapsCount"_s, 1));
     QVERIFY(QFileInfo(path()).isDir());
+}
+
+void TestAppIni::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("at the limit") << TAppIni::MaxFileBytes << true;
+    QTest::newRow("a byte more") << TAppIni::MaxFileBytes + 1 << false;
+    QTest::newRow("far more") << TAppIni::MaxFileBytes * 2 << false;
+}
+
+void TestAppIni::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, readable);
+    // A value, then a comment line that pads the file to its size.
+    QByteArray bytes("\xEF\xBB\xBF[Main]\r\nLapsCount=5\r\n;");
+    bytes += QByteArray(qsizetype(size) - bytes.size() - 2, 'x');
+    bytes += "\r\n";
+    QCOMPARE(bytes.size(), size);
+    writeFile(bytes);
+
+    TAppIni ini;
+    QCOMPARE(ini.SetIniFileName(path()), readable);
+    if (readable) {
+        QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 0), 5);
+        return;
+    }
+    QCOMPARE(ini.errorString(), u"Cannot open file \"%1\": the file is too large (more than 16 MB)"_s.arg(
+                                    QDir::toNativeSeparators(path())));
+    QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 0), 0);
+    QVERIFY(!ini.WriteInteger(u"LapsCount"_s, 6));
+    QVERIFY(ini.errorString().contains(QDir::toNativeSeparators(path())));
+    QVERIFY(fileBytes() == bytes);
+}
+
+namespace {
+
+void setModified(const QString &fileName, const QDateTime &when)
+{
+    QFileInfo info(fileName);
+    if (info.isFile() && !info.isSymLink()) {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+        return;
+    }
+    // Folders and links: QFile opens neither.
+    const timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(fileName).constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+} // namespace
+
+void TestAppIni::staleSaveFilesRemovedAtTheFirstWrite_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<QString>("kind"); // "file", "folder" or "link"
+    QTest::addColumn<bool>("removed");
+    const QString file = u"file"_s;
+    // What a save cut short between link and rename leaves: the name, "." and six letters.
+    QTest::newRow("two minutes old") << u"Data.ini.AbCdEf"_s << 120 << file << true;
+    QTest::newRow("a day old") << u"Data.ini.xkSZYB"_s << 86400 << file << true;
+    QTest::newRow("all lower case") << u"Data.ini.qwerty"_s << 3600 << file << true;
+    // Another copy's save in progress.
+    QTest::newRow("fresh") << u"Data.ini.AbCdEf"_s << 0 << file << false;
+    QTest::newRow("half a minute old") << u"Data.ini.AbCdEf"_s << 30 << file << false;
+    // Not the writer's.
+    QTest::newRow("backup") << u"Data.ini.bak"_s << 3600 << file << false;
+    QTest::newRow("seven digits") << u"Data.ini.1234567"_s << 3600 << file << false;
+    QTest::newRow("three letters") << u"Data.ini.abc"_s << 3600 << file << false;
+    QTest::newRow("six with digits") << u"Data.ini.abc123"_s << 3600 << file << false;
+    QTest::newRow("five letters") << u"Data.ini.AbCdE"_s << 3600 << file << false;
+    QTest::newRow("seven letters") << u"Data.ini.AbCdEfG"_s << 3600 << file << false;
+    QTest::newRow("other letter case") << u"data.ini.AbCdEf"_s << 3600 << file << false;
+    QTest::newRow("another file's") << u"Other.ini.AbCdEf"_s << 3600 << file << false;
+    QTest::newRow("longer name") << u"MyData.ini.AbCdEf"_s << 3600 << file << false;
+    QTest::newRow("wildcard-like") << u"Data.ini?AbCdEf"_s << 3600 << file << false;
+    QTest::newRow("folder") << u"Data.ini.AbCdEf"_s << 3600 << u"folder"_s << false;
+    QTest::newRow("link") << u"Data.ini.AbCdEf"_s << 3600 << u"link"_s << false;
+}
+
+void TestAppIni::staleSaveFilesRemovedAtTheFirstWrite()
+{
+    QFETCH(QString, name);
+    QFETCH(int, ageSeconds);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    const QString other = m_dir->filePath(name);
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(other));
+    } else if (kind == u"link") {
+        QVERIFY(QFile::link(m_dir->filePath(u"target"_s), other));
+    } else {
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF[Main]\r\nLapsCount=1\r\n\r\n");
+    }
+    setModified(other, QDateTime::currentDateTime().addSecs(-ageSeconds));
+
+    TAppIni ini;
+    QVERIFY(ini.SetIniFileName(path()));
+    QVERIFY(QFileInfo(other).exists() || QFileInfo(other).isSymLink());
+    QVERIFY(ini.WriteInteger(u"LapsCount"_s, 2));
+    QCOMPARE(!QFileInfo(other).exists() && !QFileInfo(other).isSymLink(), removed);
+    QVERIFY(fileBytes().contains("LapsCount=2"));
+}
+
+void TestAppIni::staleSaveFilesLookedForOncePerFileName()
+{
+    const QString leftover = path() + u".QwErTy"_s;
+    auto leaveOne = [&leftover] {
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    };
+    leaveOne();
+    TAppIni ini;
+    QVERIFY(ini.SetIniFileName(path()));
+    QVERIFY(ini.WriteInteger(u"LapsCount"_s, 1));
+    QVERIFY(!QFile::exists(leftover));
+    // Not at every save.
+    leaveOne();
+    QVERIFY(ini.WriteInteger(u"LapsCount"_s, 2));
+    QVERIFY(QFile::exists(leftover));
+    // Again at the first write after the store is pointed at the file anew.
+    QVERIFY(ini.SetIniFileName(m_dir->filePath(u"Other.ini"_s)));
+    QVERIFY(ini.SetIniFileName(path()));
+    QVERIFY(QFile::exists(leftover));
+    QVERIFY(ini.WriteInteger(u"LapsCount"_s, 3));
+    QVERIFY(!QFile::exists(leftover));
+    // The conversion of an 8-bit file on opening is such a write.
+    writeFile("[Main]\r\nLapsCount=4\r\n");
+    leaveOne();
+    TAppIni converting;
+    QVERIFY(converting.SetIniFileName(path()));
+    QVERIFY(fileBytes().startsWith("\xEF\xBB\xBF"));
+    QVERIFY(!QFile::exists(leftover));
 }
 
 void TestAppIni::registryBackend()
