@@ -1,0 +1,255 @@
+// Saves on a file system that is full: each test mounts a small tmpfs of its own, fills it and
+// checks that the old file stays byte for byte, the error says which file and why, and the save
+// succeeds once there is room again. Sizes below and above the 16 KiB write buffer of QFileDevice:
+// a small file is written to the disk only when the buffer is flushed.
+
+#include "common/AtomicFile.h"
+#include "export/Report.h"
+#include "export/ResultsText.h"
+#include "settings/AppIniClass.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int FileSystemBytes = 256 * 1024;
+
+// One of the program's savers, writing a file of about the given size whose content depends on
+// generation. expected() is the bytes its last save should have left.
+class TSaver
+{
+public:
+    virtual ~TSaver() = default;
+    virtual bool save(int size, int generation, QString *error) = 0;
+    virtual QByteArray expected() const = 0;
+};
+
+class TSettingsSaver : public TSaver
+{
+public:
+    explicit TSettingsSaver(const QString &path) { m_ok = m_ini.SetIniFileName(path); }
+    bool opened() const { return m_ok; }
+    bool save(int size, int generation, QString *error) override
+    {
+        // The store's lines in a copy of its own, for the bytes to expect.
+        m_ini.BeginBatch();
+        qsizetype bytes = 0;
+        for (int i = 0; bytes < size; ++i) {
+            const QString name = u"Lap"_s + QString::number(i);
+            const QString value = QString::number(generation * 1000000 + i);
+            m_ini.WriteInteger(name, generation * 1000000 + i);
+            m_mirror.writeValue(u"Main"_s, name, value);
+            bytes = m_mirror.toFileBytes().size();
+        }
+        const bool ok = m_ini.CommitBatch();
+        *error = m_ini.errorString();
+        return ok;
+    }
+    QByteArray expected() const override { return m_mirror.toFileBytes(); }
+
+private:
+    TAppIni m_ini;
+    TIniFile m_mirror;
+    bool m_ok = false;
+};
+
+class TResultsSaver : public TSaver
+{
+public:
+    explicit TResultsSaver(const QString &path) : m_path(path) {}
+    bool save(int size, int generation, QString *error) override
+    {
+        QStringList lines;
+        qsizetype bytes = 0;
+        for (int i = 0; bytes < size; ++i) {
+            lines.append(u"Lap %1\t00:00:0%2.00\t00:%3:00.00"_s.arg(i).arg(generation).arg(i % 60, 2, 10, QChar(u'0')));
+            bytes += lines.last().size() + 2;
+        }
+        m_expected = ResultsTextBytes(lines, TTextEncoding::Utf8);
+        return SaveResultsFile(m_path, lines, TTextEncoding::Utf8, error);
+    }
+    QByteArray expected() const override { return m_expected; }
+
+private:
+    QString m_path;
+    QByteArray m_expected;
+};
+
+class TReportSaver : public TSaver
+{
+public:
+    explicit TReportSaver(const QString &path) : m_path(path) {}
+    bool save(int size, int generation, QString *error) override
+    {
+        QString document = u"<html><body>\r\n"_s;
+        while (document.size() < size)
+            document += u"<p>Lap %1</p>\r\n"_s.arg(generation);
+        document += u"</body></html>"_s;
+        m_expected = ReportFileBytes(document);
+        return WriteReportFile(m_path, document, error);
+    }
+    QByteArray expected() const override { return m_expected; }
+
+private:
+    QString m_path;
+    QByteArray m_expected;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+bool run(const QString &program, const QStringList &arguments, QString *output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+                    && process.exitCode() == 0;
+    *output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    if (output->isEmpty() && !ok)
+        *output = process.errorString();
+    return ok;
+}
+
+} // namespace
+
+class TestFullDisk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void saveOnAFullDisk_data();
+    void saveOnAFullDisk();
+
+private:
+    QString folder() const { return m_mount->path(); }
+    // Fills the file system up, then frees free bytes again.
+    void fill(qint64 free);
+
+    std::unique_ptr<QTemporaryDir> m_mount;
+    bool m_mounted = false;
+};
+
+void TestFullDisk::initTestCase()
+{
+    if (::geteuid() != 0)
+        QSKIP("Mounting the small file system these tests fill up needs root; run them as root to check saves on a full disk.");
+    m_mount = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_mount->isValid());
+    QString output;
+    if (!run(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=%1,mode=0700"_s.arg(FileSystemBytes), u"tmpfs"_s, folder()}, &output))
+        QSKIP(qPrintable(u"Cannot mount a small tmpfs to fill up (%1); saves on a full disk are not checked."_s.arg(output)));
+    m_mounted = true;
+}
+
+void TestFullDisk::cleanupTestCase()
+{
+    if (!m_mounted)
+        return;
+    QString output;
+    if (!run(u"umount"_s, {folder()}, &output))
+        qWarning("umount %s: %s", qPrintable(folder()), qPrintable(output));
+    m_mounted = false;
+}
+
+void TestFullDisk::init()
+{
+    QDir dir(folder());
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names)
+        QVERIFY(dir.remove(name));
+}
+
+void TestFullDisk::fill(qint64 free)
+{
+    QFile filler(folder() + u"/filler"_s);
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    for (const qsizetype chunk : {64 * 1024, 4096, 1}) {
+        const QByteArray bytes(chunk, 'f');
+        while (filler.write(bytes) == chunk) {
+        }
+    }
+    QVERIFY(filler.size() > 0);
+    // tmpfs hands out whole pages, so this frees free bytes exactly.
+    if (free > 0)
+        QVERIFY(filler.resize(filler.size() - free));
+}
+
+void TestFullDisk::saveOnAFullDisk_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("free");
+    const int small = 300;
+    const int belowBuffer = 12 * 1024;
+    const int aboveBuffer = 40 * 1024;
+    for (const QString &writer : {u"settings"_s, u"results"_s, u"report"_s}) {
+        const QByteArray name = writer.toUtf8();
+        QTest::newRow(name + ", small, no room") << writer << small << 0;
+        QTest::newRow(name + ", below the buffer, no room") << writer << belowBuffer << 0;
+        QTest::newRow(name + ", above the buffer, no room") << writer << aboveBuffer << 0;
+        // Room for part of it: the writes and flushes are cut short without a cause of their own.
+        QTest::newRow(name + ", below the buffer, room for part") << writer << belowBuffer << 8192;
+        QTest::newRow(name + ", above the buffer, room for part") << writer << aboveBuffer << 8192;
+    }
+}
+
+void TestFullDisk::saveOnAFullDisk()
+{
+    QFETCH(QString, writer);
+    QFETCH(int, size);
+    QFETCH(int, free);
+    const QString path = folder() + (writer == u"settings"_s ? u"/Data.ini"_s
+                                     : writer == u"results"_s ? u"/results.txt"_s
+                                                              : u"/lapsmith.htm"_s);
+    std::unique_ptr<TSaver> saver;
+    if (writer == u"settings"_s) {
+        auto settings = std::make_unique<TSettingsSaver>(path);
+        QVERIFY(settings->opened());
+        saver = std::move(settings);
+    } else if (writer == u"results"_s) {
+        saver = std::make_unique<TResultsSaver>(path);
+    } else {
+        saver = std::make_unique<TReportSaver>(path);
+    }
+
+    QString error;
+    QVERIFY2(saver->save(200, 1, &error), qPrintable(error));
+    const QByteArray old = fileBytes(path);
+    QCOMPARE(old, saver->expected());
+
+    fill(free);
+    QVERIFY(!saver->save(size, 2, &error));
+    QCOMPARE(fileBytes(path), old);
+    QVERIFY2(error.contains(u'"' + QDir::toNativeSeparators(path) + u'"'), qPrintable(error));
+    QVERIFY2(error.contains(qt_error_string(ENOSPC)), qPrintable(error));
+    // Nothing left beside it.
+    const QStringList names = QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QCOMPARE(names.size(), 2);
+
+    // Once there is room again the next save goes through.
+    QVERIFY(QFile::remove(folder() + u"/filler"_s));
+    QVERIFY2(saver->save(size, 3, &error), qPrintable(error));
+    QCOMPARE(fileBytes(path), saver->expected());
+}
+
+QTEST_GUILESS_MAIN(TestFullDisk)
+#include "tst_fulldisk.moc"

@@ -1,0 +1,187 @@
+// Anything but a regular file where "Data.ini" or a results file should be: a pipe would block
+// the program in open() until someone writes to it, so it is never opened.
+
+#include "export/ResultsText.h"
+#include "settings/AppIniClass.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Runs call on a thread of its own and tells whether it returned by itself. A call that blocks in
+// opening the pipe is released after a generous deadline by opening the pipe for writing (the
+// reader then sees the end of the file at once), so that a regression fails instead of hanging.
+bool returnsWithoutBlocking(const QString &pipe, const std::function<void()> &call)
+{
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread worker([&call, &done] {
+        call();
+        done.set_value();
+    });
+    bool blocked = false;
+    auto deadline = std::chrono::seconds(10);
+    while (finished.wait_for(deadline) != std::future_status::ready) {
+        blocked = true;
+        deadline = std::chrono::seconds(1);
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    worker.join();
+    return !blocked;
+}
+
+} // namespace
+
+class TestSpecialFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void settingsFile_data();
+    void settingsFile();
+    void resultsFile_data();
+    void resultsFile();
+    void linkToARegularFileStillServes();
+
+private:
+    // Makes what kind names at path; pipe gets the pipe involved, if any.
+    void make(const QString &kind, const QString &path, QString *pipe);
+    void kinds();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSpecialFiles::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestSpecialFiles::kinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << u"pipe"_s;
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("link to a pipe") << u"link to a pipe"_s;
+    QTest::newRow("link to a folder") << u"link to a folder"_s;
+}
+
+void TestSpecialFiles::make(const QString &kind, const QString &path, QString *pipe)
+{
+    const bool link = kind.startsWith(u"link");
+    const QString real = link ? m_dir->filePath(u"target"_s) : path;
+    if (kind.endsWith(u"pipe")) {
+        QVERIFY(::mkfifo(QFile::encodeName(real).constData(), 0600) == 0);
+        *pipe = real;
+    } else {
+        QVERIFY(QDir().mkdir(real));
+    }
+    if (link)
+        QVERIFY(QFile::link(real, path));
+}
+
+void TestSpecialFiles::settingsFile_data()
+{
+    kinds();
+}
+
+void TestSpecialFiles::settingsFile()
+{
+    QFETCH(QString, kind);
+    const QString path = m_dir->filePath(u"Data.ini"_s);
+    QString pipe;
+    make(kind, path, &pipe);
+    const QFileInfo before(path);
+
+    TAppIni ini;
+    bool opened = true;
+    QVERIFY2(returnsWithoutBlocking(pipe, [&] { opened = ini.SetIniFileName(path); }),
+             "pointing the store at it blocked");
+    QVERIFY(!opened);
+    QCOMPARE(ini.errorString(), u"Cannot open file \"%1\": it is not a regular file"_s.arg(
+                                    QDir::toNativeSeparators(path)));
+    QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 4), 4);
+    QVERIFY(!ini.WriteInteger(u"LapsCount"_s, 1));
+    QVERIFY(ini.errorString().contains(QDir::toNativeSeparators(path)));
+    // Left as it was.
+    const QFileInfo after(path);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.isFile(), false);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+             before.isSymLink() ? 2 : 1);
+}
+
+void TestSpecialFiles::resultsFile_data()
+{
+    kinds();
+}
+
+void TestSpecialFiles::resultsFile()
+{
+    QFETCH(QString, kind);
+    const QString path = m_dir->filePath(u"results.txt"_s);
+    QString pipe;
+    make(kind, path, &pipe);
+
+    QStringList lines{u"untouched"_s};
+    TTextEncoding encoding = TTextEncoding::Utf16BE;
+    QString error;
+    bool loaded = true;
+    QVERIFY2(returnsWithoutBlocking(pipe, [&] { loaded = LoadResultsFile(path, &lines, &encoding, &error); }),
+             "loading it blocked");
+    QVERIFY(!loaded);
+    QCOMPARE(error, u"Cannot read \"%1\": it is not a regular file"_s.arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(lines, QStringList{u"untouched"_s});
+    QCOMPARE(encoding, TTextEncoding::Utf16BE);
+}
+
+// What a link points at counts: a link to a regular file is read and written as before.
+void TestSpecialFiles::linkToARegularFileStillServes()
+{
+    const QString real = m_dir->filePath(u"real.ini"_s);
+    {
+        QFile file(real);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF[Main]\r\nLapsCount=3\r\n");
+    }
+    const QString path = m_dir->filePath(u"Data.ini"_s);
+    QVERIFY(QFile::link(real, path));
+    TAppIni ini;
+    QVERIFY(ini.SetIniFileName(path));
+    QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 0), 3);
+    QVERIFY(ini.WriteInteger(u"LapsCount"_s, 4));
+    QVERIFY(QFileInfo(path).isSymLink());
+    TAppIni again;
+    QVERIFY(again.SetIniFileName(real));
+    QCOMPARE(again.ReadInteger(u"LapsCount"_s, 0), 4);
+
+    const QString results = m_dir->filePath(u"results.txt"_s);
+    QVERIFY(QFile::link(real, results));
+    QStringList lines;
+    QString error;
+    QVERIFY2(LoadResultsFile(results, &lines, nullptr, &error), qPrintable(error));
+    QCOMPARE(lines.first(), u"[Main]"_s);
+}
+
+QTEST_GUILESS_MAIN(TestSpecialFiles)
+#include "tst_specialfiles.moc"
