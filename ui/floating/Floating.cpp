@@ -1,0 +1,477 @@
+#include "ui/floating/Floating.h"
+
+#include "common/OrvantaLib.h"
+#include "common/OrvantaLibGui.h"
+#include "settings/AppIniClass.h"
+#include "settings/FormPlacement.h"
+#include "stopwatch/StopwatchSession.h"
+#include "ui/main/AppActions.h"
+#include "ui/main/OrvantaTheme.h"
+#include "ui/main/TimeLabel.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Margin = 16;
+constexpr int GripSize = 16;
+const QString ClassName = u"TFloatingForm"_s;
+
+QRect workAreaAt(const QWidget *window)
+{
+    QScreen *screen = QGuiApplication::screenAt(window->frameGeometry().center());
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+QPoint SnapToWorkArea(const QRect &frame, const QRect &workArea, int snapDistance)
+{
+    // Right and bottom edges are outside the rectangles here.
+    QPoint pos = frame.topLeft();
+    const int areaRight = workArea.x() + workArea.width();
+    const int areaBottom = workArea.y() + workArea.height();
+    if (std::abs(pos.x() + frame.width() - areaRight) < snapDistance)
+        pos.setX(areaRight - frame.width());
+    if (std::abs(pos.y() + frame.height() - areaBottom) < snapDistance)
+        pos.setY(areaBottom - frame.height());
+    if (std::abs(frame.x() - workArea.x()) < snapDistance)
+        pos.setX(workArea.x());
+    if (std::abs(frame.y() - workArea.y()) < snapDistance)
+        pos.setY(workArea.y());
+    return pos;
+}
+
+int FittedFontSize(QFont font, const QString &text, const QSize &room)
+{
+    const QString shown = text.isEmpty() ? u"gW"_s : text;
+    const int width = font.italic() ? room.width() - room.width() / 5 : room.width();
+    auto fits = [&](int points) {
+        font.setPointSize(points);
+        const QFontMetrics metrics(font);
+        return metrics.horizontalAdvance(shown) <= width && metrics.height() <= room.height();
+    };
+    // The text's size grows with the font's: the largest size that fits is found by halving.
+    int low = 4;
+    int high = 1000;
+    if (fits(high))
+        return high;
+    while (high - low > 1) {
+        const int middle = (low + high) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    return low;
+}
+
+FloatingWindow::FloatingWindow(StopwatchSession *session, AppActions *actions, QWidget *parent)
+    : TOrvantaForm(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_session(session)
+    , m_actions(actions)
+{
+    setObjectName(ClassName);
+    setWindowTitle(u"Lapsmith"_s);
+    setWindowOpacity(1.0);
+    setFont(QFont(u"Tahoma"_s, 8));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    move(0, 10000);
+    resize(640, 169);
+
+    auto *central = new QWidget(this);
+    central->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setCentralWidget(central);
+
+    m_time = new TTimeLabel(this);
+    m_time->setObjectName(u"lblTime"_s);
+    m_time->setFont(QFont(u"Tahoma"_s, 36));
+    m_time->setAlignment(Qt::AlignCenter);
+    m_time->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_time->setAutoFillBackground(false);
+    m_time->setText(session->totalText());
+
+    m_grip = new QLabel(this);
+    m_grip->setObjectName(u"imgGrip"_s);
+    m_grip->setPixmap(QIcon(u":/icons/grip.svg"_s).pixmap(GripSize, GripSize));
+    m_grip->setFixedSize(GripSize, GripSize);
+    m_grip->setCursor(Qt::SizeFDiagCursor);
+    m_grip->hide();
+    m_grip->installEventFilter(this);
+
+    auto makeButton = [this](const QString &name, int x, int y) {
+        auto *button = new QToolButton(this);
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setGeometry(x, y, 23, 22);
+        button->setIconSize(QSize(16, 16));
+        button->setFocusPolicy(Qt::NoFocus);
+        return button;
+    };
+    m_start = makeButton(u"btnStart"_s, 2, 146);
+    m_reset = makeButton(u"btnReset"_s, 26, 146);
+    m_fullScreenButton = makeButton(u"btnFullscreen"_s, 50, 146);
+    m_fullScreenButton->setIcon(actions->fullScreen()->icon());
+    m_fullScreenButton->setToolTip(u"Full Screen"_s);
+    m_fullScreenButton->installEventFilter(this);
+    connect(m_fullScreenButton, &QToolButton::clicked, this, [this] { setFullScreen(!m_fullScreen); });
+    m_close = makeButton(u"btnClose"_s, 616, 1);
+    m_close->setIcon(QIcon(u":/icons/close.svg"_s));
+    m_close->setToolTip(u"Close"_s);
+    m_close->hide();
+    connect(m_close, &QToolButton::clicked, this, [this] { setFullScreen(false); });
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(u"pmMain"_s);
+    m_stayOnTopItem = m_menu->addAction(u"Stay on top"_s);
+    m_stayOnTopItem->setObjectName(u"pmiStayOnTop"_s);
+    m_stayOnTopItem->setCheckable(true);
+    connect(m_stayOnTopItem, &QAction::triggered, this, [this] { setStayOnTop(!m_stayOnTop); });
+    m_fullScreenItem = m_menu->addAction(actions->fullScreen()->icon(), u"Full Screen"_s);
+    m_fullScreenItem->setObjectName(u"pmiFullscreen"_s);
+    m_fullScreenItem->setCheckable(true);
+    connect(m_fullScreenItem, &QAction::triggered, this, [this] { setFullScreen(!m_fullScreen); });
+    m_closeItem = m_menu->addAction(actions->exit()->icon(), u"Close"_s);
+    m_closeItem->setObjectName(u"pmiClose"_s);
+    connect(m_closeItem, &QAction::triggered, this, &QWidget::close);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_menu->popup(mapToGlobal(pos)); });
+
+    m_saveTimer = new QTimer(this);
+    m_saveTimer->setObjectName(u"tmrSave"_s);
+    m_saveTimer->setInterval(1000);
+    m_saveTimer->setSingleShot(true);
+    connect(m_saveTimer, &QTimer::timeout, this, &FloatingWindow::savePlacement);
+
+    connect(session, &StopwatchSession::displayChanged, this, [this](const QString &total, const QString &) {
+        if (isVisible())
+            m_time->setText(total);
+    });
+    connect(actions, &AppActions::bindingsChanged, this, &FloatingWindow::rebindButtons);
+    rebindButtons();
+
+    if (AppIni)
+        RestoreFormPlacement(*AppIni, this, ClassName, false, true);
+    setStayOnTop(AppIni ? AppIni->ReadBool(u"FloatingOnTop"_s, true) : true);
+    placeGrip();
+    ApplyLanguage();
+}
+
+FloatingWindow::~FloatingWindow()
+{
+    savePlacement();
+}
+
+void FloatingWindow::ApplyLanguage()
+{
+    TOrvantaForm::ApplyLanguage();
+    // The buttons show only their commands' images.
+    rebindButtons();
+}
+
+void FloatingWindow::rebindButtons()
+{
+    m_start->setDefaultAction(m_actions->startOrStop());
+    m_reset->setDefaultAction(m_actions->lapOrReset());
+}
+
+int FloatingWindow::digitPointSize() const
+{
+    return isVisible() ? m_time->font().pointSize() : 0;
+}
+
+void FloatingWindow::fitDigits()
+{
+    const int size = FittedFontSize(m_time->font(), m_time->text(), m_time->size());
+    if (size != m_time->font().pointSize()) {
+        QFont font = m_time->font();
+        font.setPointSize(size);
+        m_time->setFont(font);
+    }
+    emit digitsChanged();
+}
+
+void FloatingWindow::placeGrip()
+{
+    m_time->setGeometry(Margin, Margin, qMax(1, width() - 2 * Margin), qMax(1, height() - 2 * Margin));
+    m_grip->move(width() - GripSize - 1, height() - GripSize - 1);
+    m_close->move(width() - 24, 1);
+    const int buttonsTop = height() - 23;
+    m_start->move(2, buttonsTop);
+    m_reset->move(26, buttonsTop);
+    m_fullScreenButton->move(50, buttonsTop);
+}
+
+void FloatingWindow::restartSave()
+{
+    if (QCoreApplication::closingDown())
+        return;
+    m_saveTimer->stop();
+    m_saveTimer->start();
+}
+
+void FloatingWindow::savePlacement()
+{
+    m_saveTimer->stop();
+    if (m_fullScreen || !AppIni)
+        return;
+    // Failures are not reported: the placement is written again after the next change.
+    AppIni->BeginBatch();
+    SaveFormPlacement(*AppIni, this, ClassName, true);
+    AppIni->WriteBool(u"FloatingOnTop"_s, m_stayOnTop);
+    AppIni->CommitBatch();
+}
+
+void FloatingWindow::applyWindowFlags(bool stayOnTop)
+{
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == stayOnTop)
+        return;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
+    if (visible)
+        show();
+}
+
+void FloatingWindow::setStayOnTop(bool on)
+{
+    m_stayOnTop = on;
+    m_stayOnTopItem->setChecked(on);
+    if (m_fullScreen) {
+        m_savedStayOnTop = on;
+        return;
+    }
+    applyWindowFlags(on);
+    restartSave();
+}
+
+void FloatingWindow::setFullScreen(bool on)
+{
+    if (on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    m_fullScreenItem->setChecked(on);
+    if (on) {
+        m_savedStayOnTop = m_stayOnTop;
+        m_normalGeometry = geometry();
+        m_stayOnTopItem->setVisible(false);
+        setGripVisible(false);
+        m_close->show();
+        applyWindowFlags(true);
+        showFullScreen();
+    } else {
+        m_close->hide();
+        m_stayOnTopItem->setVisible(true);
+        showNormal();
+        applyWindowFlags(m_savedStayOnTop);
+        if (m_normalGeometry.isValid())
+            setGeometry(m_normalGeometry);
+    }
+}
+
+void FloatingWindow::setGripVisible(bool visible)
+{
+    m_grip->setVisible(visible && !m_fullScreen);
+}
+
+bool FloatingWindow::event(QEvent *event)
+{
+    // The window has no docks or tool bars: its mouse events are its own, not the main-window
+    // layout's separators.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        mousePressEvent(static_cast<QMouseEvent *>(event));
+        return true;
+    case QEvent::MouseMove:
+        mouseMoveEvent(static_cast<QMouseEvent *>(event));
+        return true;
+    case QEvent::MouseButtonRelease:
+        mouseReleaseEvent(static_cast<QMouseEvent *>(event));
+        return true;
+    default:
+        return TOrvantaForm::event(event);
+    }
+}
+
+void FloatingWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.setPen(OrvantaFrameColor());
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+    const TOrvantaThemeState &state = m_pressed ? OrvantaTheme.selected : OrvantaTheme.hot;
+    FillGradientBox(painter, 1, 1, width() - 1, height() - 2, state.gradientTop, state.gradientBottom);
+}
+
+void FloatingWindow::showEvent(QShowEvent *event)
+{
+    TOrvantaForm::showEvent(event);
+    setMinimumSize(50 + 23 + GripSize, GripSize + Margin + 10);
+    KeepInWorkArea(this);
+    m_time->setText(m_session->totalText());
+    fitDigits();
+}
+
+void FloatingWindow::hideEvent(QHideEvent *event)
+{
+    TOrvantaForm::hideEvent(event);
+    emit digitsChanged();
+}
+
+void FloatingWindow::closeEvent(QCloseEvent *event)
+{
+    setFullScreen(false);
+    event->accept();
+    emit closedByUser();
+}
+
+void FloatingWindow::resizeEvent(QResizeEvent *event)
+{
+    TOrvantaForm::resizeEvent(event);
+    if (QCoreApplication::closingDown())
+        return;
+    restartSave();
+    placeGrip();
+    fitDigits();
+}
+
+void FloatingWindow::moveEvent(QMoveEvent *event)
+{
+    TOrvantaForm::moveEvent(event);
+    restartSave();
+}
+
+void FloatingWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_fullScreen) {
+        setFullScreen(false);
+        return;
+    }
+    TOrvantaForm::keyPressEvent(event);
+}
+
+void FloatingWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && !m_fullScreen) {
+        m_dragAnchor = event->globalPosition().toPoint();
+        m_pressed = true;
+        update();
+    }
+    event->accept();
+}
+
+void FloatingWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragAnchor == NoAnchor)
+        return;
+    const QPoint p = event->globalPosition().toPoint();
+    const QRect frame = frameGeometry();
+    const QRect proposed(frame.topLeft() + (p - m_dragAnchor), frame.size());
+    const QPoint to = SnapToWorkArea(proposed, workAreaAt(this));
+    if (to != frame.topLeft())
+        move(to);
+    // While the snap holds an edge, the anchor stays: the window leaves the edge only once the
+    // pointer has gone 10 pixels past it.
+    if (to.x() != frame.x()) {
+        m_dragAnchor.setX(p.x());
+        m_moved = true;
+    }
+    if (to.y() != frame.y()) {
+        m_dragAnchor.setY(p.y());
+        m_moved = true;
+    }
+}
+
+void FloatingWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_dragAnchor = NoAnchor;
+    m_pressed = false;
+    update();
+    if (click)
+        onClicked();
+}
+
+void FloatingWindow::onClicked()
+{
+    if (m_fullScreen) {
+        setFullScreen(false);
+        return;
+    }
+    KeepInWorkArea(this);
+    if (m_moved)
+        m_moved = false;
+    else
+        emit openMainRequested();
+}
+
+void FloatingWindow::enterEvent(QEnterEvent *event)
+{
+    TOrvantaForm::enterEvent(event);
+    setGripVisible(true);
+}
+
+void FloatingWindow::leaveEvent(QEvent *event)
+{
+    TOrvantaForm::leaveEvent(event);
+    // Passing onto the grip or a button is no leaving.
+    if (!rect().contains(mapFromGlobal(QCursor::pos())))
+        setGripVisible(false);
+}
+
+void FloatingWindow::changeEvent(QEvent *event)
+{
+    TOrvantaForm::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && QGuiApplication::screens().size() == 1)
+        setFullScreen(false);
+}
+
+bool FloatingWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grip && gripEvent(event))
+        return true;
+    if ((watched == m_grip || watched == m_fullScreenButton) && event->type() == QEvent::Enter)
+        setGripVisible(true);
+    return TOrvantaForm::eventFilter(watched, event);
+}
+
+bool FloatingWindow::gripEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton)
+            m_gripAnchor = mouse->globalPosition().toPoint();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (m_gripAnchor == NoAnchor)
+            return true;
+        const QPoint p = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        const int w = qMax(minimumWidth(), width() + p.x() - m_gripAnchor.x());
+        const int h = qMax(minimumHeight(), height() + p.y() - m_gripAnchor.y());
+        resize(w, h);
+        update();
+        m_gripAnchor = p;
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        m_gripAnchor = NoAnchor;
+        return true;
+    default:
+        return false;
+    }
+}
