@@ -1,4 +1,4 @@
-// Saves on a file system that is full: each test mounts a small tmpfs of its own, fills it and
+// Saves on a file system that is full: the test mounts a small tmpfs of its own, fills it and
 // checks that the old file stays byte for byte, the error says which file and why, and the save
 // succeeds once there is room again. Sizes below and above the 16 KiB write buffer of QFileDevice:
 // a small file is written to the disk only when the buffer is flushed.
@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -113,19 +113,6 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
-bool run(const QString &program, const QStringList &arguments, QString *output)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-                    && process.exitCode() == 0;
-    *output = QString::fromLocal8Bit(process.readAll()).trimmed();
-    if (output->isEmpty() && !ok)
-        *output = process.errorString();
-    return ok;
-}
-
 } // namespace
 
 class TestFullDisk : public QObject
@@ -154,9 +141,11 @@ void TestFullDisk::initTestCase()
         QSKIP("Mounting the small file system these tests fill up needs root; run them as root to check saves on a full disk.");
     m_mount = std::make_unique<QTemporaryDir>();
     QVERIFY(m_mount->isValid());
-    QString output;
-    if (!run(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=%1,mode=0700"_s.arg(FileSystemBytes), u"tmpfs"_s, folder()}, &output))
-        QSKIP(qPrintable(u"Cannot mount a small tmpfs to fill up (%1); saves on a full disk are not checked."_s.arg(output)));
+    // The system call, not mount(8): a child process would trip the thread sanitizer.
+    const QByteArray options = "size=" + QByteArray::number(FileSystemBytes) + ",mode=0700";
+    if (::mount("tmpfs", QFile::encodeName(folder()).constData(), "tmpfs", 0, options.constData()) != 0)
+        QSKIP(qPrintable(u"Cannot mount a small tmpfs to fill up (%1); saves on a full disk are not checked."_s.arg(
+            qt_error_string(errno))));
     m_mounted = true;
 }
 
@@ -164,9 +153,8 @@ void TestFullDisk::cleanupTestCase()
 {
     if (!m_mounted)
         return;
-    QString output;
-    if (!run(u"umount"_s, {folder()}, &output))
-        qWarning("umount %s: %s", qPrintable(folder()), qPrintable(output));
+    if (::umount2(QFile::encodeName(folder()).constData(), 0) != 0)
+        qWarning("umount %s: %s", qPrintable(folder()), qPrintable(qt_error_string(errno)));
     m_mounted = false;
 }
 
