@@ -17,7 +17,10 @@ public:
     TDateTime StopTime = 0;     // the clock value at the last stop
     bool IsClear = true;        // holds no run; the next start begins from zero
     QList<TDateTime> Laps;      // one split (total elapsed at the lap) per lap, oldest first
-    std::atomic<TDateTime> CurrentTime{0}; // last clock sample; also written by the refresh thread
+    // The last clock sample. The refresh thread stores its samples here, but never over a value
+    // stored after it read the clock (the reading of a lap); this thread may store any value
+    // while the refresh thread is paused.
+    std::atomic<TDateTime> CurrentTime{0};
     quint16 LastSecond = 0;     // seconds field of the total at the last second change
 
     static_assert(std::atomic<TDateTime>::is_always_lock_free);

@@ -5,6 +5,7 @@
 #include <QEvent>
 
 #include <chrono>
+#include <utility>
 
 // Lives on the user-interface thread and runs the update the loop asked for.
 class TTimerThreadRelay : public QObject
@@ -37,6 +38,7 @@ TTimerThread::TTimerThread(std::atomic<TDateTime> &currentTime, std::atomic<int>
     , m_refreshInterval(refreshInterval)
     , m_update(std::move(update))
     , m_relay(std::make_unique<TTimerThreadRelay>(this))
+    , m_nextEvent(new QEvent(TTimerThreadRelay::updateEventType()))
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -46,6 +48,7 @@ TTimerThread::~TTimerThread()
     requestStop();
     if (m_thread.joinable())
         m_thread.join();
+    delete m_nextEvent;
 }
 
 void TTimerThread::run()
@@ -61,10 +64,16 @@ void TTimerThread::run()
         if (m_stopRequested)
             break;
 
-        m_currentTime.store(TClock::Now());
+        // A value stored meanwhile by the user-interface thread (the clock reading of a lap) is
+        // at least as new as this sample: the sample must not take it back.
+        TDateTime seen = m_currentTime.load();
+        const TDateTime sample = TClock::Now();
+        m_currentTime.compare_exchange_strong(seen, sample);
         m_updatePending = true;
+        QEvent *event = std::exchange(m_nextEvent, nullptr);
         lock.unlock();
-        QCoreApplication::postEvent(m_relay.get(), new QEvent(TTimerThreadRelay::updateEventType()));
+        QCoreApplication::postEvent(m_relay.get(),
+                                    event ? event : new QEvent(TTimerThreadRelay::updateEventType()));
         lock.lock();
         m_wake.wait(lock, [this] { return !m_updatePending || m_stopRequested; });
         if (m_stopRequested)
@@ -128,6 +137,10 @@ void TTimerThread::servePendingUpdate()
         m_update();
     ++m_updateCount;
     std::lock_guard lock(m_mutex);
+    // The event for the next request is made here, on the thread that receives it: the loop only
+    // hands it to Qt's queue, whose locking the thread sanitizer cannot see.
+    if (!m_nextEvent)
+        m_nextEvent = new QEvent(TTimerThreadRelay::updateEventType());
     m_serving = false;
     m_updatePending = false;
     m_wake.notify_all();

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+class QEvent;
 class TTimerThreadRelay;
 
 // The display refresh thread. While it runs it samples the clock into CurrentTime, has the
@@ -58,6 +59,7 @@ private:
     bool m_stopRequested = false;
     bool m_updatePending = false;
     bool m_serving = false;
+    QEvent *m_nextEvent = nullptr; // what the loop posts next; made on the user-interface thread
     std::atomic<quint64> m_updateCount{0};
     std::thread m_thread;
 };

@@ -1,11 +1,17 @@
 #include "stopwatch/DateTime.h"
+#include "stopwatch/Stopwatch.h"
+#include "stopwatch/TimeText.h"
 #include "stopwatch/TimerThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+
+using namespace Qt::StringLiterals;
 
 class TestTimerThread : public QObject
 {
@@ -18,9 +24,88 @@ private slots:
     void pauseAndResumeRepeatedly();
     void destructionWhileRunningWaitsForTheLoop();
     void delayWithMessagesKeepsUpdatesGoing();
+    void sampleAndLapTakenTogether_data();
+    void sampleAndLapTakenTogether();
 };
 
 namespace {
+
+// A clock that moves on by a millisecond at every reading and counts the readings; the refresh
+// loop is its only reader, so the count is the number of samples taken.
+class TCountingClock : public TClock
+{
+public:
+    TDateTime now() const override { return 46000.5 + double(++m_reads) / MSecsPerDay; }
+    int reads() const { return m_reads.load(); }
+
+private:
+    mutable std::atomic<int> m_reads{0};
+};
+
+// Installs a test clock for the life of the object.
+struct ClockScope
+{
+    explicit ClockScope(TClock *clock) { TClock::setInstance(clock); }
+    ~ClockScope() { TClock::setInstance(nullptr); }
+    ClockScope(const ClockScope &) = delete;
+    ClockScope &operator=(const ClockScope &) = delete;
+};
+
+// A clock whose next reading is held: the reader gets its value only once the test releases
+// it, so the test can act between the reading and what the reader does with it.
+class TGateClock : public TClock
+{
+public:
+    explicit TGateClock(TDateTime value) : m_value(value) {}
+
+    TDateTime now() const override
+    {
+        std::unique_lock lock(m_mutex);
+        const TDateTime value = m_value;
+        if (m_hold) {
+            m_hold = false;
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_released; });
+        }
+        return value;
+    }
+
+    // Waits (with a generous deadline) until a reader took the held reading.
+    bool waitUntilHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_held; });
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    const TDateTime m_value;
+    mutable bool m_hold = true;
+    mutable bool m_held = false;
+    bool m_released = false;
+};
+
+// Runs the event loop until done() holds, for at most a generous deadline.
+template<typename Done>
+bool processEventsUntil(Done done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.hasExpired(30000))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 struct Fixture
 {
@@ -54,14 +139,38 @@ void TestTimerThread::createdPausedSamplesNothing()
 
 void TestTimerThread::runsUpdatesOnThisThreadOneAtATime()
 {
-    Fixture f;
-    f.thread->resume();
-    QTRY_VERIFY(f.updates >= 5);
-    QVERIFY(!f.wrongThread);
-    QVERIFY(f.current.load() > 40000); // a real clock value
-    f.thread->pause();
-    // One update per sample: the loop never samples again before its update ran.
-    QCOMPARE(quint64(f.updates), f.thread->updateCount());
+    {
+        Fixture f;
+        f.thread->resume();
+        QTRY_VERIFY(f.updates >= 5);
+        QVERIFY(!f.wrongThread);
+        QVERIFY(f.current.load() > 40000); // a real clock value
+        f.thread->pause();
+    }
+
+    // One update per sample: the loop never samples again before its update ran, and every
+    // sample it takes is shown. The clock counts the samples; the update sees each one.
+    TCountingClock clock;
+    ClockScope scope(&clock);
+    std::atomic<int> interval{0};
+    std::atomic<TDateTime> current{0};
+    QList<TDateTime> seen;
+    bool sampledDuringUpdate = false;
+    TTimerThread thread(current, interval, [&] {
+        const int reads = clock.reads();
+        seen.append(current.load());
+        if (seen.size() % 8 == 0) // give a loop that does not wait time to sample again
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        sampledDuringUpdate = sampledDuringUpdate || clock.reads() != reads;
+    });
+    thread.resume();
+    QTRY_VERIFY(seen.size() >= 40);
+    thread.pause();
+    QVERIFY(!sampledDuringUpdate);
+    QCOMPARE(seen.size(), clock.reads());
+    QCOMPARE(thread.updateCount(), quint64(clock.reads()));
+    for (qsizetype i = 0; i < seen.size(); ++i)
+        QCOMPARE(qRound64((seen.at(i) - 46000.5) * MSecsPerDay), qint64(i + 1));
 }
 
 void TestTimerThread::pauseServesThePendingUpdateAndFreezesTheSample()
@@ -83,15 +192,25 @@ void TestTimerThread::pauseServesThePendingUpdateAndFreezesTheSample()
 
 void TestTimerThread::pauseAndResumeRepeatedly()
 {
+    // Every sample differs from the one before, so an unshown last sample cannot pass for the
+    // shown one.
+    TCountingClock clock;
+    ClockScope scope(&clock);
     Fixture f;
     f.interval = 1;
     for (int i = 0; i < 200; ++i) {
+        const int updates = f.updates;
         f.thread->resume();
+        // Every third round waits for an update through the event loop; the others pause at
+        // once, whether or not the loop got to sample.
         if (i % 3 == 0)
-            QCoreApplication::processEvents();
+            QVERIFY(processEventsUntil([&] { return f.updates > updates; }));
         f.thread->pause();
-        QCOMPARE(f.lastSeen, f.lastSeen < 0 ? -1.0 : f.current.load());
+        // What is shown is the sample that stays frozen.
+        QCOMPARE(f.lastSeen, f.current.load());
+        QCOMPARE(f.updates, clock.reads());
     }
+    QVERIFY(f.updates >= 67);
 }
 
 void TestTimerThread::destructionWhileRunningWaitsForTheLoop()
@@ -116,6 +235,63 @@ void TestTimerThread::delayWithMessagesKeepsUpdatesGoing()
     DelayWithMessages(60, f.thread.get());
     QVERIFY(f.updates >= 2);
     f.thread->pause();
+}
+
+void TestTimerThread::sampleAndLapTakenTogether_data()
+{
+    QTest::addColumn<bool>("lapDuringSample"); // the lap comes between the loop's reading and its store
+    QTest::addColumn<double>("sampleSeconds"); // the loop's reading, from the start
+    QTest::addColumn<double>("frozenSeconds"); // the time that stays on the stop
+    QTest::addColumn<QString>("lapText");      // the lap time shown once the loop's update ran
+    QTest::addColumn<QString>("totalText");
+
+    // The lap's reading (2 s) is newer than the loop's (1 s): it stays, the lap shows zero and the
+    // total never falls below the lap's split.
+    QTest::newRow("lap while the loop samples") << true << 1.0 << 2.0 << u"00:00:00.00"_s << u"00:00:02.00"_s;
+    // A sample read after the lap is newer and is shown.
+    QTest::newRow("sample after the lap") << false << 3.0 << 3.0 << u"00:00:01.00"_s << u"00:00:03.00"_s;
+    // The wall clock was set back after the lap: the reading is still the newest and is shown.
+    QTest::newRow("clock set back after the lap") << false << 1.0 << 1.0 << u"00:00:01.00"_s << u"00:00:01.00"_s;
+}
+
+void TestTimerThread::sampleAndLapTakenTogether()
+{
+    QFETCH(bool, lapDuringSample);
+    QFETCH(double, sampleSeconds);
+    QFETCH(double, frozenSeconds);
+    QFETCH(QString, lapText);
+    QFETCH(QString, totalText);
+
+    const TDateTime t0 = 46000.25;
+    const auto at = [t0](double seconds) { return t0 + seconds * 1000.0 / MSecsPerDay; };
+    TGateClock clock(at(sampleSeconds));
+    ClockScope scope(&clock);
+
+    TStopwatch w;
+    w.start(t0);
+    std::atomic<int> interval{0};
+    QString shownLap;
+    QString shownTotal;
+    TTimerThread thread(w.CurrentTime, interval, [&] {
+        shownLap = FormatTimeText(w.lapElapsed(), u':');
+        shownTotal = FormatTimeText(w.elapsed(), u':');
+    });
+    if (!lapDuringSample)
+        w.lap(at(2));
+    thread.resume();
+    QVERIFY(clock.waitUntilHeld());
+    if (lapDuringSample)
+        w.lap(at(2));
+    clock.release();
+    // The update for that sample runs inside the pause; the loop samples no more.
+    thread.pause();
+    w.stop();
+
+    QCOMPARE(w.StopTime, at(frozenSeconds));
+    QCOMPARE(shownLap, lapText);
+    QCOMPARE(shownTotal, totalText);
+    QCOMPARE(w.Laps.size(), 1);
+    QCOMPARE(FormatTimeText(w.Laps.at(0), u':'), u"00:00:02.00"_s);
 }
 
 QTEST_GUILESS_MAIN(TestTimerThread)
