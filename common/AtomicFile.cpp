@@ -105,11 +105,18 @@ bool isSaveFileSuffix(QStringView suffix)
 {
     if (suffix.size() != SaveFileSuffixLength || suffix.front() != u'.')
         return false;
+    int upper = 0;
     for (const QChar c : suffix.sliced(1)) {
-        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+        if (c >= u'A' && c <= u'Z')
+            ++upper;
+        else if (!(c >= u'a' && c <= u'z'))
             return false;
     }
-    return true;
+    // Six random letters of mixed case. A word in one case or capitalised (".backup", ".BACKUP",
+    // ".Backup") is far more likely a copy the user made than a leftover, and is never touched;
+    // the few leftovers that happen to look like that stay behind, which costs only disk space.
+    const bool capitalised = upper == 1 && suffix.at(1).isUpper();
+    return upper != 0 && upper != SaveFileSuffixLength - 1 && !capitalised;
 }
 
 } // namespace

@@ -37,6 +37,7 @@ TAppIni::~TAppIni() = default;
 
 bool TAppIni::SetIniFileName(const QString &fileName)
 {
+    const std::lock_guard lock(m_lock);
     if (fileName == m_fileName)
         return true;
     m_fileName = fileName;
@@ -162,22 +163,52 @@ bool TAppIni::writeText(const QString &name, const QString &text)
 
 void TAppIni::BeginBatch()
 {
+    // Held until the matching commit, so that no other thread's write lands inside the batch.
+    m_lock.lock();
     ++m_batchDepth;
 }
 
-bool TAppIni::CommitBatch()
+bool TAppIni::CommitBatch(QString *error)
 {
+    const std::lock_guard lock(m_lock);
     if (m_batchDepth == 0)
         return true;
-    if (--m_batchDepth > 0)
+    m_lock.unlock(); // the one taken by BeginBatch; the guard still holds the store
+    if (--m_batchDepth > 0 || !m_ini || !m_dirty)
         return true;
-    if (!m_ini || !m_dirty)
-        return true;
-    return flush();
+    const bool written = flush();
+    if (!written && error)
+        *error = m_error;
+    return written;
+}
+
+QString TAppIni::errorString() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_error;
+}
+
+QString TAppIni::iniFileName() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_fileName;
+}
+
+int TAppIni::fileWriteCount() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_writeCount;
+}
+
+void TAppIni::setFileWriter(TFileWriter writer)
+{
+    const std::lock_guard lock(m_lock);
+    m_writer = std::move(writer);
 }
 
 qsizetype TAppIni::valueCount() const
 {
+    const std::lock_guard lock(m_lock);
     if (m_ini)
         return m_ini->valueCount();
     return m_registry->allKeys().size();
@@ -190,6 +221,7 @@ bool TAppIni::ReadBool(const QString &name, bool defaultValue) const
 
 int TAppIni::ReadInteger(const QString &name, int defaultValue) const
 {
+    const std::lock_guard lock(m_lock);
     if (!m_ini) {
         const QVariant v = m_registry->value(name);
         bool ok = false;
@@ -205,6 +237,7 @@ int TAppIni::ReadInteger(const QString &name, int defaultValue) const
 
 TDateTime TAppIni::ReadDateTime(const QString &name, TDateTime defaultValue) const
 {
+    const std::lock_guard lock(m_lock);
     if (!m_ini) {
         const QByteArray bytes = m_registry->value(name).toByteArray();
         if (bytes.size() != sizeof(double))
@@ -229,6 +262,7 @@ TDateTime TAppIni::ReadDateTime(const QString &name, TDateTime defaultValue) con
 
 bool TAppIni::WriteBool(const QString &name, bool value)
 {
+    const std::lock_guard lock(m_lock);
     if (!m_ini) {
         m_registry->setValue(name, value ? 1 : 0);
         return true;
@@ -238,6 +272,7 @@ bool TAppIni::WriteBool(const QString &name, bool value)
 
 bool TAppIni::WriteInteger(const QString &name, int value)
 {
+    const std::lock_guard lock(m_lock);
     if (!m_ini) {
         m_registry->setValue(name, value);
         return true;
@@ -247,6 +282,7 @@ bool TAppIni::WriteInteger(const QString &name, int value)
 
 bool TAppIni::WriteDateTime(const QString &name, TDateTime value)
 {
+    const std::lock_guard lock(m_lock);
     if (!m_ini) {
         QByteArray bytes(sizeof(double), Qt::Uninitialized);
         memcpy(bytes.data(), &value, sizeof(double));

@@ -7,12 +7,14 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QSettings;
 
 // Every option and the whole stopwatch state pass through this store. While an INI file name is
 // set it keeps section "Main" of that file in memory and rewrites the file after each write;
-// otherwise the values live in the per-user native settings (the registry on Windows).
+// otherwise the values live in the per-user native settings (the registry on Windows). It may be
+// used from several threads; the decimal separator and the file name are set before that.
 class TAppIni
 {
 public:
@@ -28,7 +30,7 @@ public:
     // error) reads give their defaults and the file is never overwritten.
     bool SetIniFileName(const QString &fileName);
     static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
-    QString iniFileName() const { return m_fileName; }
+    QString iniFileName() const;
     bool UsesRegistry() const { return !m_ini; }
 
     bool ReadBool(const QString &name, bool defaultValue) const;
@@ -44,16 +46,16 @@ public:
     // Many writes, one rewrite of the file: writes between BeginBatch and CommitBatch stay in
     // memory; CommitBatch writes the file once (batches nest; the outermost commit writes).
     void BeginBatch();
-    bool CommitBatch();
+    bool CommitBatch(QString *error = nullptr);
 
     // What went wrong in the last failed operation.
-    QString errorString() const { return m_error; }
+    QString errorString() const;
 
     // How many value lines the INI file holds; a stored count larger than this cannot be real.
     qsizetype valueCount() const;
 
     // How often the INI file has been written; lets tests and benchmarks count rewrites.
-    int fileWriteCount() const { return m_writeCount; }
+    int fileWriteCount() const;
 
     // The decimal separator of date-time values; the user's locale's by default.
     QChar decimalSeparator() const { return m_decimalSeparator; }
@@ -61,7 +63,7 @@ public:
 
     // Replaces the file writer; tests use it to make a write fail as a full disk would.
     using TFileWriter = std::function<bool(const QString &, const QByteArray &, QString *)>;
-    void setFileWriter(TFileWriter writer) { m_writer = std::move(writer); }
+    void setFileWriter(TFileWriter writer);
 
 private:
     bool readText(const QString &name, QString *text) const;
@@ -70,6 +72,9 @@ private:
     bool readFile(QByteArray *bytes);
     void removeLeftoversOnce();
 
+    // Every public call holds it: the state is saved on a worker thread while the user-interface
+    // thread writes options. A batch holds it from BeginBatch to CommitBatch.
+    mutable std::recursive_mutex m_lock;
     std::unique_ptr<QSettings> m_registry;
     std::unique_ptr<TIniFile> m_ini;
     QString m_fileName;

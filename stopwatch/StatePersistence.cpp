@@ -58,10 +58,7 @@ bool WriteStoredStopwatch(TAppIni &ini, const StoredStopwatch &state, QString *e
     ini.WriteInteger(QStringLiteral("LapsCount"), int(state.laps.size()));
     for (qsizetype i = 0; i < state.laps.size(); ++i)
         ini.WriteDateTime(lapKey(i), state.laps.at(i));
-    const bool written = ini.CommitBatch();
-    if (!written && error)
-        *error = ini.errorString();
-    return written;
+    return ini.CommitBatch(error);
 }
 
 bool WriteStoredStopwatch(TAppIni &ini, const TStopwatch &stopwatch)

@@ -418,12 +418,16 @@ void TestAppIni::staleSaveFilesRemovedAtTheFirstWrite_data()
     // What a save cut short between link and rename leaves: the name, "." and six letters.
     QTest::newRow("two minutes old") << u"Data.ini.AbCdEf"_s << 120 << file << true;
     QTest::newRow("a day old") << u"Data.ini.xkSZYB"_s << 86400 << file << true;
-    QTest::newRow("all lower case") << u"Data.ini.qwerty"_s << 3600 << file << true;
+    QTest::newRow("mostly lower case") << u"Data.ini.qwErty"_s << 3600 << file << true;
     // Another copy's save in progress.
     QTest::newRow("fresh") << u"Data.ini.AbCdEf"_s << 0 << file << false;
     QTest::newRow("half a minute old") << u"Data.ini.AbCdEf"_s << 30 << file << false;
     // Not the writer's.
     QTest::newRow("backup") << u"Data.ini.bak"_s << 3600 << file << false;
+    // Six letters that read as a word: the user's own copy, however old.
+    QTest::newRow("word in lower case") << u"Data.ini.backup"_s << 3600 << file << false;
+    QTest::newRow("word in upper case") << u"Data.ini.BACKUP"_s << 3600 << file << false;
+    QTest::newRow("capitalised word") << u"Data.ini.Backup"_s << 3600 << file << false;
     QTest::newRow("seven digits") << u"Data.ini.1234567"_s << 3600 << file << false;
     QTest::newRow("three letters") << u"Data.ini.abc"_s << 3600 << file << false;
     QTest::newRow("six with digits") << u"Data.ini.abc123"_s << 3600 << file << false;

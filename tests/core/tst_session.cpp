@@ -35,6 +35,7 @@ private slots:
     void saveAtShutdownIsOnDisk();
     void instanceThatDoesNotOwnTheStateWritesNothing();
     void saverWritesTheNewestAndKeepsOrder();
+    void optionsWrittenWhileTheStateIsSaved();
 
 private:
     QByteArray fileBytes() const
@@ -341,6 +342,30 @@ void TestSession::saverWritesTheNewestAndKeepsOrder()
         saver.submit(state, false); // written before the saver ends
     }
     QCOMPARE(written, (QList<qsizetype>{1, 5, 6}));
+}
+
+// The state is written on the worker while the user-interface thread writes options to the same
+// store: neither write is lost and the file is whole after each.
+void TestSession::optionsWrittenWhileTheStateIsSaved()
+{
+    auto s = makeSession();
+    s->start();
+    for (int i = 0; i < 20000; ++i) {
+        m_clock.advanceMSecs(10);
+        s->lap();
+    }
+    for (int i = 0; i < 50; ++i) {
+        s->saveState(true);
+        QVERIFY(m_store->WriteInteger(u"LapsHeight"_s, i));
+        QVERIFY(m_store->WriteBool(u"MetronomeOn"_s, i % 2 == 1));
+    }
+    s->waitForSaves();
+    const QByteArray bytes = fileBytes();
+    QVERIFY(bytes.contains("LapsHeight=49\r\n"));
+    QVERIFY(bytes.contains("MetronomeOn=1\r\n"));
+    QVERIFY(bytes.contains("LapsCount=20000\r\n"));
+    QVERIFY(bytes.contains("\r\nLap19999="));
+    QVERIFY(bytes.endsWith("\r\n\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSession)
