@@ -27,7 +27,7 @@ int LapsmithMain(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     OrvantaLibStartup();
-    OrvantaLanguagesStartup();
+    orvantaLanguagesStartup();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const bool settingsRead = AppIniClassStartup(QCoreApplication::applicationFilePath(), arguments);
     SetTimeSeparator(LocaleTimeSeparator(QLocale::system()));
@@ -54,6 +54,6 @@ int LapsmithMain(int argc, char **argv)
         delete mainForm;
     }
     AppIniClassShutdown();
-    OrvantaLanguagesShutdown();
+    orvantaLanguagesShutdown();
     return result;
 }

@@ -50,7 +50,7 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     SetTimeSeparator(u':');
     SetAnsiEncoding(QStringConverter::Latin1);
-    OrvantaLanguagesStartup();
+    orvantaLanguagesStartup();
     TManualClock clock(46013.5);
     TClock::setInstance(&clock);
     QStringList errors;

@@ -17,7 +17,7 @@ constexpr QLatin1StringView LineBreak("\r\n");
 
 QString catalogText(int number, const QString &defaultText)
 {
-    return Lang ? Lang->GetText(number, defaultText) : defaultText;
+    return Lang ? Lang->text(number, defaultText) : defaultText;
 }
 
 QString escaped(const QString &text)

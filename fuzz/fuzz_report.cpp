@@ -39,7 +39,7 @@ TReportInput withTexts(const QStringList &texts, const QList<TDateTime> &laps)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     SetTimeSeparator(u':');
-    OrvantaLanguagesStartup();
+    orvantaLanguagesStartup();
     return 0;
 }
 

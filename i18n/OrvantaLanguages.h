@@ -1,34 +1,150 @@
 #pragma once
 
+// The language catalog, the list of language files and the rules that pick a language.
+//
+// The user interface is English inside the program. Other languages come from plain-text files
+// "<code>.txt" in the folder "Langs/" beside the program file; every translatable text has a
+// number. A file looks like this (UTF-8 with a byte-order mark):
+//
+//     ;;;; the first line always loses its first three characters
+//     1000=Deutsch                 display name in the Language menu
+//     1001=7                       Windows language identifier (7 serves every German variant)
+//     ; a comment
+//     0064=Start                   text 64; "##" in a text is a line break
+//      and this line continues it (appended whole, leading blank included)
+
+#include <QByteArray>
 #include <QHash>
+#include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
-// The catalog of numbered texts of the current language. While English is in force it is empty
-// and every lookup returns the built-in English text the caller passes.
-class TOrvantaLang
+class QIODevice;
+
+// Language files larger than this are not read at all, by the list builder nor by the catalog
+// loader: a real one holds a few kilobytes, and the cap keeps a huge or stray file in "Langs/"
+// from stalling the start.
+inline constexpr qint64 kMaxLanguageFileBytes = 1024 * 1024;
+
+// At most this many "*.txt" files (the first ones in code order) are examined for the list.
+inline constexpr int kMaxLanguageFiles = 100;
+
+struct OrvantaLangItem
 {
-public:
-    // The entry's text when the catalog has one (an empty text too), else defaultText.
-    QString GetText(int number, const QString &defaultText) const;
-
-    // text with every "%1" replaced by the first value, "%2" by the second and so on.
-    static QString FormatText(const QString &text, const QStringList &values);
-
-    bool hasText(int number) const { return m_texts.contains(number); }
-    void setText(int number, const QString &text) { m_texts.insert(number, text); }
-    void clear() { m_texts.clear(); }
-
-private:
-    QHash<int, QString> m_texts;
+    int number = 0;
+    QString text; // may contain line breaks
 };
 
-// The program-wide catalog, created at start-up and released at exit.
-extern TOrvantaLang *Lang;
+struct OrvantaLangListItem
+{
+    QString code; // the file's name without ".txt"
+    int langId = 0; // the identifier of entry 1001, never 0
+    QString name; // the display name of entry 1000, decoded as UTF-8
+};
 
-// The current language identifier (9 English, 7 German, ...).
+// The catalog of numbered texts of the current language. While English is in force from the
+// start it is empty and every lookup returns the built-in English text the caller passes.
+class OrvantaLang
+{
+public:
+    // The code of the language last loaded; empty until the first load.
+    QString code() const { return m_code; }
+
+    // The texts in the order in which they were first set, at most one per number.
+    const QList<OrvantaLangItem> &items() const { return m_items; }
+
+    // Index in items() of the entry with that number, or -1.
+    qsizetype indexOfText(int number) const;
+    bool hasText(int number) const { return indexOfText(number) >= 0; }
+
+    // The entry's text when the catalog has one (an empty text too), else defaultText.
+    QString text(int number, const QString &defaultText) const;
+
+    // Replaces the text of an existing entry, else appends one.
+    void setText(int number, const QString &text);
+
+    // Removes every entry; the code stays.
+    void clear();
+
+    // text with every "%1" replaced by the first value, then every "%2" by the second, and so on.
+    static QString formatText(const QString &text, const QStringList &values);
+
+    // Makes code the current language: every language but "en" is loaded over the English file
+    // (which is loaded first, forced); "en" itself empties the catalog and reads the English file
+    // only when force is set. A missing or unreadable file adds nothing.
+    void loadLanguage(const QString &code, bool force);
+
+    // Adds the entries of a language file's bytes, decoded by their byte-order mark (8-bit text in
+    // the program's 8-bit encoding without one), over the entries already held.
+    void addLanguageFile(const QByteArray &bytes);
+
+private:
+    QString m_code;
+    QList<OrvantaLangItem> m_items;
+    QHash<int, qsizetype> m_index; // number -> index in m_items
+};
+
+// The integer conversion of text numbers and identifiers: blanks at the start, an optional sign,
+// then decimal digits or hexadecimal ones introduced by "$", "x", "X" or "0x"; nothing after the
+// digits. Returns false (and leaves value alone) when text is no 32-bit integer.
+bool parseLanguageInteger(QStringView text, int *value);
+
+// The name and identifier texts of a language file, read as 8-bit lines from the top of device
+// until both are found (non-empty): lines starting "1000=" and "1001=".
+struct LanguageFileHeader
+{
+    QByteArray name;
+    QByteArray idText;
+};
+LanguageFileHeader readLanguageFileHeader(QIODevice *device);
+
+// The usable languages of folder, ascending by code ignoring case. Directories, pipes and other
+// files that are no regular file, files that cannot be opened and files over the size cap are
+// skipped.
+QList<OrvantaLangListItem> listLanguages(const QString &folder);
+
+// Index in list of the language that matches langId, else of the one that matches its primary
+// language (the low eight bits), which langId then becomes; -1 when neither is listed.
+int findLanguage(const QList<OrvantaLangListItem> &list, int *langId);
+
+// True for Arabic, Chinese, Hebrew, Japanese and Korean (by the low eight bits of langId).
+bool isCjkOrRtlLanguage(int langId);
+
+// The Windows language identifier of a locale (1031 German (Germany), 2055 German (Switzerland),
+// 2052 Chinese (PRC), ...): the regional identifier where Windows has one, else that of the
+// language's main region; 1033 for the C locale and for languages without an identifier.
+int windowsLanguageId(const QLocale &locale);
+
+// The start-up language identifier for a user-interface locale: its Windows identifier, with
+// every English variant reduced to 9.
+int startupLanguageId(const QLocale &locale);
+
+// The program-wide catalog, created at start-up and released at exit.
+extern OrvantaLang *Lang;
+
+// The available languages, built once at start-up.
+extern QList<OrvantaLangListItem> LangList;
+
+// The current language identifier (9 English, 7 German, ...); stored as the setting "Language".
 extern int LangId;
 
-// The language unit's start-up step and its release.
-void OrvantaLanguagesStartup();
-void OrvantaLanguagesShutdown();
+// The folder of the language files, ending in "/"; empty when there is none.
+QString langsFolder();
+
+// langsFolder() + Lang's code + ".txt".
+QString languageFilePath();
+
+// Fills LangList from langsFolder().
+void buildLanguageList();
+
+// findLanguage and isCjkOrRtlLanguage on LangList and LangId.
+int findLanguage();
+bool isCjkOrRtlLanguage();
+
+// The language unit's start-up step: creates the catalog, lists the files of "Langs/" beside the
+// program file and takes LangId from the system's user-interface language. No file is loaded.
+void orvantaLanguagesStartup();
+// The same with the folder of the language files and the user-interface locale given.
+void orvantaLanguagesStartup(const QString &folder, const QLocale &uiLocale);
+void orvantaLanguagesShutdown();

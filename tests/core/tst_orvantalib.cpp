@@ -46,13 +46,13 @@ void TestOrvantaLib::versions()
 
 void TestOrvantaLib::catalogDefaults()
 {
-    OrvantaLanguagesStartup();
-    QCOMPARE(Lang->GetText(64, u"Start"_s), u"Start"_s);
+    orvantaLanguagesStartup();
+    QCOMPARE(Lang->text(64, u"Start"_s), u"Start"_s);
     Lang->setText(64, QString());
-    QCOMPARE(Lang->GetText(64, u"Start"_s), QString());
-    QCOMPARE(TOrvantaLang::FormatText(u"Run %1 at startup, %1 again"_s, {u"Lapsmith"_s}),
+    QCOMPARE(Lang->text(64, u"Start"_s), QString());
+    QCOMPARE(OrvantaLang::formatText(u"Run %1 at startup, %1 again"_s, {u"Lapsmith"_s}),
              u"Run Lapsmith at startup, Lapsmith again"_s);
-    OrvantaLanguagesShutdown();
+    orvantaLanguagesShutdown();
 }
 
 QTEST_GUILESS_MAIN(TestOrvantaLib)

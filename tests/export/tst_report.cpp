@@ -71,7 +71,7 @@ class TestReport : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase() { OrvantaLanguagesShutdown(); }
+    void cleanupTestCase() { orvantaLanguagesShutdown(); }
     void init();
     void styleSheet();
     void noLaps();
@@ -91,13 +91,13 @@ private slots:
 void TestReport::initTestCase()
 {
     SetTimeSeparator(u':');
-    OrvantaLanguagesStartup();
+    orvantaLanguagesStartup();
 }
 
 void TestReport::init()
 {
     if (!Lang)
-        OrvantaLanguagesStartup();
+        orvantaLanguagesStartup();
     Lang->clear();
 }
 
@@ -173,7 +173,7 @@ void TestReport::rowsFollowTheListRows()
 
 void TestReport::withoutCatalog()
 {
-    OrvantaLanguagesShutdown();
+    orvantaLanguagesShutdown();
     QVERIFY(!Lang);
     const QString header = ReportLapTableHeader(threeLapsInput());
     QVERIFY(header.contains(u"<b>Time</b>"_s));

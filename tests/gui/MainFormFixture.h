@@ -24,7 +24,7 @@ public:
     {
         QStandardPaths::setTestModeEnabled(true);
         SetTimeSeparator(u':');
-        OrvantaLanguagesStartup();
+        orvantaLanguagesStartup();
         TClock::setInstance(&clock);
         SetErrorReportHandler([this](const QString &message) { errors << message; });
         SetOpenDocumentHandler([this](const QString &target) { opened << target; });

@@ -25,9 +25,9 @@ namespace {
 
 QString resultsFilter()
 {
-    const TOrvantaLang *lang = Lang;
-    const QString textFiles = lang ? lang->GetText(111, QStringLiteral("Text files")) : QStringLiteral("Text files");
-    const QString allFiles = lang ? lang->GetText(110, QStringLiteral("All files")) : QStringLiteral("All files");
+    const OrvantaLang *lang = Lang;
+    const QString textFiles = lang ? lang->text(111, QStringLiteral("Text files")) : QStringLiteral("Text files");
+    const QString allFiles = lang ? lang->text(110, QStringLiteral("All files")) : QStringLiteral("All files");
     return ResultsFileFilter(textFiles, allFiles);
 }
 
