@@ -684,13 +684,21 @@ void TestLapViewList::bulkUpdateAndScrolling()
     QCOMPARE(view.paints.size(), size_t(0));   // nothing painted while suspended
     view.endUpdate();
     QCOMPARE(view.count(), 1000);
-    QCOMPARE(view.verticalScrollBar()->maximum(), 1000 - view.visibleRowCount());
-    QVERIFY(view.topIndex() <= 500 && 500 < view.topIndex() + view.visibleRowCount());
+    // The list is 252 pixels high: seven whole rows of 36 show, so the top row goes up to 993.
+    QCOMPARE(view.viewport()->height(), 252);
+    QCOMPARE(view.visibleRowCount(), 7);
+    QCOMPARE(view.verticalScrollBar()->maximum(), 993);
+    QCOMPARE(view.verticalScrollBar()->pageStep(), 7);
+    QVERIFY(view.topIndex() <= 500 && 500 < view.topIndex() + 7);
     QCoreApplication::processEvents();
     // Only the visible rows are painted.
     QVERIFY(!view.paints.empty());
     QVERIFY(view.paints.begin()->first >= view.topIndex());
-    QVERIFY(view.paints.rbegin()->first <= view.topIndex() + view.visibleRowCount());
+    QVERIFY(view.paints.rbegin()->first <= view.topIndex() + 7);
+    // At the bottom the last row is the last one in view.
+    view.setTopIndex(1000);
+    QCOMPARE(view.topIndex(), 993);
+    QCOMPARE(view.itemRect(999).bottom(), 251);
 
     view.setTopIndex(0);
     QCOMPARE(view.itemAtPos(QPoint(10, 3 * view.itemHeight() + 1)), 3);
