@@ -1,12 +1,14 @@
 #include "app/Lapsmith.h"
 
 #include "app/CommandLine.h"
+#include "app/InstanceBus.h"
 #include "app/RemoteCommands.h"
 #include "app/ShutdownSignals.h"
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
 #include "i18n/OrvantaLanguages.h"
 #include "settings/AppIniClass.h"
+#include "settings/Autostart.h"
 #include "settings/StartupState.h"
 #include "stopwatch/TimeText.h"
 #include "ui/main/Main.h"
@@ -16,6 +18,7 @@
 
 void RemoveAutostartEntry()
 {
+    UnregisterAutostart();
 }
 
 int LapsmithMain(int argc, char **argv)
@@ -39,7 +42,17 @@ int LapsmithMain(int argc, char **argv)
         auto *mainForm = new TMainForm;
         if (ParseCommandLine(arguments).uninstall)
             RemoveAutostartEntry();
-        if (!CloseRequested) {
+        const QString programFilePath = QCoreApplication::applicationFilePath();
+        if (CloseRequested) {
+            // Every other instance of this program file is told to exit; this one ends without a
+            // window and without touching the stored state.
+            InstanceBus::findInstances(programFilePath, true);
+        } else {
+            // Listening before the window is shown: an instance started at the same moment finds
+            // this one, so the two never both take the stored state. Without the bus this instance
+            // runs on its own.
+            InstanceBus instances(programFilePath, mainForm);
+            instances.listen();
             mainForm->ApplySystemSettings();
             if (StopRequested)
                 PostRemoteCommand(mainForm, WM_REMOTE_STOP);

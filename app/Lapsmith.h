@@ -3,6 +3,5 @@
 // The program's entry: start-up in its fixed order, the message loop, and shut-down.
 int LapsmithMain(int argc, char **argv);
 
-// Removes the run-at-log-in entry (the "UNINSTALL" switch). Nothing is registered yet, so there
-// is nothing to remove.
+// Removes the user's run-at-log-in entry (the "UNINSTALL" switch).
 void RemoveAutostartEntry();

@@ -1,0 +1,122 @@
+#include "app/CommandFrame.h"
+
+#include "app/RemoteCommands.h"
+
+#include <QStringDecoder>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+constexpr char kCommandMagic[4] = {'L', 'S', 'C', char(kFrameVersion)};
+constexpr char kIdentityMagic[4] = {'L', 'S', 'I', char(kFrameVersion)};
+
+void appendLittleEndian32(QByteArray *bytes, quint32 value)
+{
+    char raw[4];
+    qToLittleEndian(value, raw);
+    bytes->append(raw, 4);
+}
+
+quint32 readLittleEndian32(const char *at)
+{
+    return qFromLittleEndian<quint32>(at);
+}
+
+// Where a command frame may begin at or after from: the magic and version whole, or, at the very
+// end, as many of its first bytes as there are.
+qsizetype findCommandStart(const QByteArray &buffer, qsizetype from)
+{
+    const qsizetype size = buffer.size();
+    const char *data = buffer.constData();
+    for (qsizetype i = from; i < size; ++i) {
+        const qsizetype n = qMin<qsizetype>(4, size - i);
+        if (std::memcmp(data + i, kCommandMagic, size_t(n)) == 0)
+            return i;
+    }
+    return size;
+}
+
+} // namespace
+
+bool IsCommandMessage(qint32 message)
+{
+    return message == WM_REMOTE_STOP || message == WM_REMOTE_START || message == WM_REMOTE_RESET
+        || message == WM_REMOTE_EXIT;
+}
+
+QByteArray EncodeCommandFrame(qint32 message, quint32 marker1, quint32 marker2)
+{
+    QByteArray frame(kCommandMagic, 4);
+    appendLittleEndian32(&frame, quint32(message));
+    appendLittleEndian32(&frame, marker1);
+    appendLittleEndian32(&frame, marker2);
+    return frame;
+}
+
+QByteArray EncodeCommandFrame(qint32 message)
+{
+    return EncodeCommandFrame(message, RemoteMarker1, RemoteMarker2);
+}
+
+QList<TCommandFrame> TakeCommandFrames(QByteArray *buffer)
+{
+    QList<TCommandFrame> commands;
+    const qsizetype size = buffer->size();
+    const char *data = buffer->constData();
+    qsizetype at = findCommandStart(*buffer, 0);
+    while (size - at >= kCommandFrameSize) {
+        TCommandFrame frame;
+        frame.message = qint32(readLittleEndian32(data + at + 4));
+        frame.marker1 = readLittleEndian32(data + at + 8);
+        frame.marker2 = readLittleEndian32(data + at + 12);
+        if (IsCommandMessage(frame.message) && frame.marker1 == RemoteMarker1 && frame.marker2 == RemoteMarker2) {
+            commands.append(frame);
+            at = findCommandStart(*buffer, at + kCommandFrameSize);
+        } else {
+            at = findCommandStart(*buffer, at + 1);
+        }
+    }
+    buffer->remove(0, at);
+    return commands;
+}
+
+QByteArray EncodeIdentityFrame(qint64 processId, const QString &programPath)
+{
+    const QByteArray path = programPath.toUtf8();
+    QByteArray frame(kIdentityMagic, 4);
+    char pid[8];
+    qToLittleEndian(processId, pid);
+    frame.append(pid, 8);
+    appendLittleEndian32(&frame, quint32(path.size()));
+    frame.append(path);
+    return frame;
+}
+
+TFrameStatus TakeIdentityFrame(QByteArray *buffer, TInstanceIdentity *identity)
+{
+    const char *data = buffer->constData();
+    const qsizetype size = buffer->size();
+    if (std::memcmp(data, kIdentityMagic, size_t(qMin<qsizetype>(4, size))) != 0)
+        return TFrameStatus::Invalid;
+    if (size < kIdentityHeaderSize)
+        return TFrameStatus::Incomplete;
+    const qint64 processId = qFromLittleEndian<qint64>(data + 4);
+    const quint32 length = readLittleEndian32(data + 12);
+    if (processId < 1 || length == 0 || length > kMaxIdentityPathBytes)
+        return TFrameStatus::Invalid;
+    if (size - kIdentityHeaderSize < qsizetype(length))
+        return TFrameStatus::Incomplete;
+    const QByteArrayView pathBytes(data + kIdentityHeaderSize, qsizetype(length));
+    if (pathBytes.contains('\0'))
+        return TFrameStatus::Invalid;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString path = decoder.decode(pathBytes);
+    if (decoder.hasError())
+        return TFrameStatus::Invalid;
+    identity->processId = processId;
+    identity->programPath = path;
+    buffer->remove(0, kIdentityHeaderSize + qsizetype(length));
+    return TFrameStatus::Complete;
+}

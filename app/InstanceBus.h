@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class InstanceBusServer;
+class QThread;
+
+// The running instances of one program file find each other, and take commands from other
+// programs, over local sockets in a folder that only the user can open.
+//
+// Every instance listens on "<hash>-<pid>" in that folder, where hash is the first 16 hex digits
+// of the SHA-256 of its program file's full path (UTF-8) and pid its process id. Whoever connects
+// is sent an identity frame (process id and program path) and may then send command frames
+// (app/CommandFrame.h). The commands become TRemoteCommandEvents posted to the receiver, in the
+// order they arrived, so they run only once its thread's event loop runs.
+//
+// The sockets are served on a thread of their own: a flood of frames or a client that never
+// finishes cannot hold up the user interface, and an instance answers a search even while its
+// user-interface thread is busy (another instance searching at the same moment, for one).
+class InstanceBus : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Takes part in the bus as programFilePath. receiver must outlive the bus.
+    InstanceBus(const QString &programFilePath, QObject *receiver, QObject *parent = nullptr);
+    ~InstanceBus() override;
+
+    // How long a connection to this instance may last and how many bytes it may bring, by
+    // default kConnectionDeadlineMs and kConnectionByteLimit; set before listen().
+    void setConnectionLimits(int deadlineMs, qint64 byteLimit);
+
+    // Starts listening. False, with errorString() saying why, when the folder is not safe or the
+    // socket cannot be made; the program then runs on its own, unseen by other instances.
+    bool listen();
+    bool isListening() const { return !m_socketPath.isEmpty(); }
+    QString socketPath() const { return m_socketPath; }
+    QString errorString() const { return m_error; }
+
+    // Whether another live instance of this program file answers; with tellToExit each one found
+    // is sent the Exit command.
+    bool findOtherInstances(bool tellToExit = false) const;
+
+    // The bus of this process that listens, or nullptr.
+    static InstanceBus *current();
+
+    // The folder of the sockets: $LAPSMITH_INSTANCE_DIR when set, else "lapsmith" in
+    // $XDG_RUNTIME_DIR, else "lapsmith-<uid>" in the temporary folder. Created with mode 0700 when
+    // missing; empty, with error set, when it is not a folder, not the user's own, or others may
+    // open it.
+    static QString socketFolder(QString *error = nullptr);
+    static QString socketBaseName(const QString &programFilePath);
+
+    // Counts the live instances of programFilePath other than this process that answer with
+    // exactly that path (letter case included). Sockets whose process has gone are removed on the
+    // way. Each instance has kAnswerTimeoutMs to answer and the whole search ends after
+    // kSearchTimeoutMs; answers already there are still taken then. With tellToExit each one
+    // found is sent the Exit command.
+    static int findInstances(const QString &programFilePath, bool tellToExit);
+
+    static constexpr int kAnswerTimeoutMs = 200;
+    static constexpr int kSearchTimeoutMs = 1000;
+    // A connection to an instance is dropped after this long, or after this many bytes.
+    static constexpr int kConnectionDeadlineMs = 10000;
+    static constexpr qint64 kConnectionByteLimit = 1024 * 1024;
+
+private:
+    QString m_programFilePath;
+    QObject *m_receiver;
+    QString m_socketPath;
+    QString m_error;
+    int m_deadlineMs = kConnectionDeadlineMs;
+    qint64 m_byteLimit = kConnectionByteLimit;
+    std::unique_ptr<QThread> m_thread;
+    InstanceBusServer *m_server = nullptr;
+};
+
+// The main window asks this when it is first shown: true when another instance of this program
+// file is running (this one then does not own the stored stopwatch state). False when this
+// process takes no part in the bus.
+bool FindOtherInstances();

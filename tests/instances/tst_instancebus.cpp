@@ -1,0 +1,401 @@
+// The instance bus inside one process: the folder of the sockets is the user's alone or not used,
+// a peer counts only when it answers with exactly this program's path and its own process id,
+// sockets of ended processes are cleared, and a connection is held to its deadline and its size.
+
+#include "app/CommandFrame.h"
+#include "app/InstanceBus.h"
+#include "app/RemoteCommands.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+// Another instance as a search meets it: listens at a socket path of the test's choosing and
+// answers every connection with the given bytes, on a thread of its own as the bus does.
+class FakePeer : public QThread
+{
+public:
+    FakePeer(const QString &socketPath, const QByteArray &answer, bool closeAtOnce)
+        : m_socketPath(socketPath)
+        , m_answer(answer)
+        , m_closeAtOnce(closeAtOnce)
+    {
+    }
+    ~FakePeer() override
+    {
+        quit();
+        wait();
+    }
+    bool begin()
+    {
+        start();
+        m_ready.acquire();
+        return m_listening;
+    }
+
+protected:
+    void run() override
+    {
+        QLocalServer server;
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        m_listening = server.listen(m_socketPath);
+        connect(&server, &QLocalServer::newConnection, &server, [&] {
+            while (QLocalSocket *socket = server.nextPendingConnection()) {
+                socket->setParent(&server);
+                socket->write(m_answer);
+                socket->flush();
+                if (m_closeAtOnce)
+                    socket->disconnectFromServer();
+            }
+        });
+        m_ready.release();
+        if (m_listening)
+            exec();
+    }
+
+private:
+    QString m_socketPath;
+    QByteArray m_answer;
+    bool m_closeAtOnce;
+    QSemaphore m_ready;
+    bool m_listening = false;
+};
+
+// Records the commands posted to it.
+class Recorder : public QObject
+{
+public:
+    QList<int> messages;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != TRemoteCommandEvent::eventType())
+            return QObject::event(event);
+        messages.append(static_cast<TRemoteCommandEvent *>(event)->message());
+        return true;
+    }
+};
+
+// A socket file that nothing listens on, as a process that was killed leaves it.
+bool makeDeadSocket(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address {};
+    if (size_t(native.size()) >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+} // namespace
+
+class TestInstanceBus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void privateFolder();
+    void unsafeFolder_data();
+    void unsafeFolder();
+    void exactProgramPath_data();
+    void exactProgramPath();
+    void findOtherInstancesNeedsTheBus();
+    void staleSockets();
+    void idleConnectionIsDropped();
+    void oversizedConnectionIsDropped();
+
+private:
+    QString busFolder() const { return m_dir->path() + u"/bus"_s; }
+    QString socketFor(const QString &programPath, qint64 pid) const
+    {
+        return busFolder() + u'/' + InstanceBus::socketBaseName(programPath) + u'-' + QString::number(pid);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QProcess m_live;       // a process that lives through the tests: its id belongs to no instance
+    qint64 m_deadPid = 0;  // the id of a process that has ended
+};
+
+void TestInstanceBus::initTestCase()
+{
+    m_live.start(u"sleep"_s, {u"300"_s});
+    QVERIFY(m_live.waitForStarted());
+    QProcess ended;
+    ended.start(u"true"_s, {});
+    QVERIFY(ended.waitForStarted());
+    m_deadPid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+}
+
+void TestInstanceBus::cleanupTestCase()
+{
+    m_live.kill();
+    m_live.waitForFinished();
+}
+
+void TestInstanceBus::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    qputenv("LAPSMITH_INSTANCE_DIR", QFile::encodeName(busFolder()));
+}
+
+void TestInstanceBus::cleanup()
+{
+    m_dir.reset();
+}
+
+// The folder is made for the user alone; the socket in it too, and it goes with the bus.
+void TestInstanceBus::privateFolder()
+{
+    QString error;
+    QCOMPARE(InstanceBus::socketFolder(&error), busFolder());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(modeOf(busFolder()) & 07777, mode_t(0700));
+
+    Recorder recorder;
+    QString socket;
+    {
+        InstanceBus bus(QCoreApplication::applicationFilePath(), &recorder);
+        QVERIFY2(bus.listen(), qPrintable(bus.errorString()));
+        socket = bus.socketPath();
+        QCOMPARE(socket, socketFor(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid()));
+        const mode_t mode = modeOf(socket);
+        QVERIFY(S_ISSOCK(mode));
+        QCOMPARE(mode & 077, mode_t(0));
+        QCOMPARE(QDir(busFolder()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QFileInfo(socket).fileName()});
+    }
+    QVERIFY(!QFile::exists(socket));
+}
+
+// A folder that others may open, or that is not the user's own, is not used at all.
+void TestInstanceBus::unsafeFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("group may open it") << u"mode 0750"_s;
+    QTest::newRow("others may open it") << u"mode 0701"_s;
+    QTest::newRow("open to all") << u"mode 0777"_s;
+    QTest::newRow("another user's") << u"owner"_s;
+    QTest::newRow("a link to a private folder") << u"link"_s;
+    QTest::newRow("a file") << u"file"_s;
+}
+
+void TestInstanceBus::unsafeFolder()
+{
+    QFETCH(QString, kind);
+    const QByteArray folder = QFile::encodeName(busFolder());
+    if (kind.startsWith(u"mode "_s)) {
+        QVERIFY(QDir().mkpath(busFolder()));
+        QCOMPARE(::chmod(folder.constData(), mode_t(kind.mid(5).toUInt(nullptr, 8))), 0);
+    } else if (kind == u"owner") {
+        if (::geteuid() != 0)
+            QSKIP("Giving the folder to another user needs root.");
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+    } else if (kind == u"link") {
+        const QString target = m_dir->path() + u"/private"_s;
+        QCOMPARE(::mkdir(QFile::encodeName(target).constData(), 0700), 0);
+        QVERIFY(QFile::link(target, busFolder()));
+    } else {
+        QFile file(busFolder());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const mode_t before = modeOf(busFolder());
+
+    QString error;
+    QVERIFY(InstanceBus::socketFolder(&error).isEmpty());
+    QVERIFY(error.contains(QDir::toNativeSeparators(busFolder())));
+    Recorder recorder;
+    InstanceBus bus(QCoreApplication::applicationFilePath(), &recorder);
+    QVERIFY(!bus.listen());
+    QVERIFY(!bus.isListening());
+    QVERIFY(!bus.errorString().isEmpty());
+    QCOMPARE(InstanceBus::findInstances(QCoreApplication::applicationFilePath(), false), 0);
+    QCOMPARE(modeOf(busFolder()), before); // left as it was
+    if (QFileInfo(busFolder()).isDir() && !QFileInfo(busFolder()).isSymLink())
+        QVERIFY(QDir(busFolder()).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// Only an answer with exactly this program's path (letter case included) and the process id of
+// the socket's name is an instance; a wrong, garbled, missing or late answer is none.
+void TestInstanceBus::exactProgramPath_data()
+{
+    QTest::addColumn<QString>("answerPath");
+    QTest::addColumn<int>("answerPid"); // 1: the socket's own process id
+    QTest::addColumn<QByteArray>("rawAnswer");
+    QTest::addColumn<bool>("closeAtOnce");
+    QTest::addColumn<int>("found");
+
+    const QString path = u"/opt/Lapsmith/lapsmith"_s;
+    QTest::newRow("exactly this program") << path << 1 << QByteArray() << false << 1;
+    QTest::newRow("and the peer closes") << path << 1 << QByteArray() << true << 1;
+    QTest::newRow("other letter case") << u"/opt/lapsmith/lapsmith"_s << 1 << QByteArray() << false << 0;
+    QTest::newRow("another folder") << u"/opt/Lapsmith2/lapsmith"_s << 1 << QByteArray() << false << 0;
+    QTest::newRow("a slash more") << u"/opt/Lapsmith//lapsmith"_s << 1 << QByteArray() << false << 0;
+    QTest::newRow("another process id") << path << 2 << QByteArray() << false << 0;
+    QTest::newRow("garbage") << QString() << 0 << "hello, I am lapsmith"_ba << false << 0;
+    QTest::newRow("a command frame") << QString() << 0 << EncodeCommandFrame(WM_REMOTE_START) << false << 0;
+    QTest::newRow("cut short") << path << 1 << QByteArray("cut") << true << 0;
+    QTest::newRow("silent") << QString() << 0 << QByteArray() << false << 0;
+    QTest::newRow("closes without a word") << QString() << 0 << QByteArray() << true << 0;
+}
+
+void TestInstanceBus::exactProgramPath()
+{
+    QFETCH(QString, answerPath);
+    QFETCH(int, answerPid);
+    QFETCH(QByteArray, rawAnswer);
+    QFETCH(bool, closeAtOnce);
+    QFETCH(int, found);
+    const QString path = u"/opt/Lapsmith/lapsmith"_s;
+    const qint64 pid = m_live.processId();
+    QByteArray answer = rawAnswer;
+    if (!answerPath.isEmpty()) {
+        const QByteArray frame = EncodeIdentityFrame(answerPid == 1 ? pid : pid + 1, answerPath);
+        answer = rawAnswer == "cut" ? frame.left(frame.size() - 1) : frame;
+    }
+    QVERIFY(!InstanceBus::socketFolder().isEmpty());
+    FakePeer peer(socketFor(path, pid), answer, closeAtOnce);
+    QVERIFY(peer.begin());
+    QCOMPARE(InstanceBus::findInstances(path, false), found);
+    // The peer's socket is left alone: its process lives.
+    QVERIFY(QFile::exists(socketFor(path, pid)));
+}
+
+// The main window's question is answered only in a process that takes part in the bus.
+void TestInstanceBus::findOtherInstancesNeedsTheBus()
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const qint64 pid = m_live.processId();
+    QVERIFY(!InstanceBus::socketFolder().isEmpty());
+    FakePeer peer(socketFor(self, pid), EncodeIdentityFrame(pid, self), false);
+    QVERIFY(peer.begin());
+    QCOMPARE(InstanceBus::findInstances(self, false), 1);
+    QVERIFY(!FindOtherInstances());
+
+    Recorder recorder;
+    {
+        InstanceBus bus(self, &recorder);
+        QVERIFY(bus.listen());
+        QCOMPARE(InstanceBus::current(), &bus);
+        QVERIFY(FindOtherInstances());
+        QVERIFY(bus.findOtherInstances());
+    }
+    QCOMPARE(InstanceBus::current(), nullptr);
+    QVERIFY(!FindOtherInstances());
+}
+
+// Sockets whose process has ended are removed by a search, of any program; a socket of this
+// program that nobody listens on is removed too. Others are left alone.
+void TestInstanceBus::staleSockets()
+{
+    QVERIFY(!InstanceBus::socketFolder().isEmpty());
+    const QString self = u"/opt/Lapsmith/lapsmith"_s;
+    const QString other = u"/opt/Other/lapsmith"_s;
+    const qint64 live = m_live.processId();
+    const QString deadOwn = socketFor(self, m_deadPid);
+    const QString refusedOwn = socketFor(self, live);
+    const QString deadOther = socketFor(other, m_deadPid);
+    const QString refusedOther = socketFor(other, live);
+    const QString thisProcess = socketFor(self, QCoreApplication::applicationPid());
+    const QString unrelated = busFolder() + u"/notes-1"_s;
+    for (const QString &path : {deadOwn, refusedOwn, deadOther, refusedOther, thisProcess, unrelated})
+        QVERIFY2(makeDeadSocket(path), qPrintable(path));
+
+    QCOMPARE(InstanceBus::findInstances(self, false), 0);
+    QVERIFY(!QFile::exists(deadOwn));
+    QVERIFY(!QFile::exists(refusedOwn));
+    QVERIFY(!QFile::exists(deadOther));
+    QVERIFY(QFile::exists(refusedOther));
+    QVERIFY(QFile::exists(thisProcess));
+    QVERIFY(QFile::exists(unrelated));
+}
+
+// A connection that says nothing is closed at its deadline; the bus goes on serving.
+void TestInstanceBus::idleConnectionIsDropped()
+{
+    Recorder recorder;
+    InstanceBus bus(QCoreApplication::applicationFilePath(), &recorder);
+    bus.setConnectionLimits(300, InstanceBus::kConnectionByteLimit);
+    QVERIFY(bus.listen());
+
+    QLocalSocket idle;
+    idle.connectToServer(bus.socketPath());
+    QVERIFY(idle.waitForConnected(kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(idle.state(), QLocalSocket::UnconnectedState, kWaitMs);
+
+    QLocalSocket next;
+    next.connectToServer(bus.socketPath());
+    QVERIFY(next.waitForConnected(kWaitMs));
+    next.write(EncodeCommandFrame(WM_REMOTE_RESET));
+    QVERIFY(next.waitForBytesWritten(kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.messages, QList<int>{WM_REMOTE_RESET}, kWaitMs);
+}
+
+// A connection that brings more than its share is closed; what came before the limit is taken.
+void TestInstanceBus::oversizedConnectionIsDropped()
+{
+    Recorder recorder;
+    InstanceBus bus(QCoreApplication::applicationFilePath(), &recorder);
+    bus.setConnectionLimits(InstanceBus::kConnectionDeadlineMs, 100 * kCommandFrameSize);
+    QVERIFY(bus.listen());
+
+    QLocalSocket flood;
+    flood.connectToServer(bus.socketPath());
+    QVERIFY(flood.waitForConnected(kWaitMs));
+    QByteArray frames;
+    for (int i = 0; i < 100; ++i)
+        frames += EncodeCommandFrame(WM_REMOTE_STOP);
+    flood.write(frames);
+    QVERIFY(flood.waitForBytesWritten(kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.messages.size(), 100, kWaitMs);
+    QCOMPARE(flood.state(), QLocalSocket::ConnectedState);
+    flood.write(EncodeCommandFrame(WM_REMOTE_START));
+    QTRY_COMPARE_WITH_TIMEOUT(flood.state(), QLocalSocket::UnconnectedState, kWaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(recorder.messages.size(), 100);
+    QVERIFY(!recorder.messages.contains(WM_REMOTE_START));
+}
+
+QTEST_GUILESS_MAIN(TestInstanceBus)
+#include "tst_instancebus.moc"
