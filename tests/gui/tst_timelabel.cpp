@@ -2,6 +2,7 @@
 #include "ui/main/TimeLabel.h"
 
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -24,6 +25,20 @@ QImage render(TTimeLabel &label)
     return label.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// A label that keeps what its paint events covered.
+class TProbeTimeLabel : public TTimeLabel
+{
+public:
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        painted += event->region();
+        TTimeLabel::paintEvent(event);
+    }
+};
+
 } // namespace
 
 void TestTimeLabel::repaintsOnlyWhatChanged_data()
@@ -40,25 +55,35 @@ void TestTimeLabel::repaintsOnlyWhatChanged()
 {
     QFETCH(int, points);
     QFETCH(QStringList, texts);
-    TTimeLabel label;
+    TProbeTimeLabel label;
     QFont font(u"Tahoma"_s, points);
     font.setBold(true);
     label.setFont(font);
     label.resize(QFontMetrics(font).horizontalAdvance(texts.first()) + 60, QFontMetrics(font).height() + 20);
     label.setText(texts.first());
-    // What the screen holds: the last picture, with only the repainted area drawn anew.
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    QCoreApplication::processEvents();
+    // What the screen holds: the last picture, with only what the paint events covered drawn anew.
     QImage screen = render(label);
+    QRect lastPainted;
     for (qsizetype i = 1; i < texts.size(); ++i) {
+        label.painted = QRegion();
         label.setText(texts.at(i));
-        const QRect dirty = label.lastUpdateRect();
+        QTRY_VERIFY(!label.painted.isEmpty());
+        const QRegion painted = label.painted;
+        lastPainted = painted.boundingRect();
+        QCOMPARE(lastPainted, label.lastUpdateRect());
+        const QImage full = render(label);
         QPainter painter(&screen);
-        painter.drawImage(dirty.topLeft(), render(label).copy(dirty));
+        for (const QRect &rect : painted)
+            painter.drawImage(rect.topLeft(), full.copy(rect));
         painter.end();
-        QCOMPARE(screen, render(label));
+        QCOMPARE(screen, full);
     }
     if (texts.at(1).left(10) == texts.at(0).left(10)) {
         // One digit changed: far less than the whole width was repainted.
-        QVERIFY(label.lastUpdateRect().width() * 4 < label.width());
+        QVERIFY(lastPainted.width() * 4 < label.width());
     }
 }
 
