@@ -7,20 +7,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <future>
 #include <thread>
 
+#include <csignal>
+#include <vector>
+
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -116,6 +120,36 @@ bool returnsWithoutBlocking(const QString &pipe, const std::function<void()> &ca
     }
     worker.join();
     return !blocked;
+}
+
+// Starts program with environment and waits for its end (a generous deadline, then it is
+// killed); its exit code, or -1. posix_spawn rather than QProcess: the thread sanitizer's runtime
+// of clang 14 fails in the clone() that QProcess uses.
+int runToEnd(const QString &program, const QProcessEnvironment &environment)
+{
+    const QByteArray path = QFile::encodeName(program);
+    QList<QByteArray> variables;
+    for (const QString &variable : environment.toStringList())
+        variables.append(variable.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    QByteArray argument0 = path;
+    char *argv[] = {argument0.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    int status = 0;
+    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+        if (waited == 600) { // 60 s
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 QByteArray header(const char *name, int id)
@@ -622,7 +656,7 @@ void TestLang::startupTakesTheSystemLanguage()
     QFETCH(QString, expected);
 
     // A copy of this program in a folder of its own, with a Langs folder beside it; started with
-    // the probe variable set, it runs the start-up step and prints what it chose.
+    // the probe variable set, it runs the start-up step and writes down what it chose.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString program = dir.filePath(u"lapsmith-probe"_s);
@@ -633,17 +667,16 @@ void TestLang::startupTakesTheSystemLanguage()
     QVERIFY(writeFile(dir.filePath(u"Langs/en.txt"_s), header("English", 9)));
     QVERIFY(writeFile(dir.filePath(u"Langs/notes.md"_s), header("Notes", 9)));
 
-    QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : {u"LANGUAGE"_s, u"LC_MESSAGES"_s, u"LANG"_s})
         environment.remove(name);
     environment.insert(u"LC_ALL"_s, lcAll);
-    environment.insert(u"LAPSMITH_LANG_STARTUP_PROBE"_s, u"1"_s);
-    probe.setProcessEnvironment(environment);
-    probe.start(program, {});
-    QVERIFY(probe.waitForFinished(60000));
-    QCOMPARE(probe.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), expected);
+    const QString output = dir.filePath(u"probe.txt"_s);
+    environment.insert(u"LAPSMITH_LANG_STARTUP_PROBE"_s, output);
+    QCOMPARE(runToEnd(program, environment), 0);
+    QFile result(output);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(result.readAll()).trimmed(), expected);
 }
 
 void TestLang::startupWithAGivenFolderAndLocale()
@@ -751,13 +784,16 @@ void TestLang::shippedFilesAreAllListed()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet("LAPSMITH_LANG_STARTUP_PROBE")) {
+    // The start-up probe: runs the start-up step and writes what it chose to the file named.
+    if (const QString probe = qEnvironmentVariable("LAPSMITH_LANG_STARTUP_PROBE"); !probe.isEmpty()) {
         orvantaLanguagesStartup();
         QStringList codes;
         for (const OrvantaLangListItem &item : std::as_const(LangList))
             codes.append(item.code);
-        std::printf("%d %s\n", LangId, codes.join(u',').toUtf8().constData());
-        return 0;
+        QFile output(probe);
+        return output.open(QIODevice::WriteOnly) && output.write(u"%1 %2\n"_s.arg(LangId).arg(codes.join(u',')).toUtf8()) > 0
+            ? 0
+            : 1;
     }
     TestLang test;
     QTEST_SET_MAIN_SOURCE_PATH
