@@ -18,8 +18,8 @@ public:
     bool IsClear = true;        // holds no run; the next start begins from zero
     QList<TDateTime> Laps;      // one split (total elapsed at the lap) per lap, oldest first
     // The last clock sample. The refresh thread stores its samples here, but never over a value
-    // stored after it read the clock (the reading of a lap); this thread may store any value
-    // while the refresh thread is paused.
+    // stored after it read the clock (the reading of a lap); the user-interface thread stores the
+    // readings of start and lap, and may store any value while the refresh thread is paused.
     std::atomic<TDateTime> CurrentTime{0};
     quint16 LastSecond = 0;     // seconds field of the total at the last second change
 
