@@ -38,6 +38,7 @@ private slots:
     void failedWriteKeepsTheFileAndIsReported();
     void failedWriteInABatchLeavesThePreviousStateWhole();
     void atomicWriteFailsCleanly();
+    void unreadableFileIsNotOverwritten_data();
     void unreadableFileIsNotOverwritten();
     void sizeLimit_data();
     void sizeLimit();
@@ -344,16 +345,34 @@ void TestAppIni::atomicWriteFailsCleanly()
     }
 }
 
+void TestAppIni::unreadableFileIsNotOverwritten_data()
+{
+    QTest::addColumn<QString>("kind");
+    // A folder in the file's place cannot be replaced anyway; a link to one can, so only the
+    // store's own refusal keeps it.
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("link to a folder") << u"link"_s;
+}
+
 void TestAppIni::unreadableFileIsNotOverwritten()
 {
-    // A folder named Data.ini exists but cannot be read as a file.
-    QVERIFY(QDir(m_dir->path()).mkdir(u"Data.ini"_s));
+    QFETCH(QString, kind);
+    const QString folder = m_dir->filePath(u"elsewhere"_s);
+    if (kind == u"folder") {
+        QVERIFY(QDir(m_dir->path()).mkdir(u"Data.ini"_s));
+    } else {
+        QVERIFY(QDir(m_dir->path()).mkdir(u"elsewhere"_s));
+        QVERIFY(QFile::link(folder, path()));
+    }
     TAppIni ini;
     QVERIFY(!ini.SetIniFileName(path()));
     QVERIFY(!ini.errorString().isEmpty());
     QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 4), 4);
     QVERIFY(!ini.WriteInteger(u"LapsCount"_s, 1));
-    QVERIFY(QFileInfo(path()).isDir());
+    const QFileInfo info(path());
+    QCOMPARE(info.isSymLink(), kind == u"link");
+    QVERIFY(info.isDir());
+    QVERIFY(ini.errorString().contains(u"left as it is"_s));
 }
 
 void TestAppIni::sizeLimit_data()
