@@ -348,30 +348,27 @@ void TestAppIni::atomicWriteFailsCleanly()
 void TestAppIni::unreadableFileIsNotOverwritten_data()
 {
     QTest::addColumn<QString>("kind");
-    // A folder in the file's place cannot be replaced anyway; a link to one can, so only the
-    // store's own refusal keeps it.
+    // A folder in the file's place cannot be replaced anyway; a pipe can, so only the store's
+    // own refusal keeps it.
     QTest::newRow("folder") << u"folder"_s;
-    QTest::newRow("link to a folder") << u"link"_s;
+    QTest::newRow("pipe") << u"pipe"_s;
 }
 
 void TestAppIni::unreadableFileIsNotOverwritten()
 {
     QFETCH(QString, kind);
-    const QString folder = m_dir->filePath(u"elsewhere"_s);
-    if (kind == u"folder") {
+    if (kind == u"folder")
         QVERIFY(QDir(m_dir->path()).mkdir(u"Data.ini"_s));
-    } else {
-        QVERIFY(QDir(m_dir->path()).mkdir(u"elsewhere"_s));
-        QVERIFY(QFile::link(folder, path()));
-    }
+    else
+        QCOMPARE(mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
     TAppIni ini;
     QVERIFY(!ini.SetIniFileName(path()));
     QVERIFY(!ini.errorString().isEmpty());
     QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 4), 4);
     QVERIFY(!ini.WriteInteger(u"LapsCount"_s, 1));
     const QFileInfo info(path());
-    QCOMPARE(info.isSymLink(), kind == u"link");
-    QVERIFY(info.isDir());
+    QCOMPARE(info.isDir(), kind == u"folder");
+    QVERIFY(info.isDir() || !info.isFile()); // still the pipe, not a file written in its place
     QVERIFY(ini.errorString().contains(u"left as it is"_s));
 }
 
