@@ -251,7 +251,7 @@ void TestAutostart::otherEntryCountsAbsent_data()
     QTest::newRow("hidden") << entryWithExec("\"@PROGRAM@\" -autorun") + "Hidden=true\n";
     QTest::newRow("no Exec") << "[Desktop Entry]\nType=Application\nName=Lapsmith\n"_ba;
     QTest::newRow("Exec only in an action group")
-        << "[Desktop Entry]\nType=Application\nName=Lapsmith\nExec=x\n[Desktop Action a]\nExec=\"@PROGRAM@\" -autorun\n"_ba;
+        << "[Desktop Entry]\nType=Application\nName=Lapsmith\n[Desktop Action a]\nExec=\"@PROGRAM@\" -autorun\n"_ba;
     QTest::newRow("another group first") << "[Other]\nExec=\"@PROGRAM@\" -autorun\n[Desktop Entry]\nName=L\n"_ba;
     QTest::newRow("malformed Exec") << entryWithExec("\"@PROGRAM@ -autorun");
     QTest::newRow("not UTF-8") << entryWithExec("\"@PROGRAM@\" -autorun") + "Name[de]=\xff\xfe\n";

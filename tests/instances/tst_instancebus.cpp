@@ -133,6 +133,7 @@ private slots:
     void init();
     void cleanup();
 
+    void documentedName();
     void privateFolder();
     void unsafeFolder_data();
     void unsafeFolder();
@@ -182,6 +183,13 @@ void TestInstanceBus::init()
 void TestInstanceBus::cleanup()
 {
     m_dir.reset();
+}
+
+// The rule the README gives other programs for finding an instance.
+void TestInstanceBus::documentedName()
+{
+    QCOMPARE(InstanceBus::socketBaseName(u"/opt/Lapsmith/lapsmith"_s), u"0d07e2f4756e947c"_s);
+    QVERIFY(InstanceBus::socketBaseName(u"/opt/lapsmith/lapsmith"_s) != u"0d07e2f4756e947c"_s);
 }
 
 // The folder is made for the user alone; the socket in it too, and it goes with the bus.

@@ -1,0 +1,48 @@
+// The bytes another program sends to an instance, and the answer of a peer: the frame readers
+// must take any bytes, in any pieces, without a fault, and agree with themselves.
+
+#include "app/CommandFrame.h"
+#include "app/RemoteCommands.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    // All at once, then in pieces whose sizes the first byte chooses: the same commands.
+    QByteArray whole = bytes;
+    const QList<TCommandFrame> all = TakeCommandFrames(&whole);
+    if (whole.size() >= kCommandFrameSize)
+        std::abort();
+    for (const TCommandFrame &frame : all) {
+        if (!IsCommandMessage(frame.message) || frame.marker1 != RemoteMarker1 || frame.marker2 != RemoteMarker2)
+            std::abort();
+    }
+    const qsizetype piece = size > 0 ? 1 + data[0] % 23 : 1;
+    QByteArray buffer;
+    QList<TCommandFrame> pieces;
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        buffer += bytes.mid(at, piece);
+        pieces += TakeCommandFrames(&buffer);
+    }
+    if (pieces != all || buffer != whole)
+        std::abort();
+
+    // An identity frame read back is the one that would be written for it.
+    QByteArray identityBytes = bytes;
+    TInstanceIdentity identity;
+    const TFrameStatus status = TakeIdentityFrame(&identityBytes, &identity);
+    if (status == TFrameStatus::Complete) {
+        const QByteArray again = EncodeIdentityFrame(identity.processId, identity.programPath);
+        if (!bytes.startsWith(again) || identityBytes != bytes.mid(again.size()))
+            std::abort();
+    } else if (identityBytes != bytes) {
+        std::abort();
+    }
+    return 0;
+}
