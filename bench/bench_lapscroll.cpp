@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
     timer.start();
     view.beginUpdate();
     for (int i = 0; i < LapCount; ++i)
-        view.addItem();
+        view.lapAdded();
     view.endUpdate();
     const double fillMs = Ms(timer);
 

@@ -137,7 +137,6 @@ void TestLapViewList::showView(TProbeLapListView &view, int rows, QSize size)
     for (int i = 0; i < rows; ++i)
         m_laps << (10.0 * (i + 1)) / SecondsPerDay;
     view.setLaps(&m_laps);
-    view.setCount(rows);
     view.resize(size);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -266,7 +265,7 @@ void TestLapViewList::rowWithoutLapHasNoText()
 {
     TProbeLapListView view;
     showView(view, 3);
-    view.setCount(4);   // one row more than there are laps
+    // Asked to draw a row past the last lap, the list draws it empty.
     QCOMPARE(view.LapIndexOfRow(3), -1);
     QVERIFY(view.RowTexts(3).isEmpty());
     const auto pixelRowIsUniform = [](const QImage &image, int y) {
@@ -316,7 +315,6 @@ void TestLapViewList::threeLapTexts()
     m_laps = Seconds({10, 25, 45});
     view.setLaps(&m_laps);
     view.setLapPrefix(u"Lap "_s);
-    view.setCount(3);
 
     const QList<TLapRowTexts> expected{{u"Lap 3"_s, u"00:00:20.00"_s, u"00:00:45.00"_s},
                                        {u"Lap 2"_s, u"00:00:15.00"_s, u"00:00:25.00"_s},
@@ -328,7 +326,7 @@ void TestLapViewList::threeLapTexts()
     view.setItemIndex(1);
     const int sel = view.itemIndex();
     m_laps.removeAt(view.LapIndexOfRow(sel));
-    view.deleteItem(sel);
+    view.lapRemoved(sel);
     view.setItemIndex(std::min(sel, view.count() - 1));
     QCOMPARE(view.count(), 2);
     QCOMPARE(view.itemIndex(), 1);
@@ -362,10 +360,14 @@ void TestLapViewList::deleteKeepsSelectionRule()
     QFETCH(int, emitted);
 
     TProbeLapListView view;
-    view.setCount(rows);
+    m_laps = QList<TDateTime>(rows, 0.0);
+    view.setLaps(&m_laps);
     view.setItemIndex(selected);
     QSignalSpy spy(&view, &TLapListView::selectionChanged);
-    view.deleteItem(deleted);
+    if (deleted < rows) { // a row past the list has no lap to remove
+        m_laps.removeAt(view.LapIndexOfRow(deleted));
+        view.lapRemoved(deleted);
+    }
     QCOMPARE(view.count(), deleted < rows ? rows - 1 : rows);
     QCOMPARE(view.itemIndex(), expected);
     QCOMPARE(spy.count(), emitted);
@@ -499,7 +501,7 @@ void TestLapViewList::pressAfterDeletionHitsRowMovedIn()
     connect(&view, &TLapListView::deleteRequested, &view, [&] {
         const int sel = view.itemIndex();
         m_laps.removeAt(view.LapIndexOfRow(sel));
-        view.deleteItem(sel);
+        view.lapRemoved(sel);
         view.setItemIndex(std::min(sel, view.count() - 1));
     });
     QSignalSpy deletes(&view, &TLapListView::deleteRequested);
@@ -677,7 +679,7 @@ void TestLapViewList::bulkUpdateAndScrolling()
     view.beginUpdate();
     for (int i = 0; i < 1000; ++i) {
         m_laps << i / SecondsPerDay;
-        view.addItem();
+        view.lapAdded();
     }
     view.setItemIndex(500);
     QCoreApplication::processEvents();
@@ -703,7 +705,8 @@ void TestLapViewList::bulkUpdateAndScrolling()
     view.setTopIndex(0);
     QCOMPARE(view.itemAtPos(QPoint(10, 3 * view.itemHeight() + 1)), 3);
     QCOMPARE(view.itemRect(3).top(), 3 * view.itemHeight());
-    view.clear();
+    m_laps.clear();
+    view.lapsReset();
     QCOMPARE(view.count(), 0);
     QCOMPARE(view.itemIndex(), -1);
     QCOMPARE(view.verticalScrollBar()->maximum(), 0);

@@ -47,7 +47,7 @@ TLapListView::~TLapListView() = default;
 void TLapListView::setLaps(const QList<TDateTime> *laps)
 {
     m_laps = laps;
-    viewport()->update();
+    lapsReset();
 }
 
 void TLapListView::setLapPrefix(const QString &prefix)
@@ -77,41 +77,31 @@ void TLapListView::setItemHeight(int height)
     viewport()->update();
 }
 
-void TLapListView::addItem()
+void TLapListView::lapAdded()
 {
-    ++m_count;
     countChanged();
 }
 
-void TLapListView::setCount(int count)
+void TLapListView::lapsReset()
 {
-    count = std::max(0, count);
-    if (count == m_count)
-        return;
-    m_count = count;
-    if (m_itemIndex >= m_count)
+    if (count() == 0)
+        m_topIndex = 0;
+    if (m_itemIndex >= count())
         setItemIndex(-1);
+    setTopIndex(m_topIndex);
     countChanged();
 }
 
-void TLapListView::clear()
+void TLapListView::lapRemoved(int row)
 {
-    m_count = 0;
-    m_topIndex = 0;
-    setItemIndex(-1);
-    countChanged();
-}
-
-void TLapListView::deleteItem(int row)
-{
-    if (row < 0 || row >= m_count)
+    // The row was one of count() + 1 rows.
+    if (row < 0 || row > count())
         return;
-    --m_count;
     int selection = m_itemIndex;
     if (selection > row)
         --selection;
     else if (selection == row)
-        selection = std::min(selection, m_count - 1);
+        selection = std::min(selection, count() - 1);
     countChanged();
     if (selection != m_itemIndex) {
         m_itemIndex = selection;
@@ -130,7 +120,7 @@ void TLapListView::countChanged()
 
 void TLapListView::setItemIndex(int row)
 {
-    if (row < 0 || row >= m_count)
+    if (row < 0 || row >= count())
         row = -1;
     if (row == m_itemIndex) {
         if (row >= 0)
@@ -150,7 +140,7 @@ void TLapListView::setTopIndex(int row)
 {
     if (m_scrollBarDirty)
         updateScrollBar();
-    row = std::clamp(row, 0, std::max(0, m_count - visibleRowCount()));
+    row = std::clamp(row, 0, std::max(0, count() - visibleRowCount()));
     if (row == m_topIndex)
         return;
     if (m_scrollBarDirty) {
@@ -167,7 +157,7 @@ int TLapListView::visibleRowCount() const
 
 void TLapListView::ensureVisible(int row)
 {
-    if (row < 0 || row >= m_count)
+    if (row < 0 || row >= count())
         return;
     const int visible = visibleRowCount();
     if (row < m_topIndex)
@@ -201,7 +191,7 @@ void TLapListView::updateScrollBar()
     }
     m_scrollBarDirty = false;
     const int visible = visibleRowCount();
-    const int maxTop = std::max(0, m_count - visible);
+    const int maxTop = std::max(0, count() - visible);
     m_topIndex = std::clamp(m_topIndex, 0, maxTop);
     QScrollBar *bar = verticalScrollBar();
     bar->setPageStep(visible);
@@ -227,7 +217,7 @@ int TLapListView::itemAtPos(const QPoint &pos) const
     if (pos.x() < 0 || pos.y() < 0 || pos.x() >= viewport()->width())
         return -1;
     const qint64 row = qint64(m_topIndex) + pos.y() / m_itemHeight;
-    return row < m_count ? int(row) : -1;
+    return row < count() ? int(row) : -1;
 }
 
 int TLapListView::LapIndexOfRow(int row) const
@@ -238,12 +228,12 @@ int TLapListView::LapIndexOfRow(int row) const
 
 bool TLapListView::rowsFillList() const
 {
-    return qint64(m_count) * m_itemHeight >= viewport()->height();
+    return qint64(count()) * m_itemHeight >= viewport()->height();
 }
 
 void TLapListView::updateRow(int row)
 {
-    if (row < 0 || row >= m_count)
+    if (row < 0 || row >= count())
         return;
     const QRect rect = itemRect(row) & viewport()->rect();
     if (!rect.isEmpty())
@@ -252,7 +242,7 @@ void TLapListView::updateRow(int row)
 
 void TLapListView::RepaintRow(int row)
 {
-    if (row < 0 || row >= m_count)
+    if (row < 0 || row >= count())
         return;
     const QRect rect = itemRect(row) & viewport()->rect();
     if (!rect.isEmpty())

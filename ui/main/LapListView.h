@@ -23,8 +23,8 @@ struct TLapRowTexts
     friend bool operator==(const TLapRowTexts &, const TLapRowTexts &) = default;
 };
 
-// The owner-drawn lap list, newest lap at the top. The rows carry no data: the list keeps only
-// their number and draws row r from lap LapIndexOfRow(r) of the split list it is given. Only the
+// The owner-drawn lap list, newest lap at the top. The rows carry no data: there is one row per
+// lap of the split list it is given, and row r is drawn from lap LapIndexOfRow(r). Only the
 // visible rows are painted, each composed in one reused row buffer and copied in one step. The row
 // under the pointer (the hot row) is highlighted and shows a delete button at its right end.
 // Scrolling goes by whole rows, as in a list box.
@@ -48,14 +48,16 @@ public:
     void setItemHeight(int height);
     int itemHeight() const { return m_itemHeight; }
 
-    // The rows.
-    int count() const { return m_count; }
-    void addItem();
-    void setCount(int count);
-    void clear();
-    // Removes one row. A selection below it moves up with its row; when the selected row itself
-    // goes, the row now in its place (or the new last row) is selected, none when the list is empty.
-    void deleteItem(int row);
+    // The rows: one per lap. The owner of the laps tells the list how they changed.
+    int count() const { return m_laps ? int(m_laps->size()) : 0; }
+    // A lap was taken: a new row at the top.
+    void lapAdded();
+    // The laps were replaced as a whole (reset, restore, load).
+    void lapsReset();
+    // The lap of a row was removed. A selection below it moves up with its row; when the selected
+    // row itself went, the row now in its place (or the new last row) is selected, none when the
+    // list is empty.
+    void lapRemoved(int row);
 
     // The selected row, -1 for none. Setting it scrolls the row into view; a row outside the
     // list clears the selection.
@@ -142,7 +144,6 @@ private:
     QString m_lapPrefix = QStringLiteral("Lap ");
     double m_scale = 1.0;
     int m_itemHeight = 36;
-    int m_count = 0;
     int m_itemIndex = -1;
     int m_topIndex = 0;
     int m_hotRow = -1;

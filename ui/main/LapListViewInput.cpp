@@ -45,7 +45,7 @@ void TLapListView::lbAlarmViewMouseLeave()
 
 bool TLapListView::lbAlarmViewMouseDown()
 {
-    if (m_hotRow < 0 || m_hotRow > m_count - 1 || !DeleteButtonHit(itemRect(m_hotRow)))
+    if (m_hotRow < 0 || m_hotRow > count() - 1 || !DeleteButtonHit(itemRect(m_hotRow)))
         return false;
     setItemIndex(m_hotRow);
     emit deleteRequested();
@@ -54,7 +54,7 @@ bool TLapListView::lbAlarmViewMouseDown()
 
 void TLapListView::lbAlarmViewDblClick()
 {
-    if (m_hotRow >= 0 && m_hotRow <= m_count - 1 && DeleteButtonHit(itemRect(m_hotRow)))
+    if (m_hotRow >= 0 && m_hotRow <= count() - 1 && DeleteButtonHit(itemRect(m_hotRow)))
         return;
     // Edit acts on the selected row only.
     if (m_itemIndex >= 0)
@@ -98,7 +98,7 @@ void TLapListView::mouseDoubleClickEvent(QMouseEvent *event)
     // A quick second click on the delete button would delete the lap that has just moved into
     // its place; a double-click there deletes one lap only. Elsewhere the second press selects
     // as a press does, then the double-click runs.
-    if (m_hotRow >= 0 && m_hotRow < m_count && DeleteButtonHit(itemRect(m_hotRow))) {
+    if (m_hotRow >= 0 && m_hotRow < count() && DeleteButtonHit(itemRect(m_hotRow))) {
         event->accept();
         return;
     }
@@ -126,9 +126,9 @@ bool TLapListView::lbAlarmViewKeyDown(int key)
 
 void TLapListView::moveSelection(int row)
 {
-    if (m_count == 0)
+    if (count() == 0)
         return;
-    setItemIndex(std::clamp(row, 0, m_count - 1));
+    setItemIndex(std::clamp(row, 0, count() - 1));
 }
 
 void TLapListView::keyPressEvent(QKeyEvent *event)
@@ -156,7 +156,7 @@ void TLapListView::keyPressEvent(QKeyEvent *event)
         moveSelection(0);
         break;
     case Qt::Key_End:
-        moveSelection(m_count - 1);
+        moveSelection(count() - 1);
         break;
     default:
         QAbstractScrollArea::keyPressEvent(event);
@@ -169,7 +169,7 @@ void TLapListView::lbAlarmViewContextPopup(const QPoint &pos, bool fromMouse, co
 {
     if (fromMouse) {
         const int row = itemAtPos(pos);
-        if (row >= 0 && row <= m_count - 1)
+        if (row >= 0 && row <= count() - 1)
             setItemIndex(row);
     }
     emit contextMenuRequestedAt(globalPos);

@@ -174,7 +174,7 @@ void TLapListView::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     const QRegion &region = event->region();
     const int height = viewport()->height();
-    const int lastVisible = std::min(m_count - 1, m_topIndex + (height + m_itemHeight - 1) / m_itemHeight - 1);
+    const int lastVisible = std::min(count() - 1, m_topIndex + (height + m_itemHeight - 1) / m_itemHeight - 1);
     for (int row = m_topIndex; row <= lastVisible; ++row) {
         const QRect rect = itemRect(row);
         if (region.intersects(rect))

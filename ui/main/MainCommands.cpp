@@ -53,17 +53,12 @@ void TMainForm::setRunningButtons(bool running)
 
 void TMainForm::onLapsReset()
 {
-    lbAlarmView->beginUpdate();
-    if (m_session->laps().isEmpty())
-        lbAlarmView->clear();
-    else
-        lbAlarmView->setCount(int(m_session->laps().size()));
-    lbAlarmView->endUpdate();
+    lbAlarmView->lapsReset();
 }
 
 void TMainForm::onLapAdded()
 {
-    lbAlarmView->addItem();
+    lbAlarmView->lapAdded();
     lbAlarmView->setItemIndex(0);
     lbAlarmView->viewport()->update();
 }
@@ -90,7 +85,7 @@ void TMainForm::actDeleteExecute()
         return;
     if (!m_session->deleteLap(lbAlarmView->LapIndexOfRow(selected)))
         return;
-    lbAlarmView->deleteItem(selected);
+    lbAlarmView->lapRemoved(selected);
     lbAlarmView->setItemIndex(qMin(selected, lbAlarmView->count() - 1));
     UpdateActions();
 }
