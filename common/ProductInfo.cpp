@@ -12,6 +12,11 @@ QString ProductSiteRoot()
     return QStringLiteral("https://www.orvanta.com/");
 }
 
+QString OtherProductSiteRoot()
+{
+    return QStringLiteral("https://www.chimewick.com/");
+}
+
 QString RightsNoticeForYear(int year)
 {
     return QStringLiteral("Copyright \u00A9 Orvanta 2015-") + QString::number(year < 2015 ? 2015 : year);

@@ -1,5 +1,13 @@
 #include "i18n/OrvantaForms.h"
 
+#include "i18n/OrvantaLanguages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+using namespace Qt::StringLiterals;
+
 TOrvantaForm::TOrvantaForm(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
 {
@@ -7,4 +15,75 @@ TOrvantaForm::TOrvantaForm(QWidget *parent, Qt::WindowFlags flags)
 
 void TOrvantaForm::ApplyLanguage()
 {
+    // The font's character set of the language: here, which script's fonts come first.
+    QStringList preferred;
+    switch (LangId) {
+    case 4:
+    case 1028:
+        preferred = {u"Noto Sans CJK TC"_s, u"AR PL UMing TW"_s};
+        break;
+    case 17:
+    case 1041:
+        preferred = {u"Noto Sans CJK JP"_s, u"IPAGothic"_s};
+        break;
+    case 2052:
+        preferred = {u"Noto Sans CJK SC"_s, u"WenQuanYi Zen Hei"_s};
+        break;
+    default:
+        break;
+    }
+    QFont f = font();
+    QStringList families{f.family()};
+    families += preferred;
+    if (f.families() != families) {
+        f.setFamilies(families);
+        setFont(f);
+    }
+}
+
+bool accessKeysAutomatic()
+{
+    return !isCjkOrRtlLanguage(LangId);
+}
+
+QString captionText(const QString &caption)
+{
+    if (accessKeysAutomatic())
+        return caption;
+    QString shown = caption;
+    return shown.replace(u'&', u"&&"_s);
+}
+
+void translateAction(QAction *action, int number)
+{
+    if (!action || !Lang || Lang->indexOfText(number) < 0)
+        return;
+    const QString caption = captionText(Lang->text(number, action->text()));
+    action->setText(caption);
+    QString hint = caption;
+    action->setToolTip(hint.replace(u"&&"_s, u"&"_s));
+    action->setStatusTip(action->toolTip());
+}
+
+void translateMenuItem(QAction *item, int number)
+{
+    if (item && Lang && Lang->indexOfText(number) >= 0)
+        item->setText(captionText(Lang->text(number, item->text())));
+}
+
+void translateMenuItem(QMenu *menu, int number)
+{
+    if (menu)
+        translateMenuItem(menu->menuAction(), number);
+}
+
+void updateForms()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *form = qobject_cast<TOrvantaForm *>(window)) {
+            form->ApplyLanguage();
+            form->update();
+        }
+    }
 }

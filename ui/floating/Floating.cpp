@@ -2,6 +2,7 @@
 
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
+#include "i18n/OrvantaLanguages.h"
 #include "settings/AppIniClass.h"
 #include "settings/FormPlacement.h"
 #include "stopwatch/StopwatchSession.h"
@@ -179,6 +180,10 @@ FloatingWindow::~FloatingWindow()
 void FloatingWindow::ApplyLanguage()
 {
     TOrvantaForm::ApplyLanguage();
+    translateMenuItem(m_stayOnTopItem, 59);
+    translateMenuItem(m_fullScreenItem, 123);
+    translateMenuItem(m_closeItem, 8);
+    m_fullScreenButton->setToolTip(Lang ? Lang->text(123, u"Full Screen"_s) : u"Full Screen"_s);
     // The buttons show only their commands' images.
     rebindButtons();
 }
@@ -227,7 +232,8 @@ void FloatingWindow::restartSave()
 void FloatingWindow::savePlacement()
 {
     m_saveTimer->stop();
-    if (m_fullScreen || !AppIni)
+    // A window never shown has no placement of the user's to keep.
+    if (m_fullScreen || !m_everShown || !AppIni)
         return;
     // Failures are not reported: the placement is written again after the next change.
     AppIni->BeginBatch();
@@ -319,6 +325,7 @@ void FloatingWindow::paintEvent(QPaintEvent *)
 void FloatingWindow::showEvent(QShowEvent *event)
 {
     TOrvantaForm::showEvent(event);
+    m_everShown = true;
     setMinimumSize(50 + 23 + GripSize, GripSize + Margin + 10);
     KeepInWorkArea(this);
     m_time->setText(m_session->totalText());

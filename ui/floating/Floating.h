@@ -103,5 +103,6 @@ private:
     bool m_stayOnTop = true;
     bool m_fullScreen = false;
     bool m_savedStayOnTop = true;
+    bool m_everShown = false;
     QRect m_normalGeometry;
 };
