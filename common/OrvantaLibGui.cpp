@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -43,25 +44,37 @@ void KeepInWorkArea(QWidget *window)
 {
     if (!window || window->isMinimized() || window->isMaximized() || window->isFullScreen())
         return;
-    QRect frame = window->frameGeometry();
+    // The bounds are those of the outer frame, title bar included, once the window system has
+    // told the frame; before the window exists its position is already that of the frame.
+    const bool created = window->testAttribute(Qt::WA_WState_Created);
+    QMargins margins;
+    if (created && window->windowHandle())
+        margins = window->windowHandle()->frameMargins();
+    QRect frame = created ? window->geometry().marginsAdded(margins) : window->frameGeometry();
+    const QPoint before = frame.topLeft();
     QRect area = workAreaOf(window);
     if (area.isEmpty())
         return;
-    // Rectangles here have right and bottom edges outside, as the window's own edges are compared.
-    auto right = [](const QRect &r) { return r.x() + r.width(); };
-    auto bottom = [](const QRect &r) { return r.y() + r.height(); };
+    // Right and bottom edges are outside the rectangles here; 64 bits, as stored positions and
+    // sizes may be anything.
+    auto right = [](const QRect &r) { return qint64(r.x()) + r.width(); };
+    auto bottom = [](const QRect &r) { return qint64(r.y()) + r.height(); };
     if (right(frame) > right(area))
-        frame.moveLeft(right(area) - frame.width());
+        frame.moveLeft(int(right(area) - frame.width()));
     area = workAreaOf(window);
     if (bottom(frame) > bottom(area))
-        frame.moveTop(bottom(area) - frame.height());
+        frame.moveTop(int(bottom(area) - frame.height()));
     area = workAreaOf(window);
     if (frame.left() < area.left())
         frame.moveLeft(area.left());
     area = workAreaOf(window);
     if (frame.top() < area.top())
         frame.moveTop(area.top());
-    if (frame.topLeft() != window->frameGeometry().topLeft())
+    if (frame.topLeft() == before)
+        return;
+    if (created)
+        window->setGeometry(QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), window->size()));
+    else
         window->move(frame.topLeft());
 }
 

@@ -1,22 +1,329 @@
 #include "settings/FormPlacement.h"
 
+#include "common/OrvantaLibGui.h"
 #include "settings/AppIniClass.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+#include <limits>
+#include <optional>
 
 namespace {
 
-// The frame's extra size around the client area, as the window system reports it.
-QSize frameExtra(const QWidget *window)
+// The frame around the client area as the window system reports it; empty while the window has
+// no native window yet.
+QMargins frameMargins(const QWidget *window)
 {
-    const QRect frame = window->frameGeometry();
-    const QRect client = window->geometry();
-    return QSize(frame.width() - client.width(), frame.height() - client.height());
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        return {};
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
 }
 
+// Gives the window the outer frame `frame` around a frame of the given margins. Before the
+// window exists its position is that of the frame and the margins are not known yet.
+void placeOuterFrame(QWidget *window, const QRect &frame, const QMargins &margins)
+{
+    const QSize client(qMax(1, frame.width() - margins.left() - margins.right()),
+                       qMax(1, frame.height() - margins.top() - margins.bottom()));
+    if (!window->testAttribute(Qt::WA_WState_Created)) {
+        window->move(frame.topLeft());
+        window->resize(client);
+        return;
+    }
+    window->setGeometry(QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), client));
+}
+
+QRect workAreaNear(const QWidget *window, const QPoint &point)
+{
+    QScreen *screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// A stored size never exceeds the work area: a window larger than every screen cannot be used
+// and would not even paint.
+QSize boundToWorkArea(const QSize &size, const QRect &workArea)
+{
+    if (workArea.isEmpty())
+        return size;
+    return QSize(qBound(1, size.width(), workArea.width()), qBound(1, size.height(), workArea.height()));
+}
+
+// The stored value, or nothing when the store has none that converts.
+std::optional<int> storedInteger(const TAppIni &ini, const QString &name)
+{
+    constexpr int low = std::numeric_limits<int>::min();
+    constexpr int high = std::numeric_limits<int>::max();
+    const int value = ini.ReadInteger(name, low);
+    if (value != low)
+        return value;
+    if (ini.ReadInteger(name, high) != high)
+        return low;
+    return std::nullopt;
+}
+
+struct TPlacement
+{
+    QRect frame; // outer frame in the normal state
+    bool maximized = false; // maximised or minimised: only the state is written
+};
+
+// Puts a window where its placement says once the window manager has framed it, and remembers
+// the normal placement while the window is in full screen. Lives as a child of its window.
+class TFramePlacement : public QObject
+{
+    Q_OBJECT
+
+public:
+    static TFramePlacement *of(QWidget *window)
+    {
+        if (auto *placement = window->findChild<TFramePlacement *>(QString(), Qt::FindDirectChildrenOnly))
+            return placement;
+        return new TFramePlacement(window);
+    }
+
+    // The outer frame the window gets in the normal state once its frame is known. Dimensions
+    // that were not stored keep the client size; a position that was not stored is centred.
+    void setPending(const QRect &frame, bool keepClientWidth, bool keepClientHeight, bool centreLeft, bool centreTop)
+    {
+        m_pending = frame;
+        m_keepClientWidth = keepClientWidth;
+        m_keepClientHeight = keepClientHeight;
+        m_centreLeft = centreLeft;
+        m_centreTop = centreTop;
+        m_checkFrame.reset();
+        if (m_framed)
+            applyPending();
+    }
+
+    void keepInWorkAreaOnceFramed()
+    {
+        if (m_framed)
+            KeepInWorkArea(m_window);
+        else
+            m_keepInWorkArea = true;
+    }
+
+    void beginFullScreen()
+    {
+        if (m_fullScreen)
+            return;
+        m_normal = toStore();
+        m_normalMargins = frameMargins(m_window);
+        // A maximised window keeps what it still has to get in the normal state.
+        if (!m_normal.maximized)
+            m_pending.reset();
+        m_checkFrame.reset();
+        m_fullScreen = true;
+    }
+
+    void endFullScreen()
+    {
+        if (!m_fullScreen)
+            return;
+        m_fullScreen = false;
+        if (m_normal.maximized || !isNormal())
+            return;
+        // The frame the window had before is put back at once, with the margins it had then (in
+        // full screen there is no frame).
+        placeAndCheck(m_normal.frame, m_normalMargins);
+    }
+
+    TPlacement toStore() const
+    {
+        if (m_fullScreen)
+            return m_normal;
+        if (m_window->isMaximized() || m_window->isMinimized())
+            return {QRect(), true};
+        if (m_pending)
+            return {*m_pending, false};
+        if (m_checkFrame)
+            return {*m_checkFrame, false};
+        return {OuterFrame(m_window), false};
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window) {
+            switch (event->type()) {
+            case QEvent::Show:
+                m_shown = true;
+                watchNativeWindow();
+                break;
+            case QEvent::WindowStateChange:
+                if (m_framed && !m_fullScreen && isNormal())
+                    applyPending();
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                if (m_shown && !m_placing && !event->spontaneous())
+                    programMoved();
+                break;
+            default:
+                break;
+            }
+        } else if (watched == m_nativeWindow) {
+            switch (event->type()) {
+            case QEvent::Expose:
+                if (!m_framed && m_nativeWindow->isExposed())
+                    QMetaObject::invokeMethod(this, [this] { framed(); }, Qt::QueuedConnection);
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                // The window manager's answer, also when the widget's geometry stays as it was
+                // asked for.
+                checkFrame();
+                break;
+            default:
+                break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    explicit TFramePlacement(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+        if (window->isVisible())
+            watchNativeWindow();
+    }
+
+    void watchNativeWindow()
+    {
+        QWindow *handle = m_window->windowHandle();
+        if (!handle || handle == m_nativeWindow)
+            return;
+        m_nativeWindow = handle;
+        handle->installEventFilter(this);
+        if (handle->isExposed())
+            framed();
+    }
+
+    bool isNormal() const
+    {
+        return !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    }
+
+    // The window manager has framed the shown window: its frame margins are known now.
+    void framed()
+    {
+        if (m_framed)
+            return;
+        m_framed = true;
+        if (!m_fullScreen && isNormal())
+            applyPending();
+        if (m_keepInWorkArea) {
+            m_keepInWorkArea = false;
+            m_placing = true;
+            KeepInWorkArea(m_window);
+            m_placing = false;
+            if (m_checkFrame)
+                m_checkFrame = OuterFrame(m_window);
+        }
+    }
+
+    void applyPending()
+    {
+        if (!m_pending)
+            return;
+        const QMargins margins = frameMargins(m_window);
+        QRect frame = *m_pending;
+        m_pending.reset();
+        if (m_keepClientWidth)
+            frame.setWidth(m_window->width() + margins.left() + margins.right());
+        if (m_keepClientHeight)
+            frame.setHeight(m_window->height() + margins.top() + margins.bottom());
+        const QRect area = workAreaNear(m_window, frame.topLeft());
+        frame.setSize(boundToWorkArea(frame.size(), area));
+        const QPoint centred = CenteredFramePosition(area, frame.width(), frame.height());
+        if (m_centreLeft)
+            frame.moveLeft(centred.x());
+        if (m_centreTop)
+            frame.moveTop(centred.y());
+        placeAndCheck(frame, margins);
+    }
+
+    // The program itself has moved or resized the shown window: that placement is the one that
+    // counts, also before the window manager has framed the window.
+    void programMoved()
+    {
+        m_pending.reset();
+        m_checkFrame.reset();
+        m_keepInWorkArea = false;
+    }
+
+    // The frame margins known when the window was placed can be out of date (the window manager
+    // changes the frame as the window leaves full screen or the maximised state), so its answer
+    // is checked: the window gets the frame it was given if it does not have it.
+    void checkFrame()
+    {
+        if (!m_checkFrame || m_placing || m_fullScreen || !isNormal())
+            return;
+        const QMargins margins = frameMargins(m_window);
+        if (margins.isNull() && !m_checkMargins.isNull())
+            return; // not told yet
+        const QRect wanted = *m_checkFrame;
+        m_checkFrame.reset();
+        if (m_nativeWindow->geometry().marginsAdded(margins) != wanted)
+            place(wanted, margins);
+    }
+
+    void place(const QRect &frame, const QMargins &margins)
+    {
+        m_placing = true;
+        placeOuterFrame(m_window, frame, margins);
+        m_placing = false;
+    }
+
+    void placeAndCheck(const QRect &frame, const QMargins &margins)
+    {
+        const QRect before = m_window->geometry();
+        place(frame, margins);
+        if (m_window->geometry() == before)
+            return; // nothing asked of the window manager, no answer to wait for
+        m_checkFrame = frame;
+        m_checkMargins = margins;
+    }
+
+    QWidget *m_window;
+    QPointer<QWindow> m_nativeWindow;
+    bool m_shown = false;
+    bool m_framed = false;
+    bool m_placing = false;
+    std::optional<QRect> m_pending;
+    bool m_keepClientWidth = false;
+    bool m_keepClientHeight = false;
+    bool m_centreLeft = false;
+    bool m_centreTop = false;
+    bool m_keepInWorkArea = false;
+    bool m_fullScreen = false;
+    TPlacement m_normal;
+    QMargins m_normalMargins;
+    std::optional<QRect> m_checkFrame;
+    QMargins m_checkMargins;
+};
+
 } // namespace
+
+QRect OuterFrame(const QWidget *window)
+{
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        return window->frameGeometry();
+    return window->geometry().marginsAdded(frameMargins(window));
+}
 
 QPoint CenteredFramePosition(const QRect &workArea, int width, int height)
 {
@@ -33,18 +340,20 @@ void CenterFormOnMonitor(QWidget *window)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect frame = window->frameGeometry();
-    window->move(CenteredFramePosition(screen->availableGeometry(), frame.width(), frame.height()));
+    QRect frame = OuterFrame(window);
+    frame.moveTopLeft(CenteredFramePosition(screen->availableGeometry(), frame.width(), frame.height()));
+    placeOuterFrame(window, frame, frameMargins(window));
 }
 
 bool SaveFormPlacement(TAppIni &ini, QWidget *window, const QString &className, bool hasMaximizeButton)
 {
+    const TPlacement placement = TFramePlacement::of(window)->toStore();
     ini.BeginBatch();
-    if (window->isMaximized() || window->isMinimized()) {
+    if (placement.maximized) {
         ini.WriteInteger(className + QStringLiteral("State"), 1);
         return ini.CommitBatch();
     }
-    const QRect frame = window->frameGeometry();
+    const QRect &frame = placement.frame;
     ini.WriteInteger(className + QStringLiteral("Top"), frame.top());
     ini.WriteInteger(className + QStringLiteral("Left"), frame.left());
     if (hasMaximizeButton) {
@@ -63,14 +372,16 @@ void RestoreFormPlacement(const TAppIni &ini, QWidget *window, const QString &cl
     const bool maximized = window->isMaximized();
     const int state = ini.ReadInteger(className + QStringLiteral("State"), maximized ? 1 : 0);
     if (!maximized) {
-        const QRect frame = window->frameGeometry();
-        const QSize extra = frameExtra(window);
-        const int top = ini.ReadInteger(className + QStringLiteral("Top"), frame.top());
-        const int left = ini.ReadInteger(className + QStringLiteral("Left"), frame.left());
-        const int height = ini.ReadInteger(className + QStringLiteral("Height"), frame.height());
-        const int width = ini.ReadInteger(className + QStringLiteral("Width"), frame.width());
-        window->move(left, top);
-        window->resize(qMax(1, width - extra.width()), qMax(1, height - extra.height()));
+        const QRect current = OuterFrame(window);
+        const std::optional<int> top = storedInteger(ini, className + QStringLiteral("Top"));
+        const std::optional<int> left = storedInteger(ini, className + QStringLiteral("Left"));
+        const std::optional<int> height = storedInteger(ini, className + QStringLiteral("Height"));
+        const std::optional<int> width = storedInteger(ini, className + QStringLiteral("Width"));
+        QRect frame(left.value_or(current.left()), top.value_or(current.top()),
+                    width.value_or(current.width()), height.value_or(current.height()));
+        frame.setSize(boundToWorkArea(frame.size(), workAreaNear(window, frame.topLeft())));
+        placeOuterFrame(window, frame, frameMargins(window));
+        TFramePlacement::of(window)->setPending(frame, !width, !height, centerFirst && !left, centerFirst && !top);
     }
     if (state != 0 && hasMaximizeButton)
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
@@ -78,16 +389,19 @@ void RestoreFormPlacement(const TAppIni &ini, QWidget *window, const QString &cl
         window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
 }
 
-void CorrectOuterSize(const TAppIni &ini, QWidget *window, const QString &className)
+void KeepInWorkAreaOnceFramed(QWidget *window)
 {
-    if (!window->isVisible() || window->isMaximized() || window->isMinimized() || window->isFullScreen())
-        return;
-    const QSize extra = frameExtra(window);
-    if (extra.isNull())
-        return;
-    const QRect frame = window->frameGeometry();
-    const int height = ini.ReadInteger(className + QStringLiteral("Height"), frame.height());
-    const int width = ini.ReadInteger(className + QStringLiteral("Width"), frame.width());
-    if (width != frame.width() || height != frame.height())
-        window->resize(qMax(1, width - extra.width()), qMax(1, height - extra.height()));
+    TFramePlacement::of(window)->keepInWorkAreaOnceFramed();
 }
+
+void BeginFullScreenPlacement(QWidget *window)
+{
+    TFramePlacement::of(window)->beginFullScreen();
+}
+
+void EndFullScreenPlacement(QWidget *window)
+{
+    TFramePlacement::of(window)->endFullScreen();
+}
+
+#include "FormPlacement.moc"

@@ -8,14 +8,23 @@ class QWidget;
 class TAppIni;
 
 // Window placement stored under names built from the window's class name ("TMainForm",
-// "TFloatingForm") followed by "Top", "Left", "Height", "Width" and "State".
+// "TFloatingForm") followed by "Top", "Left", "Height", "Width" and "State". Positions and sizes
+// are those of the outer frame.
+//
+// On some window systems (X11) the frame is known only once the window manager has framed the
+// shown window. Until then placement works with the client area, and the window is put right
+// as soon as the frame is known: the stored outer size and position, the centring and the pull
+// into the work area are applied to the outer frame then.
 
 // Writes the placement; a maximised or minimised window writes only State = 1, so its last normal
-// position and size stay stored. Never fails loudly: false when a write failed.
+// position and size stay stored. In full screen, and while the window is still being put where
+// it belongs, the normal placement it returns to is written instead of its passing geometry.
+// Never fails loudly: false when a write failed.
 bool SaveFormPlacement(TAppIni &ini, QWidget *window, const QString &className, bool hasMaximizeButton = true);
 
-// Applies the stored placement with the window's current values as defaults. centerFirst centres
-// the window on its screen's work area before reading (used when the window starts centred).
+// Applies the stored placement with the window's current values as defaults; the size is bound
+// to the work area. centerFirst centres the window on its screen's work area before reading
+// (used when the window starts centred). Called before the window is first shown.
 void RestoreFormPlacement(const TAppIni &ini, QWidget *window, const QString &className,
                           bool centerFirst, bool hasMaximizeButton = true);
 
@@ -25,6 +34,14 @@ void CenterFormOnMonitor(QWidget *window);
 // The top-left corner that centres a frame of size (width, height) in a work area.
 QPoint CenteredFramePosition(const QRect &workArea, int width, int height);
 
-// Once the window is shown and its frame is known, makes its outer size the stored one (before
-// the first showing the frame's size cannot be known on every window system).
-void CorrectOuterSize(const TAppIni &ini, QWidget *window, const QString &className);
+// The window's outer frame as far as it is known now (the client area before it is framed).
+QRect OuterFrame(const QWidget *window);
+
+// Keeps the window inside its work area (KeepInWorkArea) once the window manager has framed it,
+// at once when it already has.
+void KeepInWorkAreaOnceFramed(QWidget *window);
+
+// Full screen: Begin remembers the normal placement before the window state changes; End, after
+// the former state is set again, puts the window back at that position and size.
+void BeginFullScreenPlacement(QWidget *window);
+void EndFullScreenPlacement(QWidget *window);

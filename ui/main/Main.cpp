@@ -324,7 +324,7 @@ void TMainForm::FormShow()
         connect(window, &QWindow::screenChanged, this, [this] { ApplySystemSettings(); });
     // The splitter has its real height only now; the stored pane height can be applied exactly.
     setLapsPaneHeight(m_lapsHeight);
-    KeepInWorkArea(this);
+    KeepInWorkAreaOnceFramed(this);
     // Until instances can find each other, this one is taken to be the only one.
     m_session->setOwnsState(true);
     m_session->restoreState();
@@ -341,9 +341,6 @@ void TMainForm::FormShow()
 void TMainForm::tmrRecheckAfterShowTimer()
 {
     tmrRecheckAfterShow->stop();
-    // The frame is known once the window is shown: make the outer size the stored one.
-    if (AppIni)
-        CorrectOuterSize(*AppIni, this, QStringLiteral("TMainForm"));
     pnlTopResize();
     if (tmrRecheckAfterShow->interval() == 200) {
         KeepLapsPaneHeight();
@@ -438,10 +435,14 @@ void TMainForm::MainApplicationEventsMessage(int message, quint32 param1, quint3
 void TMainForm::showEvent(QShowEvent *event)
 {
     TOrvantaForm::showEvent(event);
-    // The stored state is restored at the first showing only; leaving full screen or changing
-    // the stay-on-top flag shows the window again.
+    // The stored state is restored at the first showing only.
     if (!m_shown && !CloseRequested) {
         m_shown = true;
+        // Loss of activation of the whole program: another program became active.
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                FormDeactivate();
+        });
         FormShow();
     }
 }
@@ -464,8 +465,6 @@ void TMainForm::changeEvent(QEvent *event)
 
 void TMainForm::FormDeactivate()
 {
-    if (m_changingWindowMode)
-        return;
     if (QGuiApplication::screens().size() == 1)
         SetFullScreen(false);
 }

@@ -184,7 +184,6 @@ private:
     bool m_shown = false;
     bool m_fullScreen = false;
     bool m_stayOnTop = false;
-    bool m_changingWindowMode = false;
     bool m_standardMenus = false;
     Qt::WindowStates m_savedWindowState;
     bool m_savedStayOnTop = false;

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -50,6 +51,16 @@ int fittedPointSize(QFont font, const QSize &room)
             return 4;
     }
     return size;
+}
+
+// Changes the flags of the shown window in place. QWidget::setWindowFlags would hide the window
+// and create it anew: the window manager then forgets the size the window had before full
+// screen, and the new window is never reported active, so its losing activation is not either.
+void setWindowFlagsInPlace(QWidget *window, Qt::WindowFlags flags)
+{
+    window->overrideWindowFlags(flags);
+    if (QWindow *handle = window->windowHandle())
+        handle->setFlags(flags);
 }
 
 } // namespace
@@ -137,27 +148,23 @@ void TMainForm::SetFullScreen(bool on)
     if (on == m_fullScreen)
         return;
     m_fullScreen = on;
-    m_changingWindowMode = true;
     if (on) {
         m_savedStayOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         m_savedWindowState = windowState();
+        BeginFullScreenPlacement(this);
         tbrMain->hide();
         menuBar()->hide();
-        setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        setWindowFlagsInPlace(this, windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         setWindowState(Qt::WindowFullScreen);
-        show();
     } else {
         tbrMain->show();
         menuBar()->show();
         Qt::WindowFlags flags = windowFlags() & ~Qt::FramelessWindowHint;
         flags.setFlag(Qt::WindowStaysOnTopHint, m_savedStayOnTop);
-        setWindowFlags(flags);
+        setWindowFlagsInPlace(this, flags);
         setWindowState(m_savedWindowState & ~Qt::WindowFullScreen);
-        show();
+        EndFullScreenPlacement(this);
     }
-    // The window manager deactivates the window while it maps it again; that is no real
-    // loss of activation.
-    QTimer::singleShot(500, this, [this] { m_changingWindowMode = false; });
 }
 
 void TMainForm::SetStayOnTop(bool on)
@@ -170,14 +177,8 @@ void TMainForm::SetStayOnTop(bool on)
         m_savedStayOnTop = on;
         return;
     }
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
-        return;
-    const bool visible = isVisible();
-    m_changingWindowMode = true;
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible)
-        show();
-    QTimer::singleShot(500, this, [this] { m_changingWindowMode = false; });
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on)
+        setWindowFlagsInPlace(this, windowFlags() ^ Qt::WindowStaysOnTopHint);
 }
 
 void TMainForm::RestartOptionsSave()
@@ -222,8 +223,8 @@ void TMainForm::tmrLasySaveOptionsTimer()
     // Failures are not reported: the options are written again at the next change.
     AppIni->BeginBatch();
     AppIni->WriteBool(QStringLiteral("ShowFloatingWindow"), miShowFloatingWindow->isChecked());
-    if (!m_fullScreen)
-        SaveFormPlacement(*AppIni, this, QStringLiteral("TMainForm"));
+    // In full screen this stores the placement the window returns to.
+    SaveFormPlacement(*AppIni, this, QStringLiteral("TMainForm"));
     AppIni->WriteInteger(QStringLiteral("LapsHeight"), pnlLaps->height());
     AppIni->CommitBatch();
 }
