@@ -12,12 +12,14 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -56,6 +58,65 @@ bool processExists(qint64 pid)
 #endif
 }
 
+// Carries commands from the bus thread to the receiver's thread. The bus thread only queues the
+// frames, under a mutex, and posts the one wake-up event the relay made beforehand; the relay then
+// makes the commands' events on its own thread and posts them to the receiver, in order. So no
+// event is made on one thread and read on another (the thread sanitizer cannot see the lock of
+// Qt's event queue, which is not built with it).
+class CommandRelay : public QObject
+{
+public:
+    explicit CommandRelay(QObject *receiver)
+        : m_receiver(receiver)
+        , m_wakeUp(new QEvent(wakeUpType()))
+    {
+    }
+    ~CommandRelay() override { delete m_wakeUp; }
+
+    // Called on the bus thread.
+    void push(const QList<TCommandFrame> &frames)
+    {
+        if (frames.isEmpty())
+            return;
+        QEvent *wakeUp = nullptr;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_frames.append(frames);
+            std::swap(wakeUp, m_wakeUp);
+        }
+        if (wakeUp)
+            QCoreApplication::postEvent(this, wakeUp);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != wakeUpType())
+            return QObject::event(event);
+        QList<TCommandFrame> frames;
+        {
+            const std::lock_guard lock(m_mutex);
+            frames.swap(m_frames);
+            m_wakeUp = new QEvent(wakeUpType());
+        }
+        for (const TCommandFrame &frame : std::as_const(frames))
+            QCoreApplication::postEvent(m_receiver, new TRemoteCommandEvent(frame.message, frame.marker1, frame.marker2));
+        return true;
+    }
+
+private:
+    static QEvent::Type wakeUpType()
+    {
+        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+    QObject *m_receiver;
+    std::mutex m_mutex;
+    QList<TCommandFrame> m_frames; // guarded by m_mutex
+    QEvent *m_wakeUp;              // guarded by m_mutex; null while one is posted
+};
+
 // One connection to this instance: the identity goes out at once, command frames come in.
 struct ConnectionLimits
 {
@@ -66,11 +127,11 @@ struct ConnectionLimits
 class BusConnection : public QObject
 {
 public:
-    BusConnection(QLocalSocket *socket, QObject *receiver, const QByteArray &identity, ConnectionLimits limits,
+    BusConnection(QLocalSocket *socket, CommandRelay *relay, const QByteArray &identity, ConnectionLimits limits,
         QObject *parent)
         : QObject(parent)
         , m_socket(socket)
-        , m_receiver(receiver)
+        , m_relay(relay)
         , m_byteLimit(limits.byteLimit)
     {
         socket->setParent(this);
@@ -100,10 +161,7 @@ private:
                 return;
             }
             m_buffer.append(chunk);
-            for (const TCommandFrame &frame : TakeCommandFrames(&m_buffer)) {
-                QCoreApplication::postEvent(m_receiver,
-                    new TRemoteCommandEvent(frame.message, frame.marker1, frame.marker2));
-            }
+            m_relay->push(TakeCommandFrames(&m_buffer));
         }
     }
 
@@ -120,7 +178,7 @@ private:
     }
 
     QLocalSocket *m_socket;
-    QObject *m_receiver;
+    CommandRelay *m_relay;
     qint64 m_byteLimit;
     QByteArray m_buffer;
     qint64 m_received = 0;
@@ -129,12 +187,12 @@ private:
 
 } // namespace
 
-// Lives on the bus thread: accepts connections and serves them.
+// Accepts connections and serves them.
 class InstanceBusServer : public QObject
 {
 public:
-    InstanceBusServer(QObject *receiver, const QByteArray &identity, ConnectionLimits limits)
-        : m_receiver(receiver)
+    InstanceBusServer(CommandRelay *relay, const QByteArray &identity, ConnectionLimits limits)
+        : m_relay(relay)
         , m_identity(identity)
         , m_limits(limits)
     {
@@ -146,7 +204,7 @@ public:
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket *socket = m_server->nextPendingConnection())
-                new BusConnection(socket, m_receiver, m_identity, m_limits, this);
+                new BusConnection(socket, m_relay, m_identity, m_limits, this);
         });
         if (m_server->listen(socketPath))
             return true;
@@ -161,11 +219,114 @@ public:
         return false;
     }
 
+    // Posted to the server to end the bus thread's loop. Made on the bus thread: see below.
+    static QEvent::Type stopType()
+    {
+        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+    // Set once the stop event is posted: posting still wakes this thread's loop after the event
+    // is queued, and the loop must not close before that.
+    void setStopPosted(std::shared_future<void> posted) { m_stopPosted = std::move(posted); }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != stopType())
+            return QObject::event(event);
+        if (m_stopPosted.valid())
+            m_stopPosted.wait();
+        QThread::currentThread()->quit();
+        return true;
+    }
+
 private:
-    QObject *m_receiver;
+    std::shared_future<void> m_stopPosted;
+    CommandRelay *m_relay;
     QByteArray m_identity;
     ConnectionLimits m_limits;
     QLocalServer *m_server = nullptr;
+};
+
+// The bus thread: the server is made, listens, serves and is destroyed (removing its socket) on
+// it. The thread sanitizer cannot see Qt's own hand-overs between threads (Qt is not built with
+// it), so every one here is one it can see: what the thread needs is given before it starts, the
+// outcome of listening comes back and the end of its work is awaited through promises, and the
+// thread is ended by an event it made itself, so that it quits its own loop once the poster is
+// done waking it (QThread::quit from another thread would wake the loop while it is closing).
+class InstanceBusThread : public QThread
+{
+public:
+    InstanceBusThread(const QString &socketPath, QObject *receiver, const QByteArray &identity, ConnectionLimits limits)
+        : m_socketPath(socketPath)
+        , m_relay(std::make_unique<CommandRelay>(receiver))
+        , m_identity(identity)
+        , m_limits(limits)
+    {
+        setObjectName(u"InstanceBus"_s);
+    }
+    ~InstanceBusThread() override
+    {
+        if (m_stop.server) {
+            QCoreApplication::postEvent(m_stop.server, m_stop.event);
+            m_stopPosted.set_value();
+        }
+        if (m_ended.valid())
+            m_ended.wait();
+        wait();
+    }
+
+    // Starts the thread; the error text when it cannot listen, which ends the thread.
+    std::optional<QString> startListening()
+    {
+        std::future<Outcome> outcome = m_outcome.get_future();
+        m_ended = m_endPromise.get_future();
+        start();
+        Outcome result = outcome.get();
+        m_stop = result.stop;
+        return result.error;
+    }
+
+protected:
+    void run() override
+    {
+        {
+            InstanceBusServer server(m_relay.get(), m_identity, m_limits);
+            server.setStopPosted(m_stopPosted.get_future().share());
+            QString error;
+            if (server.listen(m_socketPath, &error)) {
+                m_outcome.set_value(Outcome{std::nullopt, Stop{&server, new QEvent(InstanceBusServer::stopType())}});
+                exec();
+            } else {
+                m_outcome.set_value(Outcome{error, Stop{}});
+            }
+        }
+        m_endPromise.set_value();
+    }
+
+private:
+    struct Stop
+    {
+        QObject *server = nullptr;
+        QEvent *event = nullptr;
+    };
+    struct Outcome
+    {
+        std::optional<QString> error;
+        Stop stop;
+    };
+
+    const QString m_socketPath;
+    // Lives on the thread that made the bus; destroyed after the bus thread has ended.
+    const std::unique_ptr<CommandRelay> m_relay;
+    const QByteArray m_identity;
+    const ConnectionLimits m_limits;
+    std::promise<Outcome> m_outcome;
+    std::promise<void> m_stopPosted;
+    std::promise<void> m_endPromise;
+    std::future<void> m_ended;
+    Stop m_stop;
 };
 
 InstanceBus::InstanceBus(const QString &programFilePath, QObject *receiver, QObject *parent)
@@ -179,12 +340,6 @@ InstanceBus::~InstanceBus()
 {
     InstanceBus *self = this;
     currentBus.compare_exchange_strong(self, nullptr);
-    if (m_thread) {
-        // The server closes, and removes its socket, on its own thread.
-        QMetaObject::invokeMethod(m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
-        m_thread->quit();
-        m_thread->wait();
-    }
 }
 
 void InstanceBus::setConnectionLimits(int deadlineMs, qint64 byteLimit)
@@ -205,26 +360,14 @@ bool InstanceBus::listen()
     const QString path = folder + u'/' + socketBaseName(m_programFilePath) + u'-'
         + QString::number(QCoreApplication::applicationPid());
 
-    m_thread = std::make_unique<QThread>();
-    m_thread->setObjectName(u"InstanceBus"_s);
-    m_server = new InstanceBusServer(m_receiver, EncodeIdentityFrame(QCoreApplication::applicationPid(), m_programFilePath),
-        ConnectionLimits{m_deadlineMs, m_byteLimit});
-    m_server->moveToThread(m_thread.get());
-    m_thread->start();
-    bool listening = false;
-    QString error;
-    QMetaObject::invokeMethod(m_server, [&] { listening = m_server->listen(path, &error); },
-        Qt::BlockingQueuedConnection);
-    if (!listening) {
-        m_error = tr("Other instances cannot reach this one: %1").arg(error);
+    auto thread = std::make_unique<InstanceBusThread>(path, m_receiver,
+        EncodeIdentityFrame(QCoreApplication::applicationPid(), m_programFilePath), ConnectionLimits{m_deadlineMs, m_byteLimit});
+    if (const std::optional<QString> error = thread->startListening()) {
+        m_error = tr("Other instances cannot reach this one: %1").arg(*error);
         qCWarning(lcInstances).noquote() << m_error;
-        QMetaObject::invokeMethod(m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
-        m_server = nullptr;
-        m_thread->quit();
-        m_thread->wait();
-        m_thread.reset();
         return false;
     }
+    m_thread = std::move(thread);
     m_socketPath = path;
     m_error.clear();
     currentBus.store(this);

@@ -5,8 +5,7 @@
 
 #include <memory>
 
-class InstanceBusServer;
-class QThread;
+class InstanceBusThread;
 
 // The running instances of one program file find each other, and take commands from other
 // programs, over local sockets in a folder that only the user can open.
@@ -25,7 +24,8 @@ class InstanceBus : public QObject
     Q_OBJECT
 
 public:
-    // Takes part in the bus as programFilePath. receiver must outlive the bus.
+    // Takes part in the bus as programFilePath. receiver must live on the thread that makes the
+    // bus and outlive it.
     InstanceBus(const QString &programFilePath, QObject *receiver, QObject *parent = nullptr);
     ~InstanceBus() override;
 
@@ -74,8 +74,7 @@ private:
     QString m_error;
     int m_deadlineMs = kConnectionDeadlineMs;
     qint64 m_byteLimit = kConnectionByteLimit;
-    std::unique_ptr<QThread> m_thread;
-    InstanceBusServer *m_server = nullptr;
+    std::unique_ptr<InstanceBusThread> m_thread;
 };
 
 // The main window asks this when it is first shown: true when another instance of this program

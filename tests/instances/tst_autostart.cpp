@@ -4,10 +4,10 @@
 // user's entry is ever written or removed.
 
 #include "settings/Autostart.h"
+#include "SpawnedProcess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -42,14 +42,13 @@ QByteArray entryWithExec(const QByteArray &exec)
 }
 
 // desktop-file-validate's verdict; empty when it passes.
-QString validatorComplaint(const QString &fileName)
+QString validatorComplaint(const QString &fileName, const QString &outputFile)
 {
-    QProcess validator;
-    validator.setProcessChannelMode(QProcess::MergedChannels);
-    validator.start(u"desktop-file-validate"_s, {fileName});
-    if (!validator.waitForFinished(30000))
-        return u"desktop-file-validate did not finish"_s;
-    const QString output = QString::fromUtf8(validator.readAll());
+    SpawnedProcess validator(u"desktop-file-validate"_s, {fileName}, QProcessEnvironment::systemEnvironment(), outputFile);
+    if (!validator.started())
+        return u"desktop-file-validate did not start"_s;
+    validator.waitForEnd();
+    const QString output = QString::fromUtf8(validator.output());
     if (validator.exitCode() != 0 || output.contains(u"error"_s))
         return output.isEmpty() ? u"exit code %1"_s.arg(validator.exitCode()) : output;
     return QString();
@@ -180,7 +179,7 @@ void TestAutostart::execValue()
     QVERIFY(IsAutostartRegistered(path));
     if (QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty())
         QSKIP("desktop-file-validate is not installed (Debian package desktop-file-utils); the entry is not validated.");
-    const QString complaint = validatorComplaint(userEntry());
+    const QString complaint = validatorComplaint(userEntry(), m_dir->path() + u"/validator.txt"_s);
     QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
 }
 

@@ -11,14 +11,15 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QProcess>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <future>
 #include <memory>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -42,24 +43,39 @@ public:
         , m_closeAtOnce(closeAtOnce)
     {
     }
+    // Ended as the bus thread is, in ways the thread sanitizer can follow.
     ~FakePeer() override
     {
-        quit();
+        if (m_stop) {
+            QCoreApplication::postEvent(m_stopper, m_stop);
+            m_stopPosted.set_value();
+        }
+        if (m_ended.valid())
+            m_ended.wait();
         wait();
     }
     bool begin()
     {
+        std::future<QEvent *> listening = m_listening.get_future();
+        m_ended = m_endPromise.get_future();
         start();
-        m_ready.acquire();
-        return m_listening;
+        m_stop = listening.get();
+        return m_stop != nullptr;
     }
 
 protected:
     void run() override
     {
+        serve();
+        m_endPromise.set_value();
+    }
+
+private:
+    void serve()
+    {
         QLocalServer server;
         server.setSocketOptions(QLocalServer::UserAccessOption);
-        m_listening = server.listen(m_socketPath);
+        const bool listening = server.listen(m_socketPath);
         connect(&server, &QLocalServer::newConnection, &server, [&] {
             while (QLocalSocket *socket = server.nextPendingConnection()) {
                 socket->setParent(&server);
@@ -69,17 +85,49 @@ protected:
                     socket->disconnectFromServer();
             }
         });
-        m_ready.release();
-        if (m_listening)
-            exec();
+        if (!listening) {
+            m_listening.set_value(nullptr);
+            return;
+        }
+        Stopper stopper(m_stopPosted.get_future());
+        m_stopper = &stopper;
+        m_listening.set_value(new QEvent(Stopper::stopType()));
+        exec();
     }
 
-private:
+    class Stopper : public QObject
+    {
+    public:
+        explicit Stopper(std::future<void> posted) : m_posted(std::move(posted)) {}
+        static QEvent::Type stopType()
+        {
+            static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+            return type;
+        }
+
+    protected:
+        bool event(QEvent *event) override
+        {
+            if (event->type() != stopType())
+                return QObject::event(event);
+            m_posted.wait();
+            QThread::currentThread()->quit();
+            return true;
+        }
+
+    private:
+        std::future<void> m_posted;
+    };
+
     QString m_socketPath;
     QByteArray m_answer;
     bool m_closeAtOnce;
-    QSemaphore m_ready;
-    bool m_listening = false;
+    std::promise<QEvent *> m_listening;
+    std::promise<void> m_endPromise;
+    std::future<void> m_ended;
+    std::promise<void> m_stopPosted;
+    QObject *m_stopper = nullptr;
+    QEvent *m_stop = nullptr;
 };
 
 // Records the commands posted to it.
@@ -129,7 +177,6 @@ class TestInstanceBus : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -152,25 +199,25 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    QProcess m_live;       // a process that lives through the tests: its id belongs to no instance
-    qint64 m_deadPid = 0;  // the id of a process that has ended
+    qint64 m_livePid = 0; // a process that lives through the tests and is no instance
+    qint64 m_deadPid = 0; // an id that no process has
 };
 
 void TestInstanceBus::initTestCase()
 {
-    m_live.start(u"sleep"_s, {u"300"_s});
-    QVERIFY(m_live.waitForStarted());
-    QProcess ended;
-    ended.start(u"true"_s, {});
-    QVERIFY(ended.waitForStarted());
-    m_deadPid = ended.processId();
-    QVERIFY(ended.waitForFinished());
-}
-
-void TestInstanceBus::cleanupTestCase()
-{
-    m_live.kill();
-    m_live.waitForFinished();
+    // The process that started the test lives through it.
+    m_livePid = ::getppid();
+    QVERIFY(m_livePid > 1);
+    // A process id that no process has: the highest free one.
+    qint64 pidMax = 4194304;
+    QFile limit(u"/proc/sys/kernel/pid_max"_s);
+    if (limit.open(QIODevice::ReadOnly))
+        pidMax = limit.readAll().trimmed().toLongLong();
+    for (qint64 pid = pidMax - 1; pid > 1 && m_deadPid == 0; --pid) {
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            m_deadPid = pid;
+    }
+    QVERIFY(m_deadPid > 0);
 }
 
 void TestInstanceBus::init()
@@ -296,7 +343,7 @@ void TestInstanceBus::exactProgramPath()
     QFETCH(bool, closeAtOnce);
     QFETCH(int, found);
     const QString path = u"/opt/Lapsmith/lapsmith"_s;
-    const qint64 pid = m_live.processId();
+    const qint64 pid = m_livePid;
     QByteArray answer = rawAnswer;
     if (!answerPath.isEmpty()) {
         const QByteArray frame = EncodeIdentityFrame(answerPid == 1 ? pid : pid + 1, answerPath);
@@ -314,7 +361,7 @@ void TestInstanceBus::exactProgramPath()
 void TestInstanceBus::findOtherInstancesNeedsTheBus()
 {
     const QString self = QCoreApplication::applicationFilePath();
-    const qint64 pid = m_live.processId();
+    const qint64 pid = m_livePid;
     QVERIFY(!InstanceBus::socketFolder().isEmpty());
     FakePeer peer(socketFor(self, pid), EncodeIdentityFrame(pid, self), false);
     QVERIFY(peer.begin());
@@ -340,7 +387,7 @@ void TestInstanceBus::staleSockets()
     QVERIFY(!InstanceBus::socketFolder().isEmpty());
     const QString self = u"/opt/Lapsmith/lapsmith"_s;
     const QString other = u"/opt/Other/lapsmith"_s;
-    const qint64 live = m_live.processId();
+    const qint64 live = m_livePid;
     const QString deadOwn = socketFor(self, m_deadPid);
     const QString refusedOwn = socketFor(self, live);
     const QString deadOther = socketFor(other, m_deadPid);

@@ -5,11 +5,12 @@
 
 #include "app/CommandFrame.h"
 #include "app/RemoteCommands.h"
+#include "SpawnedProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,42 +30,31 @@ constexpr int kWaitMs = 30000; // generous: the machine may be loaded
 class Helper
 {
 public:
-    Helper(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+    Helper(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
+        const QString &outputFile)
+        : m_process(program, arguments, environment, outputFile)
     {
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program, arguments);
-    }
-    ~Helper()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(kWaitMs);
-        }
     }
 
-    QStringList lines()
-    {
-        m_output += m_process.readAllStandardOutput();
-        return QString::fromUtf8(m_output).split(u'\n', Qt::SkipEmptyParts);
-    }
+    QStringList lines() const { return QString::fromUtf8(m_process.output()).split(u'\n', Qt::SkipEmptyParts); }
     // The rest of the first line that begins with prefix, once it is there; null if the helper
     // ended or the wait ran out first.
     QString waitFor(const QString &prefix)
     {
         QString found;
         [[maybe_unused]] const bool done = QTest::qWaitFor([&] {
+            const bool ended = m_process.hasEnded(); // before reading: all it printed is there then
             for (const QString &line : lines()) {
                 if (line.startsWith(prefix)) {
                     found = line.mid(prefix.size());
                     return true;
                 }
             }
-            return m_process.state() == QProcess::NotRunning && m_process.bytesAvailable() == 0;
+            return ended;
         }, kWaitMs);
         return found;
     }
-    QStringList commands()
+    QStringList commands() const
     {
         QStringList result;
         for (const QString &line : lines()) {
@@ -75,17 +65,17 @@ public:
     }
     bool waitForCommands(int count)
     {
-        return QTest::qWaitFor([&] { return commands().size() >= count || !running(); }, kWaitMs)
+        return QTest::qWaitFor([&] { return commands().size() >= count || m_process.hasEnded(); }, kWaitMs)
             && commands().size() >= count;
     }
-    bool waitForEnd() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(kWaitMs); }
-    bool running() const { return m_process.state() == QProcess::Running; }
+    bool waitForEnd() { return QTest::qWaitFor([&] { return m_process.hasEnded(); }, kWaitMs); }
+    bool running() { return m_process.started() && !m_process.hasEnded(); }
     int exitCode() const { return m_process.exitCode(); }
-    qint64 pid() const { return m_process.processId(); }
+    qint64 pid() const { return m_process.pid(); }
+    void kill(int signal) { m_process.kill(signal); }
 
 private:
-    QProcess m_process;
-    QByteArray m_output;
+    SpawnedProcess m_process;
 };
 
 QString commandLine(int message, quint32 marker1 = RemoteMarker1, quint32 marker2 = RemoteMarker2)
@@ -129,7 +119,7 @@ private slots:
 private:
     std::unique_ptr<Helper> start(const QString &program, const QString &mode)
     {
-        return std::make_unique<Helper>(program, QStringList{mode}, m_environment);
+        return std::make_unique<Helper>(program, QStringList{mode}, m_environment, nextOutputFile());
     }
     std::unique_ptr<Helper> serve(const QString &program)
     {
@@ -139,13 +129,16 @@ private:
     }
     int found(const QString &program, const QString &mode = u"find"_s)
     {
-        Helper helper(program, {mode}, m_environment);
+        Helper helper(program, {mode}, m_environment, nextOutputFile());
         const QString n = helper.waitFor(u"found "_s);
         helper.waitForEnd();
         return n.isNull() ? -1 : n.toInt();
     }
 
+    QString nextOutputFile() { return m_dir->path() + u"/out-"_s + QString::number(++m_outputs); }
+
     std::unique_ptr<QTemporaryDir> m_dir;
+    int m_outputs = 0;
     QString m_program = QStringLiteral(LAPSMITH_INSTANCE_HELPER);
     QString m_copy;
     QString m_lastSocket;
@@ -317,7 +310,7 @@ void TestInstances::crashedInstanceIsCleared()
     const QString socket = m_lastSocket;
     QVERIFY(!socket.isEmpty());
     QVERIFY(crashed->waitFor(u"owns "_s) == u"1"_s);
-    ::kill(pid_t(crashed->pid()), SIGKILL);
+    crashed->kill(SIGKILL);
     QVERIFY(crashed->waitForEnd());
     QVERIFY(QFile::exists(socket));
 
