@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -42,6 +43,8 @@ private slots:
     void centring();
     void placementSaveAndRestore();
     void maximisedStoresOnlyItsState();
+    void storedSizeIsBoundToTheWorkArea_data();
+    void storedSizeIsBoundToTheWorkArea();
 };
 
 void TestMainLayout::buttonWidths_data()
@@ -361,6 +364,31 @@ void TestMainLayout::maximisedStoresOnlyItsState()
     f->showNormal();
     QTRY_VERIFY(!f->isMaximized());
     QCOMPARE(f->frameGeometry().topLeft(), normal.topLeft());
+}
+
+void TestMainLayout::storedSizeIsBoundToTheWorkArea_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::newRow("larger than every screen") << QSize(2000000000, 2000000000);
+    QTest::newRow("wider than every screen") << QSize(2000000000, 400);
+    QTest::newRow("taller than every screen") << QSize(500, 2000000000);
+}
+
+void TestMainLayout::storedSizeIsBoundToTheWorkArea()
+{
+    QFETCH(QSize, stored);
+    TMainFormFixture fx;
+    fx.writeFile("[Main]\r\nTMainFormTop=10\r\nTMainFormLeft=10\r\nTMainFormWidth=" + QByteArray::number(stored.width())
+                 + "\r\nTMainFormHeight=" + QByteArray::number(stored.height()) + "\r\nTMainFormState=0\r\n");
+    TMainForm *f = fx.start();
+    const QRect area = f->screen()->availableGeometry();
+    const QSize expected = stored.boundedTo(area.size());
+    QTRY_COMPARE(f->frameGeometry().size(), expected);
+    QVERIFY(area.contains(f->frameGeometry()));
+    // What is stored again is the bound size.
+    f->tmrLasySaveOptionsTimer();
+    QVERIFY(fx.fileBytes().contains("TMainFormWidth=" + QByteArray::number(expected.width()) + "\r\n"));
+    QVERIFY(fx.fileBytes().contains("TMainFormHeight=" + QByteArray::number(expected.height()) + "\r\n"));
 }
 
 QTEST_MAIN(TestMainLayout)

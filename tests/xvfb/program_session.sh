@@ -45,11 +45,12 @@ sleep 2.2
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 || true
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 ! kill -0 "$app" 2>/dev/null; check "closing the window ends the program" $?
+stop_program "$app"
 app=""
 grep -q 'IsStopped=0' "$work/Data.ini"; check "a running stopwatch is saved as running" $?
 sleep 3
 start_program
-wait_title '^00:00:0[5-9] - Lapsmith$' 4; check "started again, the closed time is counted ($(title))" $?
+wait_title '^00:00:0[5-9] - Lapsmith$' 4; r=$?; check "started again, the closed time is counted ($(title))" $r
 key F4
 # Ended by the system (log-out): the state is saved on the way out, the new lap included,
 # before its own one-second save would have run.
