@@ -15,30 +15,8 @@ TOrvantaForm::TOrvantaForm(QWidget *parent, Qt::WindowFlags flags)
 
 void TOrvantaForm::ApplyLanguage()
 {
-    // The font's character set of the language: here, which script's fonts come first.
-    QStringList preferred;
-    switch (LangId) {
-    case 4:
-    case 1028:
-        preferred = {u"Noto Sans CJK TC"_s, u"AR PL UMing TW"_s};
-        break;
-    case 17:
-    case 1041:
-        preferred = {u"Noto Sans CJK JP"_s, u"IPAGothic"_s};
-        break;
-    case 2052:
-        preferred = {u"Noto Sans CJK SC"_s, u"WenQuanYi Zen Hei"_s};
-        break;
-    default:
-        break;
-    }
-    QFont f = font();
-    QStringList families{f.family()};
-    families += preferred;
-    if (f.families() != families) {
-        f.setFamilies(families);
-        setFont(f);
-    }
+    // The font needs no character set of the language: the toolkit takes the glyphs of any
+    // script from the fonts that have them.
 }
 
 bool accessKeysAutomatic()

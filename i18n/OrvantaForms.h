@@ -14,8 +14,7 @@ class TOrvantaForm : public QMainWindow
 public:
     explicit TOrvantaForm(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
 
-    // Puts the current language on the window; overrides call the base first. The base gives the
-    // window's font the script of the language (Chinese and Japanese fonts for those languages).
+    // Puts the current language on the window; overrides call the base first.
     virtual void ApplyLanguage();
 };
 

@@ -37,6 +37,8 @@ private slots:
     void saveFailureIsReportedOncePerSave();
     void deletingALapIsSavedAtDestruction();
     void optionsSavedAtDestructionAfterAMove();
+    void webActionsOpenTheirPages_data();
+    void webActionsOpenTheirPages();
 
 private:
     static QString state(TMainForm *f);
@@ -44,6 +46,28 @@ private:
 };
 
 // The enabled actions and the two buttons, as one text: "Start Stop Lap Reset | caption colour | bound".
+void TestMainForm::webActionsOpenTheirPages_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("web site") << u"actWWW"_s << u"https://www.orvanta.com/"_s;
+    QTest::newRow("help") << u"actHelp"_s << u"https://www.orvanta.com/online.html"_s;
+    QTest::newRow("donate") << u"actDonate"_s << u"https://www.orvanta.com/donate.html"_s;
+    QTest::newRow("other product") << u"actChimewick"_s << u"https://www.chimewick.com/advanced-stopwatch/"_s;
+}
+
+void TestMainForm::webActionsOpenTheirPages()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, page);
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->session()->start();
+    f->findChild<QAction *>(action)->trigger();
+    QCOMPARE(fx.opened, QStringList{page});
+    QVERIFY(f->session()->isRunning()); // the stopwatch is not touched
+}
+
 QString TestMainForm::state(TMainForm *f)
 {
     QStringList parts;

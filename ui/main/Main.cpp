@@ -10,6 +10,8 @@
 #include "settings/StartupState.h"
 #include "stopwatch/TimerThread.h"
 #include "ui/main/AppActions.h"
+#include "ui/main/HintTracker.h"
+#include "ui/floating/Floating.h"
 #include "stopwatch/TimeText.h"
 #include "ui/main/ActionButton.h"
 #include "ui/main/LapListView.h"
@@ -33,6 +35,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+
+using namespace Qt::StringLiterals;
 
 TMainForm *MainForm = nullptr;
 
@@ -103,10 +107,11 @@ void TMainForm::createActions()
     connect(actPrint, &QAction::triggered, this, &TMainForm::actPrintExecute);
     connect(actFullscreen, &QAction::triggered, this, &TMainForm::actFullscreenExecute);
     // The web pages of the product.
-    connect(actWWW, &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + QStringLiteral("lapsmith/")); });
-    connect(actHelp, &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + QStringLiteral("lapsmith/help/")); });
-    connect(actDonate, &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + QStringLiteral("donate/")); });
-    connect(actChimewick, &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + QStringLiteral("chimewick/")); });
+    connect(actWWW, &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot()); });
+    connect(actHelp, &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + u"online.html"_s); });
+    connect(actDonate, &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + u"donate.html"_s); });
+    connect(actChimewick, &QAction::triggered, this,
+            [] { OpenDocument(OtherProductSiteRoot() + u"advanced-stopwatch/"_s); });
     // Running at log-in is not offered yet; the menu item shows where it will be.
     actAutostart->setEnabled(false);
 
@@ -122,14 +127,13 @@ void TMainForm::createActions()
     miStayOnTop->setObjectName(QStringLiteral("miStayOnTop"));
     miStayOnTop->setCheckable(true);
     connect(miStayOnTop, &QAction::triggered, this, &TMainForm::miStayOnTopClick);
-    // The floating window is not there yet; the stored choice is kept as it is.
-    miShowFloatingWindow->setEnabled(false);
 }
 
 void TMainForm::createMenus()
 {
     QMenuBar *bar = menuBar();
     miFile = bar->addMenu(QStringLiteral("File"));
+    miFile->setObjectName(QStringLiteral("miFile"));
     miFile->addAction(actCopy);
     miFile->addSeparator();
     miFile->addAction(actSave);
@@ -140,6 +144,7 @@ void TMainForm::createMenus()
     miFile->addAction(actExit);
 
     miStopwatch = bar->addMenu(QStringLiteral("Stopwatch"));
+    miStopwatch->setObjectName(QStringLiteral("miStopwatch"));
     miStopwatch->addAction(actStart);
     miStopwatch->addAction(actStop);
     miStopwatch->addSeparator();
@@ -149,6 +154,7 @@ void TMainForm::createMenus()
     miStopwatch->addAction(actDelete);
 
     miOptions = bar->addMenu(QStringLiteral("Options"));
+    miOptions->setObjectName(QStringLiteral("miOptions"));
     miOptions->addAction(actAutostart);
     miOptions->addSeparator();
     miOptions->addAction(miMetronomeOn);
@@ -157,8 +163,11 @@ void TMainForm::createMenus()
     miOptions->addAction(actFullscreen);
     miOptions->addSeparator();
     miLanguage = miOptions->addMenu(QStringLiteral("Language"));
+    miLanguage->setObjectName(QStringLiteral("miLanguage"));
+
 
     miHelps = bar->addMenu(QStringLiteral("Help"));
+    miHelps->setObjectName(QStringLiteral("miHelps"));
     miHelps->addAction(actHelp);
     miHelps->addSeparator();
     miHelps->addAction(actWWW);
@@ -167,6 +176,7 @@ void TMainForm::createMenus()
     miHelps->addAction(actDonate);
 
     pmMain = new QMenu(this);
+    pmMain->setObjectName(QStringLiteral("pmMain"));
     pmMain->addAction(actDelete);
 }
 
@@ -187,6 +197,8 @@ void TMainForm::createToolBar()
         button->setAutoRaise(true);
         button->setToolButtonStyle(caption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
         tbrMain->addWidget(button);
+        // The tool buttons are named after their actions: actCopy's is tbCopy.
+        button->setObjectName(u"tb"_s + action->objectName().mid(3));
         return button;
     };
     tbCopy = addButton(actCopy, true);
@@ -213,19 +225,23 @@ void TMainForm::createPanels()
     pnlTop = new TTimePanel(spltMain);
     pnlTop->setObjectName(QStringLiteral("pnlTop"));
     lblTimeLap = new TTimeLabel(pnlTop);
+    lblTimeLap->setObjectName(QStringLiteral("lblTimeLap"));
     lblTimeLap->setFont(tahoma(12, true));
     lblTimeLap->setForegroundRole(QPalette::PlaceholderText);
     lblTimeLap->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     lblTime = new TTimeLabel(pnlTop);
+    lblTime->setObjectName(QStringLiteral("lblTime"));
     lblTime->setFont(tahoma(36, true));
     lblTime->setAlignment(Qt::AlignCenter);
     btnStart = new QPushButton(QStringLiteral("Start"), pnlTop);
+    btnStart->setObjectName(QStringLiteral("btnStart"));
     btnStart->setFont(tahoma(12, true));
     btnStart->setFocusPolicy(Qt::TabFocus);
     QPalette startPalette = btnStart->palette();
     startPalette.setColor(QPalette::ButtonText, QColor(0x00, 0x80, 0x00));
     btnStart->setPalette(startPalette);
     btnReset = new TActionButton(pnlTop);
+    btnReset->setObjectName(QStringLiteral("btnReset"));
     btnReset->setFont(tahoma(12, true));
     btnReset->setFocusPolicy(Qt::TabFocus);
     btnReset->setAction(actReset);
@@ -267,10 +283,12 @@ void TMainForm::createPanels()
 void TMainForm::createTimers()
 {
     tmrRecheckAfterShow = new QTimer(this);
+    tmrRecheckAfterShow->setObjectName(QStringLiteral("tmrRecheckAfterShow"));
     tmrRecheckAfterShow->setInterval(50);
     tmrRecheckAfterShow->setSingleShot(true);
     connect(tmrRecheckAfterShow, &QTimer::timeout, this, &TMainForm::tmrRecheckAfterShowTimer);
     tmrLasySaveOptions = new QTimer(this);
+    tmrLasySaveOptions->setObjectName(QStringLiteral("tmrLasySaveOptions"));
     tmrLasySaveOptions->setInterval(5000);
     tmrLasySaveOptions->setSingleShot(true);
     connect(tmrLasySaveOptions, &QTimer::timeout, this, &TMainForm::tmrLasySaveOptionsTimer);
@@ -290,6 +308,7 @@ void TMainForm::FormCreate()
     m_session->setStore(AppIni);
     connectSession();
 
+    buildLanguageMenu();
     m_session->reset();
 
     OrvantaTheme = MakeOrvantaTheme(IsWin8OrLater(), palette().color(QPalette::Base));
@@ -298,6 +317,17 @@ void TMainForm::FormCreate()
     QPalette framePalette = shpAlarmView->palette();
     framePalette.setColor(QPalette::Window, OrvantaTheme.selected.line);
     shpAlarmView->setPalette(framePalette);
+
+    // The hints of both windows show in the program's own tooltip.
+    m_hints = new HintTracker(this);
+    m_floating = std::make_unique<FloatingWindow>(m_session, m_actions);
+    connect(m_floating.get(), &FloatingWindow::digitsChanged, this, &TMainForm::ChooseRefreshInterval);
+    connect(m_floating.get(), &FloatingWindow::openMainRequested, this, &TMainForm::bringToFront);
+    connect(m_floating.get(), &FloatingWindow::closedByUser, this, [this] {
+        miShowFloatingWindow->setChecked(false);
+        RestartOptionsSave();
+    });
+    miShowFloatingWindow->setEnabled(true);
 
     UpdateActions();
     if (AppIni) {
@@ -318,8 +348,17 @@ void TMainForm::setLapsPaneHeight(int height)
     spltMain->setSizes({total - height, height});
 }
 
+void TMainForm::bringToFront()
+{
+    if (!isVisible())
+        show();
+    BringWindowToFront(this);
+}
+
 void TMainForm::FormShow()
 {
+    if (miShowFloatingWindow->isChecked() && m_floating)
+        m_floating->show();
     if (QWindow *window = windowHandle())
         connect(window, &QWindow::screenChanged, this, [this] { ApplySystemSettings(); });
     // The splitter has its real height only now; the stored pane height can be applied exactly.
@@ -358,15 +397,7 @@ void TMainForm::FormDestroy()
     // The refresh loop ends, and the last state is on disk, before anything of the window goes away.
     m_session->shutdown();
     tmrLasySaveOptionsTimer();
-}
-
-void TMainForm::ApplyLanguage()
-{
-    TOrvantaForm::ApplyLanguage();
-    m_lapPrefix = actLap->text() + u' ';
-    if (lbAlarmView)
-        lbAlarmView->setLapPrefix(m_lapPrefix);
-    setWindowTitle(ProductName() + u' ' + AppVersion());
+    m_floating.reset();
 }
 
 void TMainForm::ApplySystemSettings()
@@ -465,8 +496,11 @@ void TMainForm::changeEvent(QEvent *event)
 
 void TMainForm::FormDeactivate()
 {
-    if (QGuiApplication::screens().size() == 1)
+    if (QGuiApplication::screens().size() == 1) {
         SetFullScreen(false);
+        if (m_floating)
+            m_floating->setFullScreen(false);
+    }
 }
 
 bool TMainForm::FormKeyDown(int key)

@@ -12,6 +12,8 @@
 #include <memory>
 
 class AppActions;
+class FloatingWindow;
+class HintTracker;
 class QAction;
 class QMenu;
 class QPushButton;
@@ -97,6 +99,7 @@ public:
     double displayScale() const { return m_scale; }
     TTimerThread *refreshThread() const { return m_session->refreshThread(); }
     TMetronome *metronome() const { return m_metronome.get(); }
+    FloatingWindow *floatingWindow() const { return m_floating.get(); }
 
     // The window's parts, by the names the program uses for them.
     QAction *actEdit = nullptr;
@@ -175,10 +178,15 @@ private:
     void onLapAdded();
     void tmrRecheckAfterShowTimer();
     void setLapsPaneHeight(int height);
+    void buildLanguageMenu();
+    void bringToFront();
+    void onLanguageChosen(QAction *item);
 
     StopwatchSession *m_session = nullptr;
     AppActions *m_actions = nullptr;
     std::unique_ptr<TMetronome> m_metronome;
+    std::unique_ptr<FloatingWindow> m_floating;
+    HintTracker *m_hints = nullptr;
     QString m_lapPrefix = QStringLiteral("Lap ");
     double m_scale = 1.0;
     bool m_shown = false;

@@ -6,6 +6,7 @@
 #include "settings/AppIniClass.h"
 #include "settings/FormPlacement.h"
 #include "common/OrvantaLibGui.h"
+#include "ui/floating/Floating.h"
 #include "ui/main/ActionButton.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/TimeLabel.h"
@@ -85,7 +86,7 @@ void TMainForm::pnlTopResize()
 void TMainForm::ChooseRefreshInterval()
 {
     const int main = lblTime->font().pointSize();
-    const int floating = 0; // the floating window's digits, once it is shown
+    const int floating = m_floating ? m_floating->digitPointSize() : 0;
     if (main > 100 || floating > 100)
         m_session->setRefreshInterval(60);
     else if (main > 50 || floating > 50)
@@ -207,6 +208,9 @@ void TMainForm::miStayOnTopClick()
 
 void TMainForm::miShowFloatingWindowClick()
 {
+    // The item's tick has flipped with the click.
+    if (m_floating)
+        m_floating->setVisible(miShowFloatingWindow->isChecked());
     RestartOptionsSave();
 }
 

@@ -1,0 +1,112 @@
+#include "MainFormFixture.h"
+
+#include "ui/floating/Floating.h"
+#include "ui/main/TimeLabel.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMouseEvent>
+
+using namespace Qt::StringLiterals;
+
+// The floating window as the main window drives it: the menu toggle, closing it, the refresh
+// pause and a click bringing the main window forward.
+class TestMainFloating : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void menuToggleShowsAndHides();
+    void closingUnticksAndIsStored();
+    void refreshPauseFollowsTheLargerDigits();
+    void storedOptionShowsItAtStart();
+    void timeFollowsTheSession();
+    void plainClickShowsTheMainWindow();
+
+private:
+    static QAction *toggle(TMainForm *f) { return f->findChild<QAction *>(u"miShowFloatingWindow"_s); }
+};
+
+void TestMainFloating::menuToggleShowsAndHides()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    FloatingWindow *floating = f->floatingWindow();
+    QVERIFY(floating && !floating->isVisible());
+    QVERIFY(toggle(f)->isEnabled());
+    toggle(f)->trigger();
+    QVERIFY(toggle(f)->isChecked());
+    QVERIFY(floating->isVisible());
+    toggle(f)->trigger();
+    QVERIFY(!floating->isVisible());
+}
+
+void TestMainFloating::closingUnticksAndIsStored()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    toggle(f)->trigger();
+    f->tmrLasySaveOptionsTimer();
+    QVERIFY(fx.fileBytes().contains("ShowFloatingWindow=1\r\n"));
+    f->floatingWindow()->close();
+    QVERIFY(!f->floatingWindow()->isVisible());
+    QVERIFY(!toggle(f)->isChecked());
+    f->tmrLasySaveOptionsTimer();
+    QVERIFY(fx.fileBytes().contains("ShowFloatingWindow=0\r\n"));
+}
+
+void TestMainFloating::refreshPauseFollowsTheLargerDigits()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    f->resize(420, 400); // small digits in the main window
+    QTRY_COMPARE(f->refreshInterval(), 10);
+    toggle(f)->trigger();
+    f->floatingWindow()->resize(1400, 500);
+    QVERIFY(f->floatingWindow()->digitPointSize() > 100);
+    QCOMPARE(f->refreshInterval(), 60);
+    toggle(f)->trigger(); // hidden: only the main window's digits count again
+    QCOMPARE(f->refreshInterval(), 10);
+}
+
+void TestMainFloating::storedOptionShowsItAtStart()
+{
+    TMainFormFixture fx;
+    fx.writeFile("\xEF\xBB\xBF[Main]\r\nShowFloatingWindow=1\r\n");
+    TMainForm *f = fx.start();
+    QVERIFY(toggle(f)->isChecked());
+    QTRY_VERIFY(f->floatingWindow()->isVisible());
+}
+
+void TestMainFloating::timeFollowsTheSession()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    toggle(f)->trigger();
+    auto *label = f->floatingWindow()->findChild<TTimeLabel *>(u"lblTime"_s);
+    f->session()->start();
+    fx.clock.advanceMSecs(2340);
+    QTRY_COMPARE(label->text(), u"00:00:02.34"_s);
+    f->session()->reset();
+    QCOMPARE(label->text(), u"00:00:00.00"_s);
+}
+
+void TestMainFloating::plainClickShowsTheMainWindow()
+{
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    toggle(f)->trigger();
+    f->hide();
+    FloatingWindow *floating = f->floatingWindow();
+    const QPoint p = floating->mapToGlobal(QPoint(200, 60));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(200, 60), QPointF(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(200, 60), QPointF(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(floating, &press);
+    QCoreApplication::sendEvent(floating, &release);
+    QVERIFY(f->isVisible());
+}
+
+QTEST_MAIN(TestMainFloating)
+#include "tst_mainfloating.moc"
