@@ -117,13 +117,13 @@ private:
     QEvent *m_wakeUp;              // guarded by m_mutex; null while one is posted
 };
 
-// One connection to this instance: the identity goes out at once, command frames come in.
 struct ConnectionLimits
 {
     int deadlineMs;
     qint64 byteLimit;
 };
 
+// One connection to this instance: the identity goes out at once, command frames come in.
 class BusConnection : public QObject
 {
 public:
