@@ -99,8 +99,8 @@ int main(int argc, char **argv)
         form->actLoadExecute();
         QCoreApplication::processEvents(); // the lap list paints its visible rows
         loads.push_back(elapsedMs(timer));
-        if (form->lbAlarmView->count() != LapCount || form->stopwatch().Laps.size() != LapCount) {
-            std::fprintf(stderr, "load gave %d rows\n", form->lbAlarmView->count());
+        if (form->findChild<TLapListView *>(QStringLiteral("lbAlarmView"))->count() != LapCount || form->stopwatch().Laps.size() != LapCount) {
+            std::fprintf(stderr, "load gave %d rows\n", form->findChild<TLapListView *>(QStringLiteral("lbAlarmView"))->count());
             return 1;
         }
 

@@ -17,6 +17,17 @@
 
 #include <memory>
 
+// A part of a window by the name the program gives it ("lblTime", "actStart"); a missing part
+// fails the test at once.
+template <typename T>
+T *part(const QObject *window, const char *name)
+{
+    T *found = window->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("the window has no part named %s", name);
+    return found;
+}
+
 class TMainFormFixture
 {
 public:

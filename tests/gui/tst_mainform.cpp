@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QFileInfo>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +38,7 @@ private slots:
     void saveFailureIsReportedOncePerSave();
     void deletingALapIsSavedAtDestruction();
     void optionsSavedAtDestructionAfterAMove();
+    void autostartItemFollowsTheEntry();
     void webActionsOpenTheirPages_data();
     void webActionsOpenTheirPages();
 
@@ -46,6 +48,28 @@ private:
 };
 
 // The enabled actions and the two buttons, as one text: "Start Stop Lap Reset | caption colour | bound".
+// The run-at-log-in item adds and removes the user's entry, and its tick says whether there is one.
+void TestMainForm::autostartItemFollowsTheEntry()
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(config.filePath(u"none"_s)));
+    const QString entry = config.filePath(u"autostart/Lapsmith.desktop"_s);
+    TMainFormFixture fx;
+    TMainForm *f = fx.start();
+    QAction *item = part<QAction>(f, "actAutostart");
+    QVERIFY(item->isCheckable());
+    QVERIFY(!item->isChecked());
+    item->trigger();
+    QVERIFY(item->isChecked());
+    QVERIFY(QFileInfo::exists(entry));
+    item->trigger();
+    QVERIFY(!item->isChecked());
+    QVERIFY(!QFileInfo::exists(entry));
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CONFIG_DIRS");
+}
+
 void TestMainForm::webActionsOpenTheirPages_data()
 {
     QTest::addColumn<QString>("action");
@@ -71,11 +95,11 @@ void TestMainForm::webActionsOpenTheirPages()
 QString TestMainForm::state(TMainForm *f)
 {
     QStringList parts;
-    for (QAction *a : {f->actStart, f->actStop, f->actLap, f->actReset})
+    for (QAction *a : {part<QAction>(f, "actStart"), part<QAction>(f, "actStop"), part<QAction>(f, "actLap"), part<QAction>(f, "actReset")})
         parts << (a->isEnabled() ? a->text() : u"-"_s);
-    const QColor colour = f->btnStart->palette().color(QPalette::ButtonText);
-    parts << u"|"_s << f->btnStart->text() << (colour == QColor(Qt::red) ? u"red"_s : u"green"_s) << u"|"_s
-          << f->btnReset->action()->text();
+    const QColor colour = part<QPushButton>(f, "btnStart")->palette().color(QPalette::ButtonText);
+    parts << u"|"_s << part<QPushButton>(f, "btnStart")->text() << (colour == QColor(Qt::red) ? u"red"_s : u"green"_s) << u"|"_s
+          << part<TActionButton>(f, "btnReset")->action()->text();
     return parts.join(u' ');
 }
 
@@ -95,10 +119,10 @@ void TestMainForm::firstStartIsClear()
     QCOMPARE(f->lapTimeText(), u"00:00:00.00"_s);
     QCOMPARE(state(f), u"Start - - - | Start green | Reset"_s);
     QVERIFY(f->stopwatch().IsClear);
-    QVERIFY(!f->miMetronomeOn->isChecked());
+    QVERIFY(!part<QAction>(f, "miMetronomeOn")->isChecked());
     QVERIFY(!f->isStayOnTop());
-    QCOMPARE(f->lbAlarmView->count(), 0);
-    QCOMPARE(f->lbAlarmView->itemHeight(), 36);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 0);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->itemHeight(), 36);
     QVERIFY(fx.errors.isEmpty());
 }
 
@@ -112,48 +136,48 @@ void TestMainForm::stateTable()
         QVERIFY2(f->stopwatch().IsClear || f->stopwatch().lapStartMatchesLastSplit(),
                  qPrintable(QString::number(f->stopwatch().StartTimeLap - f->stopwatch().StartTime, 'g', 17) + u' '
                             + QString::number(f->stopwatch().Laps.value(f->stopwatch().Laps.size() - 1), 'g', 17)));
-        QCOMPARE(f->lbAlarmView->count(), int(f->stopwatch().Laps.size()));
-        QCOMPARE(f->stopwatch().isRunning(), !f->actStart->isEnabled());
+        QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), int(f->stopwatch().Laps.size()));
+        QCOMPARE(f->stopwatch().isRunning(), !part<QAction>(f, "actStart")->isEnabled());
     };
-    f->actStop->trigger(); // nothing to stop
-    f->actLapExecute();  // nothing to lap
-    f->actResetExecute(); // clear again
+    part<QAction>(f, "actStop")->trigger(); // nothing to stop
+    f->session()->lap();  // nothing to lap
+    f->session()->reset(); // clear again
     check(u"Start - - - | Start green | Reset"_s);
 
-    f->StartStopwatch();
+    f->session()->start();
     check(u"- Stop Lap - | Stop red | Lap"_s);
     const TDateTime startTime = f->stopwatch().StartTime;
     fx.clock.advanceMSecs(1000);
-    f->StartStopwatch(); // already running: nothing changes
+    f->session()->start(); // already running: nothing changes
     QCOMPARE(f->stopwatch().StartTime, startTime);
 
     fx.clock.advanceMSecs(9000);
-    f->actLapExecute();
+    f->session()->lap();
     check(u"- Stop Lap - | Stop red | Lap"_s);
-    QCOMPARE(f->lbAlarmView->itemIndex(), 0);
-    QVERIFY(f->actDelete->isEnabled());
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->itemIndex(), 0);
+    QVERIFY(part<QAction>(f, "actDelete")->isEnabled());
 
     fx.clock.advanceMSecs(2000);
     runUpdates(f);
-    f->StopStopwatch();
+    f->session()->stop();
     check(u"Start - - Reset | Start green | Reset"_s);
     QCOMPARE(f->timeText(), u"00:00:12.00"_s);
     QCOMPARE(f->stopwatch().StopTime, f->stopwatch().CurrentTime.load());
 
     fx.clock.advanceMSecs(60000);
-    f->btnStart->click(); // resumes
+    part<QPushButton>(f, "btnStart")->click(); // resumes
     check(u"- Stop Lap - | Stop red | Lap"_s);
     fx.clock.advanceMSecs(3000);
     runUpdates(f);
     QCOMPARE(f->timeText(), u"00:00:15.00"_s);
     QCOMPARE(f->lapTimeText(), u"00:00:05.00"_s);
-    f->btnStart->click(); // stops
-    f->btnReset->click(); // bound to Reset while stopped
+    part<QPushButton>(f, "btnStart")->click(); // stops
+    part<TActionButton>(f, "btnReset")->click(); // bound to Reset while stopped
     check(u"Start - - - | Start green | Reset"_s);
     QVERIFY(f->stopwatch().IsClear);
     QCOMPARE(f->timeText(), u"00:00:00.00"_s);
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
-    QVERIFY(!f->actDelete->isEnabled());
+    QVERIFY(!part<QAction>(f, "actDelete")->isEnabled());
 }
 
 void TestMainForm::keysDriveTheStopwatch_data()
@@ -190,7 +214,7 @@ void TestMainForm::titleFollowsTheSeconds()
 {
     TMainFormFixture fx;
     TMainForm *f = fx.start();
-    f->StartStopwatch();
+    f->session()->start();
     fx.clock.advanceMSecs(400);
     runUpdates(f);
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s); // the first second of a fresh run
@@ -200,8 +224,8 @@ void TestMainForm::titleFollowsTheSeconds()
     fx.clock.advanceMSecs(59000);
     runUpdates(f);
     QCOMPARE(f->windowTitle(), u"00:01:00 - Lapsmith"_s);
-    f->StopStopwatch();
-    f->actResetExecute();
+    f->session()->stop();
+    f->session()->reset();
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
 }
 
@@ -209,11 +233,11 @@ void TestMainForm::metronomeTicksOncePerSecond()
 {
     TMainFormFixture fx;
     TMainForm *f = fx.start();
-    f->StartStopwatch();
+    f->session()->start();
     fx.clock.advanceMSecs(1500);
     runUpdates(f);
     // Switched on in the middle of a second: no tick for the second in progress.
-    f->miMetronomeOn->trigger();
+    part<QAction>(f, "miMetronomeOn")->trigger();
     QVERIFY(fx.fileBytes().contains("MetronomeOn=1"));
     runUpdates(f);
     QCOMPARE(f->metronome()->tickCount(), 0);
@@ -223,7 +247,7 @@ void TestMainForm::metronomeTicksOncePerSecond()
         runUpdates(f);
         QCOMPARE(f->metronome()->tickCount(), second);
     }
-    f->StopStopwatch();
+    f->session()->stop();
     fx.clock.advanceMSecs(5000);
     QTest::qWait(50);
     QCOMPARE(f->metronome()->tickCount(), 3);
@@ -233,13 +257,13 @@ void TestMainForm::resetWhileRunningStopsFirst()
 {
     TMainFormFixture fx;
     TMainForm *f = fx.start();
-    f->StartStopwatch();
+    f->session()->start();
     fx.clock.advanceMSecs(5000);
-    f->actLapExecute();
+    f->session()->lap();
     runUpdates(f);
-    f->actResetExecute();
+    f->session()->reset();
     QCOMPARE(state(f), u"Start - - - | Start green | Reset"_s);
-    QCOMPARE(f->lbAlarmView->count(), 0);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 0);
     // No display update from before the stop may overwrite the cleared labels.
     QTest::qWait(50);
     QCOMPARE(f->timeText(), u"00:00:00.00"_s);
@@ -274,7 +298,7 @@ void TestMainForm::remoteCommands()
     TMainFormFixture fx;
     TMainForm *f = fx.start();
     if (running)
-        f->StartStopwatch();
+        f->session()->start();
     fx.clock.advanceMSecs(5000);
     for (int message : messages) {
         if (markers)
@@ -296,7 +320,7 @@ void TestMainForm::runningStateResumesWithTheClosedTime()
 {
     TMainFormFixture fx;
     TMainForm *f = fx.start();
-    f->StartStopwatch();
+    f->session()->start();
     fx.clock.advanceMSecs(10000);
     fx.stop();
     QVERIFY(fx.fileBytes().contains("IsStopped=0"));
@@ -317,10 +341,10 @@ void TestMainForm::stoppedStateKeepsItsFrozenTime()
 {
     TMainFormFixture fx;
     TMainForm *f = fx.start();
-    f->StartStopwatch();
+    f->session()->start();
     fx.clock.advanceMSecs(5120);
     runUpdates(f);
-    f->StopStopwatch();
+    f->session()->stop();
     const QString frozen = f->timeText();
     fx.stop();
 
@@ -330,7 +354,7 @@ void TestMainForm::stoppedStateKeepsItsFrozenTime()
     QCOMPARE(f->windowTitle(), u"00:00:05 - Lapsmith"_s);
     QCOMPARE(state(f), u"Start - - Reset | Start green | Reset"_s);
     fx.clock.advanceMSecs(1000);
-    f->StartStopwatch();
+    f->session()->start();
     fx.clock.advanceMSecs(1000);
     runUpdates(f);
     QCOMPARE(f->timeText(), u"00:00:06.12"_s);
@@ -340,18 +364,18 @@ void TestMainForm::lapsComeBackNewestFirst()
 {
     TMainFormFixture fx;
     TMainForm *f = fx.start();
-    f->StartStopwatch();
+    f->session()->start();
     for (int i = 0; i < 3; ++i) {
         fx.clock.advanceMSecs(10000);
-        f->actLapExecute();
+        f->session()->lap();
     }
     fx.clock.advanceMSecs(4000);
     fx.stop();
 
     f = fx.start();
-    QCOMPARE(f->lbAlarmView->count(), 3);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 3);
     QCOMPARE(f->stopwatch().Laps.size(), 3);
-    QCOMPARE(TLapListView::LapRowTexts(f->stopwatch().Laps, f->lbAlarmView->LapIndexOfRow(0), f->LapPrefix()).label,
+    QCOMPARE(TLapListView::LapRowTexts(f->stopwatch().Laps, part<TLapListView>(f, "lbAlarmView")->LapIndexOfRow(0), f->LapPrefix()).label,
              u"Lap 3"_s);
     runUpdates(f);
     QCOMPARE(f->lapTimeText(), u"00:00:04.00"_s); // the current lap goes on from the last lap
@@ -373,7 +397,7 @@ void TestMainForm::damagedFileGivesClear()
     fx.writeFile(bytes);
     TMainForm *f = fx.start();
     QCOMPARE(state(f), u"Start - - - | Start green | Reset"_s);
-    QCOMPARE(f->lbAlarmView->count(), 0);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 0);
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
     QVERIFY(fx.errors.isEmpty());
 }
@@ -394,7 +418,7 @@ void TestMainForm::wrongLapCountKeepsStoredLaps()
     fx.writeFile("[Main]\r\nStartTime=46013.4\r\nStartTimeLap=46013.45\r\nStopTime=46013.5\r\nIsClear=0\r\n"
                  "IsStopped=1\r\nLapsCount=" + count + "\r\nLap0=0.01\r\nLap1=0.03\r\nLap2=0.05\r\n");
     TMainForm *f = fx.start();
-    QCOMPARE(f->lbAlarmView->count(), rows);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), rows);
     QCOMPARE(f->stopwatch().Laps.size(), rows);
     // The laps that are stored come back in their places; the missing ones hold the clock value.
     QCOMPARE(f->stopwatch().Laps.mid(0, 3), QList<TDateTime>({0.01, 0.03, 0.05}));
@@ -413,9 +437,9 @@ void TestMainForm::saveFailureIsReportedOncePerSave()
         *error = u"Cannot write file \"Data.ini\": No space left on device"_s;
         return false;
     });
-    f->StartStopwatch();
+    f->session()->start();
     fx.clock.advanceMSecs(2000);
-    f->actLapExecute();
+    f->session()->lap();
     f->session()->saveState(true); // as the save timer does
     f->session()->waitForSaves();
     QCOMPARE(writes, 1);
@@ -429,14 +453,14 @@ void TestMainForm::deletingALapIsSavedAtDestruction()
 {
     TMainFormFixture fx;
     TMainForm *f = fx.start();
-    f->StartStopwatch();
+    f->session()->start();
     fx.clock.advanceMSecs(10000);
-    f->actLapExecute();
+    f->session()->lap();
     fx.clock.advanceMSecs(15000);
-    f->actLapExecute();
-    f->StopStopwatch();
+    f->session()->lap();
+    f->session()->stop();
     f->session()->saveState(true);
-    f->lbAlarmView->setItemIndex(0);
+    part<TLapListView>(f, "lbAlarmView")->setItemIndex(0);
     f->actDeleteExecute();
     QVERIFY(!f->session()->saveTimer()->isActive()); // a deletion schedules no save of its own
     fx.stop();

@@ -93,7 +93,7 @@ void TestMainLanguage::menuListsTheLanguagesAndSwitchesBothWindows()
     QCOMPARE(LangId, 7);
     QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), u"Datei"_s);
     QCOMPARE(f->LapPrefix(), u"Runde "_s);
-    QCOMPARE(f->lbAlarmView->lapPrefix(), u"Runde "_s);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->lapPrefix(), u"Runde "_s);
     // The floating window follows in the same pass.
     QCOMPARE(f->floatingWindow()->findChild<QAction *>(u"pmiClose"_s)->text(), u"Schließen"_s);
     QCOMPARE(f->floatingWindow()->findChild<QToolButton *>(u"btnFullscreen"_s)->toolTip(), u"Vollbild"_s);

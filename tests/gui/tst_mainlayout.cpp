@@ -62,12 +62,12 @@ void TestMainLayout::buttonWidths()
     QFETCH(int, buttonWidth);
     TMainFormFixture fx;
     TMainForm *f = fx.start();
-    f->pnlTop->resize(width, 223);
+    part<TTimePanel>(f, "pnlTop")->resize(width, 223);
     f->pnlTopResize();
-    QCOMPARE(f->btnStart->geometry(), QRect(16, 223 - 54, buttonWidth, 41));
-    QCOMPARE(f->btnReset->geometry(), QRect(buttonWidth + 32, 223 - 54, buttonWidth, 41));
-    QCOMPARE(f->lblTime->geometry(), QRect(16, 48, width - 32, 223 - 110));
-    QCOMPARE(f->lblTimeLap->geometry(), QRect(16, 16, width - 32, 19));
+    QCOMPARE(part<QPushButton>(f, "btnStart")->geometry(), QRect(16, 223 - 54, buttonWidth, 41));
+    QCOMPARE(part<TActionButton>(f, "btnReset")->geometry(), QRect(buttonWidth + 32, 223 - 54, buttonWidth, 41));
+    QCOMPARE(part<TTimeLabel>(f, "lblTime")->geometry(), QRect(16, 48, width - 32, 223 - 110));
+    QCOMPARE(part<TTimeLabel>(f, "lblTimeLap")->geometry(), QRect(16, 16, width - 32, 19));
 }
 
 void TestMainLayout::digitsFitBetweenLimits_data()
@@ -86,25 +86,25 @@ void TestMainLayout::digitsFitBetweenLimits()
     QFETCH(int, expected);
     TMainFormFixture fx;
     TMainForm *f = fx.start();
-    f->pnlTop->resize(panel);
+    part<TTimePanel>(f, "pnlTop")->resize(panel);
     f->pnlTopResize();
-    const int size = f->lblTime->font().pointSize();
+    const int size = part<TTimeLabel>(f, "lblTime")->font().pointSize();
     if (expected != 0) {
         QCOMPARE(size, expected);
         return;
     }
     auto fits = [&](int points) {
-        QFont font = f->lblTime->font();
+        QFont font = part<TTimeLabel>(f, "lblTime")->font();
         font.setPointSize(points);
         const QFontMetrics m(font);
-        return m.horizontalAdvance(u"00:00:00.00"_s) <= f->lblTime->width() && m.height() <= f->lblTime->height();
+        return m.horizontalAdvance(u"00:00:00.00"_s) <= part<TTimeLabel>(f, "lblTime")->width() && m.height() <= part<TTimeLabel>(f, "lblTime")->height();
     };
     QVERIFY(fits(size));
     QVERIFY(!fits(size + 1));
     // The fixed pattern is measured, so the running text never changes the size.
-    f->lblTime->setText(u"11:11:11.11"_s);
+    part<TTimeLabel>(f, "lblTime")->setText(u"11:11:11.11"_s);
     f->pnlTopResize();
-    QCOMPARE(f->lblTime->font().pointSize(), size);
+    QCOMPARE(part<TTimeLabel>(f, "lblTime")->font().pointSize(), size);
 }
 
 void TestMainLayout::refreshPauseFollowsTheDigits_data()
@@ -124,9 +124,9 @@ void TestMainLayout::refreshPauseFollowsTheDigits()
     QFETCH(int, interval);
     TMainFormFixture fx;
     TMainForm *f = fx.start();
-    QFont font = f->lblTime->font();
+    QFont font = part<TTimeLabel>(f, "lblTime")->font();
     font.setPointSize(points);
-    f->lblTime->setFont(font);
+    part<TTimeLabel>(f, "lblTime")->setFont(font);
     f->ChooseRefreshInterval();
     QCOMPARE(f->refreshInterval(), interval);
 }
@@ -138,21 +138,21 @@ void TestMainLayout::lapsPaneRule()
     f->resize(600, 700);
     QTRY_COMPARE(f->height(), 700);
     QCoreApplication::processEvents();
-    const int total = f->spltMain->sizes().value(0) + f->spltMain->sizes().value(1);
-    const int m = f->pnlTop->minimumHeight();
-    const int toolBar = f->tbrMain->sizeHint().height();
-    const int client = f->spltMain->height() + f->tbrMain->height();
+    const int total = part<QSplitter>(f, "spltMain")->sizes().value(0) + part<QSplitter>(f, "spltMain")->sizes().value(1);
+    const int m = part<TTimePanel>(f, "pnlTop")->minimumHeight();
+    const int toolBar = part<QToolBar>(f, "tbrMain")->sizeHint().height();
+    const int client = part<QSplitter>(f, "spltMain")->height() + part<QToolBar>(f, "tbrMain")->height();
 
     // A laps pane lower than 250 takes all the height the time panel does not need.
-    f->spltMain->setSizes({total - 200, 200});
-    QCOMPARE(f->pnlLaps->height(), 200);
+    part<QSplitter>(f, "spltMain")->setSizes({total - 200, 200});
+    QCOMPARE(part<QWidget>(f, "pnlLaps")->height(), 200);
     f->KeepLapsPaneHeight();
-    QCOMPARE(f->pnlLaps->height(), client - f->spltMain->handleWidth() - toolBar - m);
+    QCOMPARE(part<QWidget>(f, "pnlLaps")->height(), client - part<QSplitter>(f, "spltMain")->handleWidth() - toolBar - m);
 
     // At 250 or more a taller time panel is left alone.
-    f->spltMain->setSizes({total - 300, 300});
+    part<QSplitter>(f, "spltMain")->setSizes({total - 300, 300});
     f->KeepLapsPaneHeight();
-    QCOMPARE(f->pnlLaps->height(), 300);
+    QCOMPARE(part<QWidget>(f, "pnlLaps")->height(), 300);
 }
 
 void TestMainLayout::toolBarDropsCaptionsWhenNarrow()
@@ -161,17 +161,17 @@ void TestMainLayout::toolBarDropsCaptionsWhenNarrow()
     TMainForm *f = fx.start();
     auto styles = [f] {
         QString s;
-        for (QToolButton *b : {f->tbCopy, f->tbSave, f->tbPrint, f->tbChimewick})
+        for (QToolButton *b : {part<QToolButton>(f, "tbCopy"), part<QToolButton>(f, "tbSave"), part<QToolButton>(f, "tbPrint"), part<QToolButton>(f, "tbChimewick")})
             s += b->toolButtonStyle() == Qt::ToolButtonIconOnly ? u'i' : u'c';
         return s;
     };
     f->PrepareToolBar();
-    const int wide = f->tbChimewick->geometry().right() + 1 + 2;
+    const int wide = part<QToolButton>(f, "tbChimewick")->geometry().right() + 1 + 2;
     f->resize(qMax(wide, 600), f->height());
     QTRY_COMPARE(styles(), u"cccc"_s);
     f->resize(wide - 1, f->height());
     QTRY_COMPARE(styles(), u"ccci"_s); // the Chimewick caption goes first
-    f->resize(f->tbChimewick->x() + 10, f->height());
+    f->resize(part<QToolButton>(f, "tbChimewick")->x() + 10, f->height());
     QTRY_COMPARE(styles(), u"iiii"_s);
     f->resize(qMax(wide, 600), f->height());
     QTRY_COMPARE(styles(), u"cccc"_s);
@@ -198,17 +198,17 @@ void TestMainLayout::fullScreenTwiceReturnsTheFormerState()
     const Qt::WindowFlags flags = f->windowFlags();
     const Qt::WindowStates states = f->windowState();
 
-    f->actFullscreen->trigger();
+    part<QAction>(f, "actFullscreen")->trigger();
     QVERIFY(f->isFullScreenMode());
-    QVERIFY(f->tbrMain->isHidden());
+    QVERIFY(part<QToolBar>(f, "tbrMain")->isHidden());
     QVERIFY(f->menuBar()->isHidden());
     QVERIFY(f->windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(f->windowState().testFlag(Qt::WindowFullScreen));
 
-    f->actFullscreen->trigger();
+    part<QAction>(f, "actFullscreen")->trigger();
     QVERIFY(!f->isFullScreenMode());
-    QVERIFY(!f->tbrMain->isHidden());
+    QVERIFY(!part<QToolBar>(f, "tbrMain")->isHidden());
     QVERIFY(!f->menuBar()->isHidden());
     QCOMPARE(f->windowFlags(), flags);
     QCOMPARE(f->windowState(), states);
@@ -239,13 +239,13 @@ void TestMainLayout::leavingFullScreen()
     if (inFullScreen)
         f->SetFullScreen(true);
     if (how == u"escape"_s)
-        QTest::keyClick(f->lblTime, Qt::Key_Escape);
+        QTest::keyClick(part<TTimeLabel>(f, "lblTime"), Qt::Key_Escape);
     else if (how == u"f11"_s)
         QTest::keyClick(f, Qt::Key_F11);
     else if (how == u"click"_s)
-        QTest::mouseClick(f->lblTime, Qt::LeftButton);
+        QTest::mouseClick(part<TTimeLabel>(f, "lblTime"), Qt::LeftButton);
     else
-        QTest::keyClick(f->lblTime, Qt::Key_A);
+        QTest::keyClick(part<TTimeLabel>(f, "lblTime"), Qt::Key_A);
     QCOMPARE(f->isFullScreenMode(), inFullScreen && stays);
 }
 
@@ -254,9 +254,9 @@ void TestMainLayout::stayOnTopIsWrittenAtOnce()
     TMainFormFixture fx;
     TMainForm *f = fx.start();
     QVERIFY(fx.fileBytes().contains("StayOnTop=0"));
-    f->miStayOnTop->trigger();
+    part<QAction>(f, "miStayOnTop")->trigger();
     QVERIFY(f->isStayOnTop());
-    QVERIFY(f->miStayOnTop->isChecked());
+    QVERIFY(part<QAction>(f, "miStayOnTop")->isChecked());
     QVERIFY(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(fx.fileBytes().contains("StayOnTop=1"));
     fx.stop();
@@ -282,9 +282,9 @@ void TestMainLayout::displayScale()
     TMainFormFixture fx;
     TMainForm *f = fx.start();
     f->applyDisplayScale(scale);
-    QCOMPARE(f->lbAlarmView->itemHeight(), rowHeight);
-    QCOMPARE(f->pnlTop->minimumHeight(), splitterMinimum);
-    QCOMPARE(f->pnlLaps->minimumHeight(), splitterMinimum);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->itemHeight(), rowHeight);
+    QCOMPARE(part<TTimePanel>(f, "pnlTop")->minimumHeight(), splitterMinimum);
+    QCOMPARE(part<QWidget>(f, "pnlLaps")->minimumHeight(), splitterMinimum);
 }
 
 void TestMainLayout::highContrastKeepsStandardMenus()
@@ -292,14 +292,14 @@ void TestMainLayout::highContrastKeepsStandardMenus()
     TMainFormFixture fx;
     TMainForm *f = fx.start();
     QVERIFY(!f->usesStandardMenus());
-    QVERIFY(!f->miFile->styleSheet().isEmpty());
+    QVERIFY(!part<QMenu>(f, "miFile")->styleSheet().isEmpty());
     const QPalette normal = QApplication::palette();
     QPalette contrast = normal;
     contrast.setColor(QPalette::WindowText, normal.color(QPalette::Window));
     QApplication::setPalette(contrast);
     f->ApplySystemSettings();
     QVERIFY(f->usesStandardMenus());
-    QVERIFY(f->miFile->styleSheet().isEmpty());
+    QVERIFY(part<QMenu>(f, "miFile")->styleSheet().isEmpty());
     QApplication::setPalette(normal);
     f->ApplySystemSettings();
     QVERIFY(f->usesStandardMenus()); // switching back leaves them standard

@@ -117,9 +117,9 @@ private:
 QString TestResultsCommands::state(TMainForm *f)
 {
     QStringList parts;
-    for (QAction *a : {f->actStart, f->actStop, f->actLap, f->actReset})
+    for (QAction *a : {part<QAction>(f, "actStart"), part<QAction>(f, "actStop"), part<QAction>(f, "actLap"), part<QAction>(f, "actReset")})
         parts << (a->isEnabled() ? a->text() : u"-"_s);
-    parts << u"|"_s << f->btnReset->action()->text();
+    parts << u"|"_s << part<TActionButton>(f, "btnReset")->action()->text();
     return parts.join(u' ');
 }
 
@@ -133,15 +133,15 @@ void TestResultsCommands::runUpdates(TMainForm *f)
 // Laps at 5.22 s and 11.42 s, then 4.10 s more on the clock; stopped there when asked.
 void TestResultsCommands::takeTwoLaps(TMainFormFixture &fx, TMainForm *f, bool stop)
 {
-    f->StartStopwatch();
+    f->session()->start();
     fx.clock.advanceMSecs(5220);
-    f->actLapExecute();
+    f->session()->lap();
     fx.clock.advanceMSecs(6200);
-    f->actLapExecute();
+    f->session()->lap();
     fx.clock.advanceMSecs(4100);
     runUpdates(f);
     if (stop)
-        f->StopStopwatch();
+        f->session()->stop();
 }
 
 void TestResultsCommands::answerSave(TMainForm *f, const QString &path)
@@ -186,7 +186,7 @@ void TestResultsCommands::saveWritesTheResultsText()
         QVERIFY(!QFileInfo::exists(fx.dir.filePath(answer)));
 
     // Saving again replaces the file.
-    f->actResetExecute();
+    f->session()->reset();
     f->actSaveExecute();
     QCOMPARE(readBytes(fx.dir.filePath(written)), QByteArray("00:00:00.00\r\n"));
 }
@@ -206,7 +206,7 @@ void TestResultsCommands::cancelledSaveWritesNothing()
     QCOMPARE(asked, 1);
     QCOMPARE(QDir(fx.dir.path()).entryList(QDir::Files), before);
     QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
-    QCOMPARE(f->lbAlarmView->count(), 2);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 2);
     QVERIFY(fx.errors.isEmpty());
 }
 
@@ -292,21 +292,21 @@ void TestResultsCommands::loadGivesAStoppedStopwatch()
     QCOMPARE(f->lapTimeText(), u"00:00:04.10"_s);
     QCOMPARE(f->windowTitle(), u"00:00:15 - Lapsmith"_s);
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
-    QCOMPARE(f->lbAlarmView->count(), 2);
-    QCOMPARE(f->lbAlarmView->itemIndex(), 0);
-    QCOMPARE(f->lbAlarmView->RowTexts(0), (TLapRowTexts{u"Lap 2"_s, u"00:00:06.20"_s, u"00:00:11.42"_s}));
-    QCOMPARE(f->lbAlarmView->RowTexts(1), (TLapRowTexts{u"Lap 1"_s, u"00:00:05.22"_s, u"00:00:05.22"_s}));
-    QVERIFY(f->actDelete->isEnabled());
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 2);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->itemIndex(), 0);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->RowTexts(0), (TLapRowTexts{u"Lap 2"_s, u"00:00:06.20"_s, u"00:00:11.42"_s}));
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->RowTexts(1), (TLapRowTexts{u"Lap 1"_s, u"00:00:05.22"_s, u"00:00:05.22"_s}));
+    QVERIFY(part<QAction>(f, "actDelete")->isEnabled());
     QVERIFY(fx.errors.isEmpty());
 
     // Start goes on from the loaded times, however long the load lies back.
     fx.clock.advanceMSecs(60000);
-    f->StartStopwatch();
+    f->session()->start();
     fx.clock.advanceMSecs(1000);
     runUpdates(f);
     QCOMPARE(f->timeText(), u"00:00:16.52"_s);
     QCOMPARE(f->lapTimeText(), u"00:00:05.10"_s);
-    f->actLapExecute();
+    f->session()->lap();
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420, 16520}));
 }
 
@@ -369,7 +369,7 @@ void TestResultsCommands::wrongFileLeavesTheStopwatchAlone()
     QVERIFY2(fx.errors.first().contains(QDir::toNativeSeparators(path)), qPrintable(fx.errors.first()));
     QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
-    QCOMPARE(f->lbAlarmView->count(), 2);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 2);
     runUpdates(f);
     QCOMPARE(f->timeText(), u"00:00:15.52"_s);
     // No save follows: the stored state stays the one of the running stopwatch.
@@ -390,7 +390,7 @@ void TestResultsCommands::firstLineThatDoesNotParseGivesClear()
     QCOMPARE(state(f), u"Start - - - | Reset"_s);
     QVERIFY(f->stopwatch().IsClear);
     QVERIFY(f->stopwatch().Laps.isEmpty());
-    QCOMPARE(f->lbAlarmView->count(), 0);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 0);
     QCOMPARE(f->timeText(), u"00:00:00.00"_s);
     QCOMPARE(f->lapTimeText(), u"00:00:00.00"_s);
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
@@ -414,7 +414,7 @@ void TestResultsCommands::loadThatFindsNoFileChangesNothing()
     f->actLoadExecute();
     QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
-    QCOMPARE(f->lbAlarmView->count(), 2);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 2);
     QVERIFY(fx.errors.isEmpty());
     // Nothing was opened, so the dialog's folder stays where it was.
     QString folder = u"unasked"_s;
@@ -438,7 +438,7 @@ void TestResultsCommands::unreadableFileShowsAnError()
     QVERIFY(!fx.errors.first().isEmpty());
     QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
-    QCOMPARE(f->lbAlarmView->count(), 2);
+    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 2);
 }
 
 void TestResultsCommands::saveUsesTheEncodingOfTheLastLoad_data()
@@ -525,10 +525,10 @@ void TestResultsCommands::copyPutsTheResultsOnTheClipboard()
     if (laps == 2) {
         takeTwoLaps(fx, f, stop);
     } else if (laps == 0) {
-        f->StartStopwatch();
+        f->session()->start();
         fx.clock.advanceMSecs(15520);
         runUpdates(f);
-        f->StopStopwatch();
+        f->session()->stop();
     }
     QGuiApplication::clipboard()->setText(u"before"_s);
     f->actCopyExecute();
@@ -570,7 +570,7 @@ void TestResultsCommands::printWritesTheReportAndOpensIt()
     QVERIFY(lines.at(10).isEmpty());
 
     // A second print replaces the same file; the cursor count returns to 0 again.
-    f->actResetExecute();
+    f->session()->reset();
     f->actPrintExecute();
     QCOMPARE(fx.opened, (QStringList{report, report}));
     QCOMPARE(BusyCursorCount(), 0);

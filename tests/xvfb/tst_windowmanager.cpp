@@ -115,7 +115,7 @@ bool TestWindowManager::framed(TMainForm *form)
 {
     return QTest::qWaitFor([form] {
         const wm::TView view = wm::view(nativeId(form));
-        return view.framed() && !view.extents->isNull() && !form->tmrRecheckAfterShow->isActive();
+        return view.framed() && !view.extents->isNull() && !part<QTimer>(form, "tmrRecheckAfterShow")->isActive();
     }, Deadline);
 }
 
@@ -250,9 +250,9 @@ void TestWindowManager::leavingFullScreenRestoresThePlacement()
     if (how == u"F11"_s)
         QTest::keyClick(f, Qt::Key_F11);
     else if (how == u"Escape"_s)
-        QTest::keyClick(f->lblTime, Qt::Key_Escape);
+        QTest::keyClick(part<TTimeLabel>(f, "lblTime"), Qt::Key_Escape);
     else if (how == u"click on the time"_s)
-        QTest::mouseClick(f->lblTime, Qt::LeftButton);
+        QTest::mouseClick(part<TTimeLabel>(f, "lblTime"), Qt::LeftButton);
     else
         f->close();
     QVERIFY(!f->isFullScreenMode());
@@ -316,7 +316,7 @@ void TestWindowManager::anotherProgramActivatedLeavesFullScreen()
     f->activateWindow();
     QTRY_COMPARE_WITH_TIMEOUT(wm::activeWindow(), nativeId(f), Deadline);
 
-    f->actFullscreen->trigger();
+    part<QAction>(f, "actFullscreen")->trigger();
     if (!atOnce) {
         QTRY_VERIFY_WITH_TIMEOUT(wm::view(nativeId(f)).has("FULLSCREEN"), Deadline);
         QTRY_COMPARE_WITH_TIMEOUT(wm::view(nativeId(f)).client, f->screen()->geometry(), Deadline);

@@ -1,11 +1,13 @@
 #include "ui/main/Main.h"
 
+#include "app/InstanceBus.h"
 #include "app/RemoteCommands.h"
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
 #include "common/ProductInfo.h"
 #include "i18n/OrvantaLanguages.h"
 #include "settings/AppIniClass.h"
+#include "settings/Autostart.h"
 #include "settings/FormPlacement.h"
 #include "settings/StartupState.h"
 #include "stopwatch/TimerThread.h"
@@ -80,218 +82,200 @@ TMainForm::~TMainForm()
 
 void TMainForm::createActions()
 {
-    actEdit = m_actions->edit();
-    actDelete = m_actions->deleteLap();
-    actWWW = m_actions->webSite();
-    actExit = m_actions->exit();
-    actHelp = m_actions->help();
-    actAutostart = m_actions->autostart();
-    actSave = m_actions->save();
-    actLoad = m_actions->load();
-    actCopy = m_actions->copy();
-    actPrint = m_actions->print();
-    actStart = m_actions->start();
-    actStop = m_actions->stop();
-    actLap = m_actions->lap();
-    actReset = m_actions->reset();
-    actDonate = m_actions->donate();
-    actChimewick = m_actions->chimewick();
-    actFullscreen = m_actions->fullScreen();
     addActions(m_actions->all());
-    connect(actEdit, &QAction::triggered, this, &TMainForm::actEditExecute);
-    connect(actDelete, &QAction::triggered, this, &TMainForm::actDeleteExecute);
-    connect(actExit, &QAction::triggered, this, &TMainForm::actExitExecute);
-    connect(actSave, &QAction::triggered, this, &TMainForm::actSaveExecute);
-    connect(actLoad, &QAction::triggered, this, &TMainForm::actLoadExecute);
-    connect(actCopy, &QAction::triggered, this, &TMainForm::actCopyExecute);
-    connect(actPrint, &QAction::triggered, this, &TMainForm::actPrintExecute);
-    connect(actFullscreen, &QAction::triggered, this, &TMainForm::actFullscreenExecute);
+    connect(m_actions->edit(), &QAction::triggered, this, &TMainForm::actEditExecute);
+    connect(m_actions->deleteLap(), &QAction::triggered, this, &TMainForm::actDeleteExecute);
+    connect(m_actions->exit(), &QAction::triggered, this, &TMainForm::actExitExecute);
+    connect(m_actions->save(), &QAction::triggered, this, &TMainForm::actSaveExecute);
+    connect(m_actions->load(), &QAction::triggered, this, &TMainForm::actLoadExecute);
+    connect(m_actions->copy(), &QAction::triggered, this, &TMainForm::actCopyExecute);
+    connect(m_actions->print(), &QAction::triggered, this, &TMainForm::actPrintExecute);
+    connect(m_actions->fullScreen(), &QAction::triggered, this, &TMainForm::actFullscreenExecute);
     // The web pages of the product.
-    connect(actWWW, &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot()); });
-    connect(actHelp, &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + u"online.html"_s); });
-    connect(actDonate, &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + u"donate.html"_s); });
-    connect(actChimewick, &QAction::triggered, this,
+    connect(m_actions->webSite(), &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot()); });
+    connect(m_actions->help(), &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + u"online.html"_s); });
+    connect(m_actions->donate(), &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + u"donate.html"_s); });
+    connect(m_actions->chimewick(), &QAction::triggered, this,
             [] { OpenDocument(OtherProductSiteRoot() + u"advanced-stopwatch/"_s); });
-    // Running at log-in is not offered yet; the menu item shows where it will be.
-    actAutostart->setEnabled(false);
+    connect(m_actions->autostart(), &QAction::triggered, this, &TMainForm::onAutostartTriggered);
 
-    miMetronomeOn = new QAction(QStringLiteral("Turn on metronome (ticking every second)"), this);
-    miMetronomeOn->setObjectName(QStringLiteral("miMetronomeOn"));
-    miMetronomeOn->setCheckable(true);
-    connect(miMetronomeOn, &QAction::triggered, this, &TMainForm::miMetronomeOnClick);
-    miShowFloatingWindow = new QAction(QStringLiteral("Show stopwatch in floating window"), this);
-    miShowFloatingWindow->setObjectName(QStringLiteral("miShowFloatingWindow"));
-    miShowFloatingWindow->setCheckable(true);
-    connect(miShowFloatingWindow, &QAction::triggered, this, &TMainForm::miShowFloatingWindowClick);
-    miStayOnTop = new QAction(QStringLiteral("Stay on top"), this);
-    miStayOnTop->setObjectName(QStringLiteral("miStayOnTop"));
-    miStayOnTop->setCheckable(true);
-    connect(miStayOnTop, &QAction::triggered, this, &TMainForm::miStayOnTopClick);
+    m_metronomeItem = new QAction(QStringLiteral("Turn on metronome (ticking every second)"), this);
+    m_metronomeItem->setObjectName(QStringLiteral("miMetronomeOn"));
+    m_metronomeItem->setCheckable(true);
+    connect(m_metronomeItem, &QAction::triggered, this, &TMainForm::miMetronomeOnClick);
+    m_floatingItem = new QAction(QStringLiteral("Show stopwatch in floating window"), this);
+    m_floatingItem->setObjectName(QStringLiteral("miShowFloatingWindow"));
+    m_floatingItem->setCheckable(true);
+    connect(m_floatingItem, &QAction::triggered, this, &TMainForm::miShowFloatingWindowClick);
+    m_stayOnTopItem = new QAction(QStringLiteral("Stay on top"), this);
+    m_stayOnTopItem->setObjectName(QStringLiteral("miStayOnTop"));
+    m_stayOnTopItem->setCheckable(true);
+    connect(m_stayOnTopItem, &QAction::triggered, this, &TMainForm::miStayOnTopClick);
 }
 
 void TMainForm::createMenus()
 {
     QMenuBar *bar = menuBar();
-    miFile = bar->addMenu(QStringLiteral("File"));
-    miFile->setObjectName(QStringLiteral("miFile"));
-    miFile->addAction(actCopy);
-    miFile->addSeparator();
-    miFile->addAction(actSave);
-    miFile->addAction(actLoad);
-    miFile->addSeparator();
-    miFile->addAction(actPrint);
-    miFile->addSeparator();
-    miFile->addAction(actExit);
+    m_fileMenu = bar->addMenu(QStringLiteral("File"));
+    m_fileMenu->setObjectName(QStringLiteral("miFile"));
+    m_fileMenu->addAction(m_actions->copy());
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(m_actions->save());
+    m_fileMenu->addAction(m_actions->load());
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(m_actions->print());
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(m_actions->exit());
 
-    miStopwatch = bar->addMenu(QStringLiteral("Stopwatch"));
-    miStopwatch->setObjectName(QStringLiteral("miStopwatch"));
-    miStopwatch->addAction(actStart);
-    miStopwatch->addAction(actStop);
-    miStopwatch->addSeparator();
-    miStopwatch->addAction(actLap);
-    miStopwatch->addAction(actReset);
-    miStopwatch->addSeparator();
-    miStopwatch->addAction(actDelete);
+    m_stopwatchMenu = bar->addMenu(QStringLiteral("Stopwatch"));
+    m_stopwatchMenu->setObjectName(QStringLiteral("miStopwatch"));
+    m_stopwatchMenu->addAction(m_actions->start());
+    m_stopwatchMenu->addAction(m_actions->stop());
+    m_stopwatchMenu->addSeparator();
+    m_stopwatchMenu->addAction(m_actions->lap());
+    m_stopwatchMenu->addAction(m_actions->reset());
+    m_stopwatchMenu->addSeparator();
+    m_stopwatchMenu->addAction(m_actions->deleteLap());
 
-    miOptions = bar->addMenu(QStringLiteral("Options"));
-    miOptions->setObjectName(QStringLiteral("miOptions"));
-    miOptions->addAction(actAutostart);
-    miOptions->addSeparator();
-    miOptions->addAction(miMetronomeOn);
-    miOptions->addAction(miShowFloatingWindow);
-    miOptions->addAction(miStayOnTop);
-    miOptions->addAction(actFullscreen);
-    miOptions->addSeparator();
-    miLanguage = miOptions->addMenu(QStringLiteral("Language"));
-    miLanguage->setObjectName(QStringLiteral("miLanguage"));
+    m_optionsMenu = bar->addMenu(QStringLiteral("Options"));
+    m_optionsMenu->setObjectName(QStringLiteral("miOptions"));
+    m_optionsMenu->addAction(m_actions->autostart());
+    m_optionsMenu->addSeparator();
+    m_optionsMenu->addAction(m_metronomeItem);
+    m_optionsMenu->addAction(m_floatingItem);
+    m_optionsMenu->addAction(m_stayOnTopItem);
+    m_optionsMenu->addAction(m_actions->fullScreen());
+    m_optionsMenu->addSeparator();
+    m_languageMenu = m_optionsMenu->addMenu(QStringLiteral("Language"));
+    m_languageMenu->setObjectName(QStringLiteral("miLanguage"));
 
 
-    miHelps = bar->addMenu(QStringLiteral("Help"));
-    miHelps->setObjectName(QStringLiteral("miHelps"));
-    miHelps->addAction(actHelp);
-    miHelps->addSeparator();
-    miHelps->addAction(actWWW);
-    miHelps->addAction(actChimewick);
-    miHelps->addSeparator();
-    miHelps->addAction(actDonate);
+    m_helpMenu = bar->addMenu(QStringLiteral("Help"));
+    m_helpMenu->setObjectName(QStringLiteral("miHelps"));
+    m_helpMenu->addAction(m_actions->help());
+    m_helpMenu->addSeparator();
+    m_helpMenu->addAction(m_actions->webSite());
+    m_helpMenu->addAction(m_actions->chimewick());
+    m_helpMenu->addSeparator();
+    m_helpMenu->addAction(m_actions->donate());
 
-    pmMain = new QMenu(this);
-    pmMain->setObjectName(QStringLiteral("pmMain"));
-    pmMain->addAction(actDelete);
+    m_lapMenu = new QMenu(this);
+    m_lapMenu->setObjectName(QStringLiteral("pmMain"));
+    m_lapMenu->addAction(m_actions->deleteLap());
 }
 
 void TMainForm::createToolBar()
 {
-    tbrMain = new QToolBar(QStringLiteral("tbrMain"), this);
-    tbrMain->setObjectName(QStringLiteral("tbrMain"));
-    tbrMain->setMovable(false);
-    tbrMain->setFloatable(false);
-    tbrMain->setIconSize(QSize(16, 16));
-    tbrMain->toggleViewAction()->setEnabled(false);
+    m_toolBar = new QToolBar(QStringLiteral("tbrMain"), this);
+    m_toolBar->setObjectName(QStringLiteral("tbrMain"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar->toggleViewAction()->setEnabled(false);
     setContextMenuPolicy(Qt::NoContextMenu);
-    addToolBar(Qt::TopToolBarArea, tbrMain);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
 
     auto addButton = [this](QAction *action, bool caption) {
-        auto *button = new QToolButton(tbrMain);
+        auto *button = new QToolButton(m_toolBar);
         button->setDefaultAction(action);
         button->setAutoRaise(true);
         button->setToolButtonStyle(caption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
-        tbrMain->addWidget(button);
-        // The tool buttons are named after their actions: actCopy's is tbCopy.
+        m_toolBar->addWidget(button);
+        // The tool buttons are named after their actions: m_actions->copy()'s is m_copyButton.
         button->setObjectName(u"tb"_s + action->objectName().mid(3));
         return button;
     };
-    tbCopy = addButton(actCopy, true);
-    tbSave = addButton(actSave, true);
-    tbPrint = addButton(actPrint, true);
-    tbrMain->addSeparator();
-    tbFullscreen = addButton(actFullscreen, false);
-    tbrMain->addSeparator();
-    tbWWW = addButton(actWWW, false);
-    tbHelp = addButton(actHelp, false);
-    tbrMain->addSeparator();
-    tbChimewick = addButton(actChimewick, true);
+    m_copyButton = addButton(m_actions->copy(), true);
+    m_saveButton = addButton(m_actions->save(), true);
+    m_printButton = addButton(m_actions->print(), true);
+    m_toolBar->addSeparator();
+    m_fullScreenButton = addButton(m_actions->fullScreen(), false);
+    m_toolBar->addSeparator();
+    m_webSiteButton = addButton(m_actions->webSite(), false);
+    m_helpButton = addButton(m_actions->help(), false);
+    m_toolBar->addSeparator();
+    m_chimewickButton = addButton(m_actions->chimewick(), true);
 }
 
 void TMainForm::createPanels()
 {
-    spltMain = new QSplitter(Qt::Vertical, this);
-    spltMain->setObjectName(QStringLiteral("spltMain"));
-    spltMain->setHandleWidth(5);
-    spltMain->setChildrenCollapsible(false);
-    spltMain->setOpaqueResize(true);
-    setCentralWidget(spltMain);
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("spltMain"));
+    m_splitter->setHandleWidth(5);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setOpaqueResize(true);
+    setCentralWidget(m_splitter);
 
-    pnlTop = new TTimePanel(spltMain);
-    pnlTop->setObjectName(QStringLiteral("pnlTop"));
-    lblTimeLap = new TTimeLabel(pnlTop);
-    lblTimeLap->setObjectName(QStringLiteral("lblTimeLap"));
-    lblTimeLap->setFont(tahoma(12, true));
-    lblTimeLap->setForegroundRole(QPalette::PlaceholderText);
-    lblTimeLap->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    lblTime = new TTimeLabel(pnlTop);
-    lblTime->setObjectName(QStringLiteral("lblTime"));
-    lblTime->setFont(tahoma(36, true));
-    lblTime->setAlignment(Qt::AlignCenter);
-    btnStart = new QPushButton(QStringLiteral("Start"), pnlTop);
-    btnStart->setObjectName(QStringLiteral("btnStart"));
-    btnStart->setFont(tahoma(12, true));
-    btnStart->setFocusPolicy(Qt::TabFocus);
-    QPalette startPalette = btnStart->palette();
+    m_timePanel = new TTimePanel(m_splitter);
+    m_timePanel->setObjectName(QStringLiteral("pnlTop"));
+    m_lapTimeLabel = new TTimeLabel(m_timePanel);
+    m_lapTimeLabel->setObjectName(QStringLiteral("lblTimeLap"));
+    m_lapTimeLabel->setFont(tahoma(12, true));
+    m_lapTimeLabel->setForegroundRole(QPalette::PlaceholderText);
+    m_lapTimeLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    m_timeLabel = new TTimeLabel(m_timePanel);
+    m_timeLabel->setObjectName(QStringLiteral("lblTime"));
+    m_timeLabel->setFont(tahoma(36, true));
+    m_timeLabel->setAlignment(Qt::AlignCenter);
+    m_startButton = new QPushButton(QStringLiteral("Start"), m_timePanel);
+    m_startButton->setObjectName(QStringLiteral("btnStart"));
+    m_startButton->setFont(tahoma(12, true));
+    m_startButton->setFocusPolicy(Qt::TabFocus);
+    QPalette startPalette = m_startButton->palette();
     startPalette.setColor(QPalette::ButtonText, QColor(0x00, 0x80, 0x00));
-    btnStart->setPalette(startPalette);
-    btnReset = new TActionButton(pnlTop);
-    btnReset->setObjectName(QStringLiteral("btnReset"));
-    btnReset->setFont(tahoma(12, true));
-    btnReset->setFocusPolicy(Qt::TabFocus);
-    btnReset->setAction(actReset);
-    connect(btnStart, &QPushButton::clicked, m_session, &StopwatchSession::startOrStop);
-    connect(pnlTop, &TTimePanel::resized, this, &TMainForm::pnlTopResize);
-    connect(pnlTop, &TTimePanel::clicked, this, &TMainForm::pnlTopClick);
-    connect(lblTime, &TTimeLabel::clicked, this, &TMainForm::pnlTopClick);
-    connect(lblTimeLap, &TTimeLabel::clicked, this, &TMainForm::pnlTopClick);
+    m_startButton->setPalette(startPalette);
+    m_secondButton = new TActionButton(m_timePanel);
+    m_secondButton->setObjectName(QStringLiteral("btnReset"));
+    m_secondButton->setFont(tahoma(12, true));
+    m_secondButton->setFocusPolicy(Qt::TabFocus);
+    m_secondButton->setAction(m_actions->reset());
+    connect(m_startButton, &QPushButton::clicked, m_session, &StopwatchSession::startOrStop);
+    connect(m_timePanel, &TTimePanel::resized, this, &TMainForm::pnlTopResize);
+    connect(m_timePanel, &TTimePanel::clicked, this, &TMainForm::pnlTopClick);
+    connect(m_timeLabel, &TTimeLabel::clicked, this, &TMainForm::pnlTopClick);
+    connect(m_lapTimeLabel, &TTimeLabel::clicked, this, &TMainForm::pnlTopClick);
 
-    pnlLaps = new QWidget(spltMain);
-    pnlLaps->setObjectName(QStringLiteral("pnlLaps"));
-    auto *lapsLayout = new QVBoxLayout(pnlLaps);
+    m_lapsPane = new QWidget(m_splitter);
+    m_lapsPane->setObjectName(QStringLiteral("pnlLaps"));
+    auto *lapsLayout = new QVBoxLayout(m_lapsPane);
     lapsLayout->setContentsMargins(3, 0, 3, 3);
-    shpAlarmView = new QWidget(pnlLaps);
-    shpAlarmView->setObjectName(QStringLiteral("shpAlarmView"));
-    auto *frameLayout = new QVBoxLayout(shpAlarmView);
+    m_lapListFrame = new QWidget(m_lapsPane);
+    m_lapListFrame->setObjectName(QStringLiteral("shpAlarmView"));
+    auto *frameLayout = new QVBoxLayout(m_lapListFrame);
     frameLayout->setContentsMargins(1, 1, 1, 1);
-    lbAlarmView = new TLapListView(shpAlarmView);
-    lbAlarmView->setObjectName(QStringLiteral("lbAlarmView"));
-    lbAlarmView->setLaps(&m_session->laps());
-    frameLayout->addWidget(lbAlarmView);
-    lapsLayout->addWidget(shpAlarmView);
-    pnlLaps->installEventFilter(this);
+    m_lapList = new TLapListView(m_lapListFrame);
+    m_lapList->setObjectName(QStringLiteral("lbAlarmView"));
+    m_lapList->setLaps(&m_session->laps());
+    frameLayout->addWidget(m_lapList);
+    lapsLayout->addWidget(m_lapListFrame);
+    m_lapsPane->installEventFilter(this);
 
-    connect(lbAlarmView, &TLapListView::selectionChanged, this, [this] { UpdateActions(); });
-    connect(lbAlarmView, &TLapListView::deleteRequested, this, &TMainForm::actDeleteExecute);
-    connect(lbAlarmView, &TLapListView::editRequested, this, &TMainForm::actEditExecute);
-    connect(lbAlarmView, &TLapListView::contextMenuRequestedAt, this,
-            [this](const QPoint &globalPos) { pmMain->popup(globalPos); });
+    connect(m_lapList, &TLapListView::selectionChanged, this, [this] { UpdateActions(); });
+    connect(m_lapList, &TLapListView::deleteRequested, this, &TMainForm::actDeleteExecute);
+    connect(m_lapList, &TLapListView::editRequested, this, &TMainForm::actEditExecute);
+    connect(m_lapList, &TLapListView::contextMenuRequestedAt, this,
+            [this](const QPoint &globalPos) { m_lapMenu->popup(globalPos); });
 
-    spltMain->addWidget(pnlTop);
-    spltMain->addWidget(pnlLaps);
-    spltMain->setStretchFactor(0, 1);
-    spltMain->setStretchFactor(1, 0);
-    spltMain->setSizes({522 - 26 - 5 - 268, 268});
-    connect(spltMain, &QSplitter::splitterMoved, this, [this] { pnlLapsResize(); });
+    m_splitter->addWidget(m_timePanel);
+    m_splitter->addWidget(m_lapsPane);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setSizes({522 - 26 - 5 - 268, 268});
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { pnlLapsResize(); });
 }
 
 void TMainForm::createTimers()
 {
-    tmrRecheckAfterShow = new QTimer(this);
-    tmrRecheckAfterShow->setObjectName(QStringLiteral("tmrRecheckAfterShow"));
-    tmrRecheckAfterShow->setInterval(50);
-    tmrRecheckAfterShow->setSingleShot(true);
-    connect(tmrRecheckAfterShow, &QTimer::timeout, this, &TMainForm::tmrRecheckAfterShowTimer);
-    tmrLasySaveOptions = new QTimer(this);
-    tmrLasySaveOptions->setObjectName(QStringLiteral("tmrLasySaveOptions"));
-    tmrLasySaveOptions->setInterval(5000);
-    tmrLasySaveOptions->setSingleShot(true);
-    connect(tmrLasySaveOptions, &QTimer::timeout, this, &TMainForm::tmrLasySaveOptionsTimer);
+    m_recheckTimer = new QTimer(this);
+    m_recheckTimer->setObjectName(QStringLiteral("tmrRecheckAfterShow"));
+    m_recheckTimer->setInterval(50);
+    m_recheckTimer->setSingleShot(true);
+    connect(m_recheckTimer, &QTimer::timeout, this, &TMainForm::tmrRecheckAfterShowTimer);
+    m_optionsSaveTimer = new QTimer(this);
+    m_optionsSaveTimer->setObjectName(QStringLiteral("tmrLasySaveOptions"));
+    m_optionsSaveTimer->setInterval(5000);
+    m_optionsSaveTimer->setSingleShot(true);
+    connect(m_optionsSaveTimer, &QTimer::timeout, this, &TMainForm::tmrLasySaveOptionsTimer);
 }
 
 void TMainForm::FormCreate()
@@ -312,11 +296,11 @@ void TMainForm::FormCreate()
     m_session->reset();
 
     OrvantaTheme = MakeOrvantaTheme(IsWin8OrLater(), palette().color(QPalette::Base));
-    pnlTop->setLineColor(OrvantaTheme.selected.line);
-    shpAlarmView->setAutoFillBackground(true);
-    QPalette framePalette = shpAlarmView->palette();
+    m_timePanel->setLineColor(OrvantaTheme.selected.line);
+    m_lapListFrame->setAutoFillBackground(true);
+    QPalette framePalette = m_lapListFrame->palette();
     framePalette.setColor(QPalette::Window, OrvantaTheme.selected.line);
-    shpAlarmView->setPalette(framePalette);
+    m_lapListFrame->setPalette(framePalette);
 
     // The hints of both windows show in the program's own tooltip.
     m_hints = new HintTracker(this);
@@ -324,28 +308,39 @@ void TMainForm::FormCreate()
     connect(m_floating.get(), &FloatingWindow::digitsChanged, this, &TMainForm::ChooseRefreshInterval);
     connect(m_floating.get(), &FloatingWindow::openMainRequested, this, &TMainForm::bringToFront);
     connect(m_floating.get(), &FloatingWindow::closedByUser, this, [this] {
-        miShowFloatingWindow->setChecked(false);
+        m_floatingItem->setChecked(false);
         RestartOptionsSave();
     });
-    miShowFloatingWindow->setEnabled(true);
+    m_floatingItem->setEnabled(true);
 
     UpdateActions();
+    m_actions->autostart()->setChecked(isAutostartRegistered());
     if (AppIni) {
         RestoreFormPlacement(*AppIni, this, QStringLiteral("TMainForm"), true);
         m_lapsHeight = AppIni->ReadInteger(QStringLiteral("LapsHeight"), m_lapsHeight);
-        miShowFloatingWindow->setChecked(AppIni->ReadBool(QStringLiteral("ShowFloatingWindow"), false));
+        m_floatingItem->setChecked(AppIni->ReadBool(QStringLiteral("ShowFloatingWindow"), false));
     }
     qApp->installEventFilter(this);
 }
 
 void TMainForm::setLapsPaneHeight(int height)
 {
-    const QList<int> sizes = spltMain->sizes();
+    const QList<int> sizes = m_splitter->sizes();
     int total = sizes.value(0) + sizes.value(1);
     if (total <= 0)
-        total = spltMain->height() - spltMain->handleWidth();
+        total = m_splitter->height() - m_splitter->handleWidth();
     height = qBound(0, height, total);
-    spltMain->setSizes({total - height, height});
+    m_splitter->setSizes({total - height, height});
+}
+
+void TMainForm::onAutostartTriggered()
+{
+    // The tick follows what the log-in entry really is; a failure is not reported.
+    if (isAutostartRegistered())
+        unregisterAutostart();
+    else
+        registerAutostart();
+    m_actions->autostart()->setChecked(isAutostartRegistered());
 }
 
 void TMainForm::bringToFront()
@@ -357,36 +352,36 @@ void TMainForm::bringToFront()
 
 void TMainForm::FormShow()
 {
-    if (miShowFloatingWindow->isChecked() && m_floating)
+    if (m_floatingItem->isChecked() && m_floating)
         m_floating->show();
     if (QWindow *window = windowHandle())
         connect(window, &QWindow::screenChanged, this, [this] { ApplySystemSettings(); });
     // The splitter has its real height only now; the stored pane height can be applied exactly.
     setLapsPaneHeight(m_lapsHeight);
     KeepInWorkAreaOnceFramed(this);
-    // Until instances can find each other, this one is taken to be the only one.
-    m_session->setOwnsState(true);
+    // The stored state belongs to this instance only when no other one of this program file runs.
+    m_session->setOwnsState(!FindOtherInstances());
     m_session->restoreState();
     if (AppIni) {
-        miMetronomeOn->setChecked(AppIni->ReadBool(QStringLiteral("MetronomeOn"), false));
-        if (miMetronomeOn->isChecked() && m_metronome)
+        m_metronomeItem->setChecked(AppIni->ReadBool(QStringLiteral("MetronomeOn"), false));
+        if (m_metronomeItem->isChecked() && m_metronome)
             m_metronome->prepare();
         SetStayOnTop(AppIni->ReadBool(QStringLiteral("StayOnTop"), m_stayOnTop));
     }
-    tmrRecheckAfterShow->setInterval(50);
-    tmrRecheckAfterShow->start();
+    m_recheckTimer->setInterval(50);
+    m_recheckTimer->start();
 }
 
 void TMainForm::tmrRecheckAfterShowTimer()
 {
-    tmrRecheckAfterShow->stop();
+    m_recheckTimer->stop();
     pnlTopResize();
-    if (tmrRecheckAfterShow->interval() == 200) {
+    if (m_recheckTimer->interval() == 200) {
         KeepLapsPaneHeight();
         return;
     }
-    tmrRecheckAfterShow->setInterval(200);
-    tmrRecheckAfterShow->start();
+    m_recheckTimer->setInterval(200);
+    m_recheckTimer->start();
 }
 
 void TMainForm::FormDestroy()
@@ -407,9 +402,9 @@ void TMainForm::ApplySystemSettings()
         m_standardMenus = true;
     const QString menuLook = m_standardMenus ? QString() : PaintedMenuStyleSheet();
     menuBar()->setStyleSheet(menuLook);
-    for (QMenu *menu : {miFile, miStopwatch, miOptions, miLanguage, miHelps, pmMain})
+    for (QMenu *menu : {m_fileMenu, m_stopwatchMenu, m_optionsMenu, m_languageMenu, m_helpMenu, m_lapMenu})
         menu->setStyleSheet(menuLook);
-    tbrMain->setStyleSheet(m_standardMenus ? QString() : ToolBarStyleSheet(IsWin8OrLater()));
+    m_toolBar->setStyleSheet(m_standardMenus ? QString() : ToolBarStyleSheet(IsWin8OrLater()));
 
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     applyDisplayScale(s ? s->logicalDotsPerInch() / 96.0 : 1.0);
@@ -419,11 +414,11 @@ void TMainForm::applyDisplayScale(double scale)
 {
     m_scale = scale;
     PrepareToolBar();
-    lbAlarmView->setScale(m_scale);
-    lbAlarmView->setItemHeight(int(36 * m_scale));
+    m_lapList->setScale(m_scale);
+    m_lapList->setItemHeight(int(36 * m_scale));
     const int minimum = int(150 * m_scale);
-    pnlTop->setMinimumHeight(minimum);
-    pnlLaps->setMinimumHeight(minimum);
+    m_timePanel->setMinimumHeight(minimum);
+    m_lapsPane->setMinimumHeight(minimum);
 }
 
 void TMainForm::actExitExecute()
@@ -518,7 +513,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this && FormKeyDown(static_cast<QKeyEvent *>(event)->key()))
             return true;
-    } else if (watched == pnlLaps && event->type() == QEvent::Resize) {
+    } else if (watched == m_lapsPane && event->type() == QEvent::Resize) {
         pnlLapsResize();
     }
     return TOrvantaForm::eventFilter(watched, event);

@@ -48,14 +48,8 @@ public:
     StopwatchSession *session() const { return m_session; }
     AppActions *actions() const { return m_actions; }
 
-    // Stopwatch commands.
-    void StartStopwatch() { m_session->start(); }
-    void StopStopwatch() { m_session->stop(); }
-    void actLapExecute() { m_session->lap(); }
-    void actResetExecute() { m_session->reset(); }
     void UpdateActions();
     void actExitExecute();
-    QString TitleText() const { return m_session->titleText(); }
     void miMetronomeOnClick();
 
     // A command message taken from the queue.
@@ -101,57 +95,6 @@ public:
     TMetronome *metronome() const { return m_metronome.get(); }
     FloatingWindow *floatingWindow() const { return m_floating.get(); }
 
-    // The window's parts, by the names the program uses for them.
-    QAction *actEdit = nullptr;
-    QAction *actDelete = nullptr;
-    QAction *actWWW = nullptr;
-    QAction *actExit = nullptr;
-    QAction *actHelp = nullptr;
-    QAction *actAutostart = nullptr;
-    QAction *actSave = nullptr;
-    QAction *actLoad = nullptr;
-    QAction *actCopy = nullptr;
-    QAction *actPrint = nullptr;
-    QAction *actStart = nullptr;
-    QAction *actStop = nullptr;
-    QAction *actLap = nullptr;
-    QAction *actReset = nullptr;
-    QAction *actDonate = nullptr;
-    QAction *actChimewick = nullptr;
-    QAction *actFullscreen = nullptr;
-    QAction *miMetronomeOn = nullptr;
-    QAction *miShowFloatingWindow = nullptr;
-    QAction *miStayOnTop = nullptr;
-
-    QMenu *miFile = nullptr;
-    QMenu *miStopwatch = nullptr;
-    QMenu *miOptions = nullptr;
-    QMenu *miLanguage = nullptr;
-    QMenu *miHelps = nullptr;
-    QMenu *pmMain = nullptr;
-
-    QToolBar *tbrMain = nullptr;
-    QToolButton *tbCopy = nullptr;
-    QToolButton *tbSave = nullptr;
-    QToolButton *tbPrint = nullptr;
-    QToolButton *tbFullscreen = nullptr;
-    QToolButton *tbWWW = nullptr;
-    QToolButton *tbHelp = nullptr;
-    QToolButton *tbChimewick = nullptr;
-
-    TTimePanel *pnlTop = nullptr;
-    TTimeLabel *lblTimeLap = nullptr;
-    TTimeLabel *lblTime = nullptr;
-    QPushButton *btnStart = nullptr;
-    TActionButton *btnReset = nullptr;
-    QSplitter *spltMain = nullptr;
-    QWidget *pnlLaps = nullptr;
-    QWidget *shpAlarmView = nullptr;
-    TLapListView *lbAlarmView = nullptr;
-
-    QTimer *tmrRecheckAfterShow = nullptr;
-    QTimer *tmrLasySaveOptions = nullptr;
-
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -180,10 +123,41 @@ private:
     void setLapsPaneHeight(int height);
     void buildLanguageMenu();
     void bringToFront();
+    void onAutostartTriggered();
     void onLanguageChosen(QAction *item);
 
     StopwatchSession *m_session = nullptr;
     AppActions *m_actions = nullptr;
+
+    // The window's parts; each carries the program's name for it as its object name.
+    QAction *m_metronomeItem = nullptr;  // miMetronomeOn
+    QAction *m_floatingItem = nullptr;   // miShowFloatingWindow
+    QAction *m_stayOnTopItem = nullptr;  // miStayOnTop
+    QMenu *m_fileMenu = nullptr;         // miFile
+    QMenu *m_stopwatchMenu = nullptr;    // miStopwatch
+    QMenu *m_optionsMenu = nullptr;      // miOptions
+    QMenu *m_languageMenu = nullptr;     // miLanguage
+    QMenu *m_helpMenu = nullptr;         // miHelps
+    QMenu *m_lapMenu = nullptr;          // pmMain
+    QToolBar *m_toolBar = nullptr;       // tbrMain
+    QToolButton *m_copyButton = nullptr; // tbCopy and so on
+    QToolButton *m_saveButton = nullptr;
+    QToolButton *m_printButton = nullptr;
+    QToolButton *m_fullScreenButton = nullptr;
+    QToolButton *m_webSiteButton = nullptr;
+    QToolButton *m_helpButton = nullptr;
+    QToolButton *m_chimewickButton = nullptr;
+    TTimePanel *m_timePanel = nullptr;   // pnlTop
+    TTimeLabel *m_lapTimeLabel = nullptr; // lblTimeLap
+    TTimeLabel *m_timeLabel = nullptr;   // lblTime
+    QPushButton *m_startButton = nullptr; // btnStart
+    TActionButton *m_secondButton = nullptr; // btnReset: Lap while running, else Reset
+    QSplitter *m_splitter = nullptr;     // spltMain
+    QWidget *m_lapsPane = nullptr;       // pnlLaps
+    QWidget *m_lapListFrame = nullptr;   // shpAlarmView
+    TLapListView *m_lapList = nullptr;   // lbAlarmView
+    QTimer *m_recheckTimer = nullptr;    // tmrRecheckAfterShow
+    QTimer *m_optionsSaveTimer = nullptr; // tmrLasySaveOptions
     std::unique_ptr<TMetronome> m_metronome;
     std::unique_ptr<FloatingWindow> m_floating;
     HintTracker *m_hints = nullptr;

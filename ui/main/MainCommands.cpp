@@ -16,23 +16,23 @@
 
 QString TMainForm::timeText() const
 {
-    return lblTime->text();
+    return m_timeLabel->text();
 }
 
 QString TMainForm::lapTimeText() const
 {
-    return lblTimeLap->text();
+    return m_lapTimeLabel->text();
 }
 
 void TMainForm::connectSession()
 {
     connect(m_session, &StopwatchSession::displayChanged, this, [this](const QString &total, const QString &lap) {
-        lblTime->setText(total);
-        lblTimeLap->setText(lap);
+        m_timeLabel->setText(total);
+        m_lapTimeLabel->setText(lap);
     });
     connect(m_session, &StopwatchSession::titleChanged, this, &QWidget::setWindowTitle);
     connect(m_session, &StopwatchSession::secondChanged, this, [this] {
-        if (miMetronomeOn->isChecked() && m_metronome)
+        if (m_metronomeItem->isChecked() && m_metronome)
             m_metronome->tick();
     });
     connect(m_session, &StopwatchSession::runningChanged, this, &TMainForm::setRunningButtons);
@@ -44,49 +44,49 @@ void TMainForm::connectSession()
 
 void TMainForm::setRunningButtons(bool running)
 {
-    btnStart->setText(running ? actStop->text() : actStart->text());
-    QPalette p = btnStart->palette();
+    m_startButton->setText(running ? m_actions->stop()->text() : m_actions->start()->text());
+    QPalette p = m_startButton->palette();
     p.setColor(QPalette::ButtonText, running ? QColor(0xFF, 0x00, 0x00) : QColor(0x00, 0x80, 0x00));
-    btnStart->setPalette(p);
-    btnReset->setAction(running ? actLap : actReset);
+    m_startButton->setPalette(p);
+    m_secondButton->setAction(running ? m_actions->lap() : m_actions->reset());
 }
 
 void TMainForm::onLapsReset()
 {
-    lbAlarmView->lapsReset();
+    m_lapList->lapsReset();
 }
 
 void TMainForm::onLapAdded()
 {
-    lbAlarmView->lapAdded();
-    lbAlarmView->setItemIndex(0);
-    lbAlarmView->viewport()->update();
+    m_lapList->lapAdded();
+    m_lapList->setItemIndex(0);
+    m_lapList->viewport()->update();
 }
 
 void TMainForm::UpdateActions()
 {
-    m_actions->setLapSelected(lbAlarmView->itemIndex() >= 0);
+    m_actions->setLapSelected(m_lapList->itemIndex() >= 0);
 }
 
 void TMainForm::miMetronomeOnClick()
 {
     // The check mark has already flipped with the click; the second in progress does not tick.
     m_session->skipCurrentSecond();
-    if (miMetronomeOn->isChecked() && m_metronome)
+    if (m_metronomeItem->isChecked() && m_metronome)
         m_metronome->prepare();
-    if (AppIni && !AppIni->WriteBool(QStringLiteral("MetronomeOn"), miMetronomeOn->isChecked()))
+    if (AppIni && !AppIni->WriteBool(QStringLiteral("MetronomeOn"), m_metronomeItem->isChecked()))
         ShowErrorReport(AppIni->errorString());
 }
 
 void TMainForm::actDeleteExecute()
 {
-    const int selected = lbAlarmView->itemIndex();
-    if (lbAlarmView->count() == 0 || selected < 0)
+    const int selected = m_lapList->itemIndex();
+    if (m_lapList->count() == 0 || selected < 0)
         return;
-    if (!m_session->deleteLap(lbAlarmView->LapIndexOfRow(selected)))
+    if (!m_session->deleteLap(m_lapList->LapIndexOfRow(selected)))
         return;
-    lbAlarmView->lapRemoved(selected);
-    lbAlarmView->setItemIndex(qMin(selected, lbAlarmView->count() - 1));
+    m_lapList->lapRemoved(selected);
+    m_lapList->setItemIndex(qMin(selected, m_lapList->count() - 1));
     UpdateActions();
 }
 

@@ -30,39 +30,39 @@ void TMainForm::ApplyLanguage()
 {
     TOrvantaForm::ApplyLanguage();
     setWindowTitle(ProductName() + u' ' + AppVersion());
-    translateAction(actSave, 101);
-    translateAction(actLoad, 103);
-    translateAction(actCopy, 102);
-    translateAction(actPrint, 115);
-    translateAction(actStart, 64);
-    translateAction(actStop, 65);
-    translateAction(actReset, 67);
-    translateAction(actLap, 99);
-    translateMenuItem(miOptions, 104);
-    translateAction(actFullscreen, 123);
-    translateMenuItem(miStayOnTop, 59);
-    translateMenuItem(miLanguage, 105);
-    translateMenuItem(miMetronomeOn, 114);
-    translateMenuItem(miShowFloatingWindow, 108);
-    translateAction(actEdit, 2);
-    translateAction(actDelete, 3);
-    translateAction(actWWW, 7);
-    translateAction(actExit, 9);
+    translateAction(m_actions->save(), 101);
+    translateAction(m_actions->load(), 103);
+    translateAction(m_actions->copy(), 102);
+    translateAction(m_actions->print(), 115);
+    translateAction(m_actions->start(), 64);
+    translateAction(m_actions->stop(), 65);
+    translateAction(m_actions->reset(), 67);
+    translateAction(m_actions->lap(), 99);
+    translateMenuItem(m_optionsMenu, 104);
+    translateAction(m_actions->fullScreen(), 123);
+    translateMenuItem(m_stayOnTopItem, 59);
+    translateMenuItem(m_languageMenu, 105);
+    translateMenuItem(m_metronomeItem, 114);
+    translateMenuItem(m_floatingItem, 108);
+    translateAction(m_actions->edit(), 2);
+    translateAction(m_actions->deleteLap(), 3);
+    translateAction(m_actions->webSite(), 7);
+    translateAction(m_actions->exit(), 9);
     const QString help = textOf(12, u"Help"_s);
-    actHelp->setText(captionText(help + u": "_s + ProductName() + u" Portable "_s + AppVersion()));
-    actHelp->setToolTip(help);
-    actHelp->setStatusTip(help);
-    translateMenuItem(miFile, 13);
-    translateMenuItem(miStopwatch, 57);
-    translateMenuItem(miHelps, 12);
-    actAutostart->setText(captionText(OrvantaLang::formatText(textOf(42, actAutostart->text()), {ProductName()})));
-    translateAction(actDonate, 116);
+    m_actions->help()->setText(captionText(help + u": "_s + ProductName() + u" Portable "_s + AppVersion()));
+    m_actions->help()->setToolTip(help);
+    m_actions->help()->setStatusTip(help);
+    translateMenuItem(m_fileMenu, 13);
+    translateMenuItem(m_stopwatchMenu, 57);
+    translateMenuItem(m_helpMenu, 12);
+    m_actions->autostart()->setText(captionText(OrvantaLang::formatText(textOf(42, m_actions->autostart()->text()), {ProductName()})));
+    translateAction(m_actions->donate(), 116);
     // The lap labels take the caption as the language file has it.
     m_lapPrefix = textOf(99, u"Lap"_s) + u' ';
-    if (lbAlarmView)
-        lbAlarmView->setLapPrefix(m_lapPrefix);
+    if (m_lapList)
+        m_lapList->setLapPrefix(m_lapPrefix);
     // The dialogs' filters are built from texts 111 and 110 each time a dialog opens.
-    if (btnStart)
+    if (m_startButton)
         setRunningButtons(m_session->isRunning());
     PrepareToolBar();
 }
@@ -87,9 +87,9 @@ void TMainForm::buildLanguageMenu()
         item->setData(entry.langId);
         item->setChecked(entry.langId == LangId);
         connect(item, &QAction::triggered, this, [this, item] { onLanguageChosen(item); });
-        miLanguage->addAction(item);
+        m_languageMenu->addAction(item);
     }
-    miLanguage->menuAction()->setVisible(!LangList.isEmpty());
+    m_languageMenu->menuAction()->setVisible(!LangList.isEmpty());
 }
 
 void TMainForm::onLanguageChosen(QAction *item)

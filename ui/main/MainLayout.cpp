@@ -3,6 +3,8 @@
 
 #include "ui/main/Main.h"
 
+#include "ui/main/AppActions.h"
+
 #include "settings/AppIniClass.h"
 #include "settings/FormPlacement.h"
 #include "common/OrvantaLibGui.h"
@@ -68,24 +70,24 @@ void setWindowFlagsInPlace(QWidget *window, Qt::WindowFlags flags)
 
 void TMainForm::pnlTopResize()
 {
-    const int w = pnlTop->width();
-    const int h = pnlTop->height();
+    const int w = m_timePanel->width();
+    const int h = m_timePanel->height();
     const int b = (w - 48) / 2;
-    lblTimeLap->setGeometry(16, 16, w - 32, 19);
-    lblTime->setGeometry(16, 48, w - 32, h - 110);
-    btnStart->setGeometry(16, h - 54, b, 41);
-    btnReset->setGeometry(b + 32, h - 54, b, 41);
+    m_lapTimeLabel->setGeometry(16, 16, w - 32, 19);
+    m_timeLabel->setGeometry(16, 48, w - 32, h - 110);
+    m_startButton->setGeometry(16, h - 54, b, 41);
+    m_secondButton->setGeometry(b + 32, h - 54, b, 41);
 
-    QFont font = lblTime->font();
-    font.setPointSize(fittedPointSize(font, lblTime->size()));
-    if (font.pointSize() != lblTime->font().pointSize())
-        lblTime->setFont(font);
+    QFont font = m_timeLabel->font();
+    font.setPointSize(fittedPointSize(font, m_timeLabel->size()));
+    if (font.pointSize() != m_timeLabel->font().pointSize())
+        m_timeLabel->setFont(font);
     ChooseRefreshInterval();
 }
 
 void TMainForm::ChooseRefreshInterval()
 {
-    const int main = lblTime->font().pointSize();
+    const int main = m_timeLabel->font().pointSize();
     const int floating = m_floating ? m_floating->digitPointSize() : 0;
     if (main > 100 || floating > 100)
         m_session->setRefreshInterval(60);
@@ -97,30 +99,30 @@ void TMainForm::ChooseRefreshInterval()
 
 void TMainForm::FormResize()
 {
-    if (!lbAlarmView)
+    if (!m_lapList)
         return;
-    lbAlarmView->viewport()->update();
+    m_lapList->viewport()->update();
     const int clientWidth = width();
-    tbChimewick->setToolButtonStyle(clientWidth < m_wideThreshold ? Qt::ToolButtonIconOnly
+    m_chimewickButton->setToolButtonStyle(clientWidth < m_wideThreshold ? Qt::ToolButtonIconOnly
                                                                   : Qt::ToolButtonTextBesideIcon);
     const Qt::ToolButtonStyle style = clientWidth < m_narrowThreshold ? Qt::ToolButtonIconOnly
                                                                       : Qt::ToolButtonTextBesideIcon;
-    tbSave->setToolButtonStyle(style);
-    tbCopy->setToolButtonStyle(style);
-    tbPrint->setToolButtonStyle(style);
+    m_saveButton->setToolButtonStyle(style);
+    m_copyButton->setToolButtonStyle(style);
+    m_printButton->setToolButtonStyle(style);
     KeepLapsPaneHeight();
     RestartOptionsSave();
 }
 
 void TMainForm::PrepareToolBar()
 {
-    for (QToolButton *button : {tbSave, tbCopy, tbPrint, tbChimewick})
+    for (QToolButton *button : {m_saveButton, m_copyButton, m_printButton, m_chimewickButton})
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // Measure with room for every button, whatever the window's width is now.
-    QLayout *layout = tbrMain->layout();
+    QLayout *layout = m_toolBar->layout();
     const QRect saved = layout->geometry();
-    layout->setGeometry(QRect(0, 0, 10000, qMax(tbrMain->height(), tbrMain->sizeHint().height())));
-    const QRect chimewick = tbChimewick->geometry();
+    layout->setGeometry(QRect(0, 0, 10000, qMax(m_toolBar->height(), m_toolBar->sizeHint().height())));
+    const QRect chimewick = m_chimewickButton->geometry();
     m_wideThreshold = chimewick.x() + chimewick.width() + 2;
     m_narrowThreshold = chimewick.x() + 29;
     layout->setGeometry(saved);
@@ -131,16 +133,16 @@ void TMainForm::KeepLapsPaneHeight()
 {
     if (!isVisible())
         return;
-    const int t = pnlTop->height();
-    const int l = pnlLaps->height();
-    const int m = pnlTop->minimumHeight();
-    const int s = spltMain->handleWidth();
-    const int b = tbrMain->sizeHint().height();
-    const int c = spltMain->height() + (tbrMain->isVisible() ? tbrMain->height() : 0);
+    const int t = m_timePanel->height();
+    const int l = m_lapsPane->height();
+    const int m = m_timePanel->minimumHeight();
+    const int s = m_splitter->handleWidth();
+    const int b = m_toolBar->sizeHint().height();
+    const int c = m_splitter->height() + (m_toolBar->isVisible() ? m_toolBar->height() : 0);
     if (t < m || (t > m && l < 250)) {
-        const int laps = qMax(pnlLaps->minimumHeight(), c - s - b - m);
+        const int laps = qMax(m_lapsPane->minimumHeight(), c - s - b - m);
         const int total = t + l;
-        spltMain->setSizes({qMax(0, total - laps), laps});
+        m_splitter->setSizes({qMax(0, total - laps), laps});
     }
 }
 
@@ -153,12 +155,12 @@ void TMainForm::SetFullScreen(bool on)
         m_savedStayOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         m_savedWindowState = windowState();
         BeginFullScreenPlacement(this);
-        tbrMain->hide();
+        m_toolBar->hide();
         menuBar()->hide();
         setWindowFlagsInPlace(this, windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         setWindowState(Qt::WindowFullScreen);
     } else {
-        tbrMain->show();
+        m_toolBar->show();
         menuBar()->show();
         Qt::WindowFlags flags = windowFlags() & ~Qt::FramelessWindowHint;
         flags.setFlag(Qt::WindowStaysOnTopHint, m_savedStayOnTop);
@@ -173,7 +175,7 @@ void TMainForm::SetStayOnTop(bool on)
     m_stayOnTop = on;
     if (AppIni && !AppIni->WriteBool(QStringLiteral("StayOnTop"), on))
         ShowErrorReport(AppIni->errorString());
-    miStayOnTop->setChecked(on);
+    m_stayOnTopItem->setChecked(on);
     if (m_fullScreen) {
         m_savedStayOnTop = on;
         return;
@@ -184,10 +186,10 @@ void TMainForm::SetStayOnTop(bool on)
 
 void TMainForm::RestartOptionsSave()
 {
-    if (!isVisible() || !tmrLasySaveOptions)
+    if (!isVisible() || !m_optionsSaveTimer)
         return;
-    tmrLasySaveOptions->stop();
-    tmrLasySaveOptions->start();
+    m_optionsSaveTimer->stop();
+    m_optionsSaveTimer->start();
 }
 
 void TMainForm::actFullscreenExecute()
@@ -210,7 +212,7 @@ void TMainForm::miShowFloatingWindowClick()
 {
     // The item's tick has flipped with the click.
     if (m_floating)
-        m_floating->setVisible(miShowFloatingWindow->isChecked());
+        m_floating->setVisible(m_floatingItem->isChecked());
     RestartOptionsSave();
 }
 
@@ -221,14 +223,14 @@ void TMainForm::pnlLapsResize()
 
 void TMainForm::tmrLasySaveOptionsTimer()
 {
-    tmrLasySaveOptions->stop();
+    m_optionsSaveTimer->stop();
     if (!AppIni)
         return;
     // Failures are not reported: the options are written again at the next change.
     AppIni->BeginBatch();
-    AppIni->WriteBool(QStringLiteral("ShowFloatingWindow"), miShowFloatingWindow->isChecked());
+    AppIni->WriteBool(QStringLiteral("ShowFloatingWindow"), m_floatingItem->isChecked());
     // In full screen this stores the placement the window returns to.
     SaveFormPlacement(*AppIni, this, QStringLiteral("TMainForm"));
-    AppIni->WriteInteger(QStringLiteral("LapsHeight"), pnlLaps->height());
+    AppIni->WriteInteger(QStringLiteral("LapsHeight"), m_lapsPane->height());
     AppIni->CommitBatch();
 }

@@ -2,6 +2,8 @@
 
 #include "ui/main/Main.h"
 
+#include "ui/main/AppActions.h"
+
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
 #include "common/ProductInfo.h"
@@ -37,11 +39,11 @@ void TMainForm::actSaveExecute()
 {
     const QString filter = resultsFilter();
     QString fileName = saveDialog ? saveDialog(m_saveFolder, filter)
-                                  : QFileDialog::getSaveFileName(this, actSave->text(), m_saveFolder, filter,
+                                  : QFileDialog::getSaveFileName(this, m_actions->save()->text(), m_saveFolder, filter,
                                                                  nullptr, QFileDialog::DontConfirmOverwrite);
     if (fileName.isEmpty())
         return;
-    m_resultsLines = BuildResultsText(m_session->laps(), m_lapPrefix, lblTimeLap->text(), lblTime->text());
+    m_resultsLines = BuildResultsText(m_session->laps(), m_lapPrefix, m_lapTimeLabel->text(), m_timeLabel->text());
     fileName = WithDefaultExtension(fileName);
     QString error;
     if (!SaveResultsFile(fileName, m_resultsLines, m_resultsEncoding, &error)) {
@@ -56,7 +58,7 @@ void TMainForm::actLoadExecute()
 {
     const QString filter = resultsFilter();
     const QString fileName = openDialog ? openDialog(m_openFolder, filter)
-                                        : QFileDialog::getOpenFileName(this, actLoad->text(), m_openFolder, filter);
+                                        : QFileDialog::getOpenFileName(this, m_actions->load()->text(), m_openFolder, filter);
     if (fileName.isEmpty() || !QFileInfo::exists(fileName))
         return;
     QString error;
@@ -78,14 +80,14 @@ void TMainForm::actLoadExecute()
     m_openFolder = QFileInfo(fileName).absolutePath();
     m_session->applyLoadedResults(ParseLoadedResults(m_resultsLines));
     if (!m_session->laps().isEmpty())
-        lbAlarmView->setItemIndex(0);
+        m_lapList->setItemIndex(0);
     UpdateActions();
     m_resultsLines.clear();
 }
 
 void TMainForm::actCopyExecute()
 {
-    m_resultsLines = BuildResultsText(m_session->laps(), m_lapPrefix, lblTimeLap->text(), lblTime->text());
+    m_resultsLines = BuildResultsText(m_session->laps(), m_lapPrefix, m_lapTimeLabel->text(), m_timeLabel->text());
     QString text;
     for (const QString &line : std::as_const(m_resultsLines)) {
         text += line;
@@ -99,10 +101,10 @@ void TMainForm::actPrintExecute()
 {
     BeginBusyCursor();
     TReportInput input;
-    input.lapLabelText = lblTimeLap->text();
-    input.totalLabelText = lblTime->text();
+    input.lapLabelText = m_lapTimeLabel->text();
+    input.totalLabelText = m_timeLabel->text();
     input.laps = m_session->laps();
-    input.rowCount = lbAlarmView->count();
+    input.rowCount = m_lapList->count();
     input.lapPrefix = m_lapPrefix;
     input.productVersion = AppProductVersion();
     input.dateTimeText = ReportDateTimeText(QDateTime::currentDateTime(), QLocale::system());
