@@ -40,13 +40,13 @@ qsizetype findCommandStart(const QByteArray &buffer, qsizetype from)
 
 } // namespace
 
-bool IsCommandMessage(qint32 message)
+bool isCommandMessage(qint32 message)
 {
-    return message == WM_REMOTE_STOP || message == WM_REMOTE_START || message == WM_REMOTE_RESET
-        || message == WM_REMOTE_EXIT;
+    return message == kRemoteStop || message == kRemoteStart || message == kRemoteReset
+        || message == kRemoteExit;
 }
 
-QByteArray EncodeCommandFrame(qint32 message, quint32 marker1, quint32 marker2)
+QByteArray encodeCommandFrame(qint32 message, quint32 marker1, quint32 marker2)
 {
     QByteArray frame(kCommandMagic, 4);
     appendLittleEndian32(&frame, quint32(message));
@@ -55,23 +55,23 @@ QByteArray EncodeCommandFrame(qint32 message, quint32 marker1, quint32 marker2)
     return frame;
 }
 
-QByteArray EncodeCommandFrame(qint32 message)
+QByteArray encodeCommandFrame(qint32 message)
 {
-    return EncodeCommandFrame(message, RemoteMarker1, RemoteMarker2);
+    return encodeCommandFrame(message, kRemoteMarker1, kRemoteMarker2);
 }
 
-QList<TCommandFrame> TakeCommandFrames(QByteArray *buffer)
+QList<CommandFrame> takeCommandFrames(QByteArray *buffer)
 {
-    QList<TCommandFrame> commands;
+    QList<CommandFrame> commands;
     const qsizetype size = buffer->size();
     const char *data = buffer->constData();
     qsizetype at = findCommandStart(*buffer, 0);
     while (size - at >= kCommandFrameSize) {
-        TCommandFrame frame;
+        CommandFrame frame;
         frame.message = qint32(readLittleEndian32(data + at + 4));
         frame.marker1 = readLittleEndian32(data + at + 8);
         frame.marker2 = readLittleEndian32(data + at + 12);
-        if (IsCommandMessage(frame.message) && frame.marker1 == RemoteMarker1 && frame.marker2 == RemoteMarker2) {
+        if (isCommandMessage(frame.message) && frame.marker1 == kRemoteMarker1 && frame.marker2 == kRemoteMarker2) {
             commands.append(frame);
             at = findCommandStart(*buffer, at + kCommandFrameSize);
         } else {
@@ -82,7 +82,7 @@ QList<TCommandFrame> TakeCommandFrames(QByteArray *buffer)
     return commands;
 }
 
-QByteArray EncodeIdentityFrame(qint64 processId, const QString &programPath)
+QByteArray encodeIdentityFrame(qint64 processId, const QString &programPath)
 {
     const QByteArray path = programPath.toUtf8();
     QByteArray frame(kIdentityMagic, 4);
@@ -94,29 +94,29 @@ QByteArray EncodeIdentityFrame(qint64 processId, const QString &programPath)
     return frame;
 }
 
-TFrameStatus TakeIdentityFrame(QByteArray *buffer, TInstanceIdentity *identity)
+FrameStatus takeIdentityFrame(QByteArray *buffer, InstanceIdentity *identity)
 {
     const char *data = buffer->constData();
     const qsizetype size = buffer->size();
     if (std::memcmp(data, kIdentityMagic, size_t(qMin<qsizetype>(4, size))) != 0)
-        return TFrameStatus::Invalid;
+        return FrameStatus::Invalid;
     if (size < kIdentityHeaderSize)
-        return TFrameStatus::Incomplete;
+        return FrameStatus::Incomplete;
     const qint64 processId = qFromLittleEndian<qint64>(data + 4);
     const quint32 length = readLittleEndian32(data + 12);
     if (processId < 1 || length == 0 || length > kMaxIdentityPathBytes)
-        return TFrameStatus::Invalid;
+        return FrameStatus::Invalid;
     if (size - kIdentityHeaderSize < qsizetype(length))
-        return TFrameStatus::Incomplete;
+        return FrameStatus::Incomplete;
     const QByteArrayView pathBytes(data + kIdentityHeaderSize, qsizetype(length));
     if (pathBytes.contains('\0'))
-        return TFrameStatus::Invalid;
+        return FrameStatus::Invalid;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString path = decoder.decode(pathBytes);
     if (decoder.hasError())
-        return TFrameStatus::Invalid;
+        return FrameStatus::Invalid;
     identity->processId = processId;
     identity->programPath = path;
     buffer->remove(0, kIdentityHeaderSize + qsizetype(length));
-    return TFrameStatus::Complete;
+    return FrameStatus::Complete;
 }

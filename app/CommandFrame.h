@@ -26,41 +26,41 @@ inline constexpr qsizetype kIdentityHeaderSize = 16;
 inline constexpr quint32 kMaxIdentityPathBytes = 16384;
 inline constexpr quint8 kFrameVersion = 1;
 
-struct TCommandFrame
+struct CommandFrame
 {
     qint32 message = 0;
     quint32 marker1 = 0;
     quint32 marker2 = 0;
 
-    friend bool operator==(const TCommandFrame &, const TCommandFrame &) = default;
+    friend bool operator==(const CommandFrame &, const CommandFrame &) = default;
 };
 
-struct TInstanceIdentity
+struct InstanceIdentity
 {
     qint64 processId = 0;
     QString programPath;
 };
 
 // A command frame for message with the given markers (by default the program's own).
-QByteArray EncodeCommandFrame(qint32 message, quint32 marker1, quint32 marker2);
-QByteArray EncodeCommandFrame(qint32 message);
+QByteArray encodeCommandFrame(qint32 message, quint32 marker1, quint32 marker2);
+QByteArray encodeCommandFrame(qint32 message);
 
 // Whether message is one of the four command numbers.
-bool IsCommandMessage(qint32 message);
+bool isCommandMessage(qint32 message);
 
 // Takes every command from the front of buffer, in order, and leaves in it only the bytes that
 // may still become the start of a frame (fewer than kCommandFrameSize). A command is a frame with
 // the magic, the version, one of the four numbers and both markers; anything else (another
 // version, wrong markers, an unknown number, a frame cut short, stray bytes) is skipped a byte at
 // a time, so that a command following it is still found.
-QList<TCommandFrame> TakeCommandFrames(QByteArray *buffer);
+QList<CommandFrame> takeCommandFrames(QByteArray *buffer);
 
-QByteArray EncodeIdentityFrame(qint64 processId, const QString &programPath);
+QByteArray encodeIdentityFrame(qint64 processId, const QString &programPath);
 
-enum class TFrameStatus { Incomplete, Complete, Invalid };
+enum class FrameStatus { Incomplete, Complete, Invalid };
 
 // Reads the identity frame at the start of buffer. Complete fills identity and removes the frame
 // from buffer; Incomplete leaves buffer alone (more bytes are needed); Invalid when the bytes can
 // never become an identity frame: another magic or version, a process id below 1, a length over
 // kMaxIdentityPathBytes, a path that is not valid UTF-8, empty or holds a NUL.
-TFrameStatus TakeIdentityFrame(QByteArray *buffer, TInstanceIdentity *identity);
+FrameStatus takeIdentityFrame(QByteArray *buffer, InstanceIdentity *identity);

@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-bool IsSwitch(const QString &parameter, const QString &name)
+bool isSwitch(const QString &parameter, const QString &name)
 {
     if (parameter.size() != name.size() + 1)
         return false;
@@ -10,15 +10,15 @@ bool IsSwitch(const QString &parameter, const QString &name)
     return QStringView(parameter).mid(1).compare(name, Qt::CaseInsensitive) == 0;
 }
 
-TCommandLine ParseCommandLine(const QStringList &arguments)
+CommandLine parseCommandLine(const QStringList &arguments)
 {
-    TCommandLine result;
+    CommandLine result;
     for (const QString &parameter : arguments) {
-        result.close = result.close || IsSwitch(parameter, QStringLiteral("CLOSE"));
-        result.start = result.start || IsSwitch(parameter, QStringLiteral("START"));
-        result.stop = result.stop || IsSwitch(parameter, QStringLiteral("STOP"));
-        result.reset = result.reset || IsSwitch(parameter, QStringLiteral("RESET"));
-        result.uninstall = result.uninstall || IsSwitch(parameter, QStringLiteral("UNINSTALL"));
+        result.close = result.close || isSwitch(parameter, QStringLiteral("CLOSE"));
+        result.start = result.start || isSwitch(parameter, QStringLiteral("START"));
+        result.stop = result.stop || isSwitch(parameter, QStringLiteral("STOP"));
+        result.reset = result.reset || isSwitch(parameter, QStringLiteral("RESET"));
+        result.uninstall = result.uninstall || isSwitch(parameter, QStringLiteral("UNINSTALL"));
     }
     return result;
 }

@@ -5,7 +5,7 @@
 
 // The switches the program understands. A parameter is a switch when it is "-" or "/" followed
 // by the switch's name, letter case ignored; everything else is ignored.
-struct TCommandLine
+struct CommandLine
 {
     bool close = false;
     bool start = false;
@@ -14,7 +14,7 @@ struct TCommandLine
     bool uninstall = false;
 };
 
-bool IsSwitch(const QString &parameter, const QString &name);
+bool isSwitch(const QString &parameter, const QString &name);
 
 // arguments without the program's own path.
-TCommandLine ParseCommandLine(const QStringList &arguments);
+CommandLine parseCommandLine(const QStringList &arguments);

@@ -74,7 +74,7 @@ public:
     ~CommandRelay() override { delete m_wakeUp; }
 
     // Called on the bus thread.
-    void push(const QList<TCommandFrame> &frames)
+    void push(const QList<CommandFrame> &frames)
     {
         if (frames.isEmpty())
             return;
@@ -93,14 +93,14 @@ protected:
     {
         if (event->type() != wakeUpType())
             return QObject::event(event);
-        QList<TCommandFrame> frames;
+        QList<CommandFrame> frames;
         {
             const std::lock_guard lock(m_mutex);
             frames.swap(m_frames);
             m_wakeUp = new QEvent(wakeUpType());
         }
-        for (const TCommandFrame &frame : std::as_const(frames))
-            QCoreApplication::postEvent(m_receiver, new TRemoteCommandEvent(frame.message, frame.marker1, frame.marker2));
+        for (const CommandFrame &frame : std::as_const(frames))
+            QCoreApplication::postEvent(m_receiver, new RemoteCommandEvent(frame.message, frame.marker1, frame.marker2));
         return true;
     }
 
@@ -113,7 +113,7 @@ private:
 
     QObject *m_receiver;
     std::mutex m_mutex;
-    QList<TCommandFrame> m_frames; // guarded by m_mutex
+    QList<CommandFrame> m_frames; // guarded by m_mutex
     QEvent *m_wakeUp;              // guarded by m_mutex; null while one is posted
 };
 
@@ -161,7 +161,7 @@ private:
                 return;
             }
             m_buffer.append(chunk);
-            m_relay->push(TakeCommandFrames(&m_buffer));
+            m_relay->push(takeCommandFrames(&m_buffer));
         }
     }
 
@@ -361,7 +361,7 @@ bool InstanceBus::listen()
         + QString::number(QCoreApplication::applicationPid());
 
     auto thread = std::make_unique<InstanceBusThread>(path, m_receiver,
-        EncodeIdentityFrame(QCoreApplication::applicationPid(), m_programFilePath), ConnectionLimits{m_deadlineMs, m_byteLimit});
+        encodeIdentityFrame(QCoreApplication::applicationPid(), m_programFilePath), ConnectionLimits{m_deadlineMs, m_byteLimit});
     if (const std::optional<QString> error = thread->startListening()) {
         m_error = tr("Other instances cannot reach this one: %1").arg(*error);
         qCWarning(lcInstances).noquote() << m_error;
@@ -482,23 +482,23 @@ int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
                 QLocalServer::removeServer(peer.path);
             continue;
         }
-        TInstanceIdentity identity;
-        TFrameStatus status = TFrameStatus::Incomplete;
+        InstanceIdentity identity;
+        FrameStatus status = FrameStatus::Incomplete;
         for (;;) {
             peer.buffer.append(socket.readAll());
-            status = TakeIdentityFrame(&peer.buffer, &identity);
-            if (status != TFrameStatus::Incomplete || socket.state() != QLocalSocket::ConnectedState)
+            status = takeIdentityFrame(&peer.buffer, &identity);
+            if (status != FrameStatus::Incomplete || socket.state() != QLocalSocket::ConnectedState)
                 break;
             if (!socket.waitForReadyRead(int(deadline.remainingTime())) && socket.bytesAvailable() == 0)
                 break;
         }
-        if (status != TFrameStatus::Complete || identity.processId != peer.pid || identity.programPath != programFilePath) {
+        if (status != FrameStatus::Complete || identity.processId != peer.pid || identity.programPath != programFilePath) {
             socket.abort();
             continue;
         }
         ++found;
         if (tellToExit) {
-            socket.write(EncodeCommandFrame(WM_REMOTE_EXIT));
+            socket.write(encodeCommandFrame(kRemoteExit));
             socket.flush();
             if (socket.bytesToWrite() > 0)
                 socket.waitForBytesWritten(kAnswerTimeoutMs);
@@ -508,8 +508,8 @@ int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
     return found;
 }
 
-bool FindOtherInstances()
+bool findOtherInstances()
 {
     const InstanceBus *bus = InstanceBus::current();
-    return bus && bus->findOtherInstances(CloseRequested);
+    return bus && bus->findOtherInstances(closeRequested);
 }

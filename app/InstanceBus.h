@@ -13,7 +13,7 @@ class InstanceBusThread;
 // Every instance listens on "<hash>-<pid>" in that folder, where hash is the first 16 hex digits
 // of the SHA-256 of its program file's full path (UTF-8) and pid its process id. Whoever connects
 // is sent an identity frame (process id and program path) and may then send command frames
-// (app/CommandFrame.h). The commands become TRemoteCommandEvents posted to the receiver, in the
+// (app/CommandFrame.h). The commands become RemoteCommandEvents posted to the receiver, in the
 // order they arrived, so they run only once its thread's event loop runs.
 //
 // The sockets are served on a thread of their own: a flood of frames or a client that never
@@ -80,4 +80,4 @@ private:
 // The main window asks this when it is first shown: true when another instance of this program
 // file is running (this one then does not own the stored stopwatch state). False when this
 // process takes no part in the bus.
-bool FindOtherInstances();
+bool findOtherInstances();

@@ -16,34 +16,34 @@
 #include <QApplication>
 #include <QLocale>
 
-void RemoveAutostartEntry()
+void removeAutostartEntry()
 {
-    UnregisterAutostart();
+    unregisterAutostart();
 }
 
-int LapsmithMain(int argc, char **argv)
+int lapsmithMain(int argc, char **argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lapsmith"));
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
-    QApplication::setApplicationVersion(AppVersion());
+    QApplication::setApplicationVersion(appVersion());
     QApplication::setQuitOnLastWindowClosed(false);
 
-    OrvantaLibStartup();
+    orvantaLibStartup();
     orvantaLanguagesStartup();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    const bool settingsRead = AppIniClassStartup(QCoreApplication::applicationFilePath(), arguments);
-    SetTimeSeparator(LocaleTimeSeparator(QLocale::system()));
-    if (!settingsRead && !CloseRequested)
-        ShowErrorReport(AppIni->errorString());
+    const bool settingsRead = appIniClassStartup(QCoreApplication::applicationFilePath(), arguments);
+    setTimeSeparator(localeTimeSeparator(QLocale::system()));
+    if (!settingsRead && !closeRequested)
+        showErrorReport(appIni->errorString());
 
     int result = 0;
     {
-        auto *mainForm = new TMainForm;
-        if (ParseCommandLine(arguments).uninstall)
-            RemoveAutostartEntry();
+        auto *mainForm = new MainWindow;
+        if (parseCommandLine(arguments).uninstall)
+            removeAutostartEntry();
         const QString programFilePath = QCoreApplication::applicationFilePath();
-        if (CloseRequested) {
+        if (closeRequested) {
             // Every other instance of this program file is told to exit; this one ends without a
             // window and without touching the stored state.
             InstanceBus::findInstances(programFilePath, true);
@@ -53,20 +53,20 @@ int LapsmithMain(int argc, char **argv)
             // runs on its own.
             InstanceBus instances(programFilePath, mainForm);
             instances.listen();
-            mainForm->ApplySystemSettings();
-            if (StopRequested)
-                PostRemoteCommand(mainForm, WM_REMOTE_STOP);
-            if (ResetRequested)
-                PostRemoteCommand(mainForm, WM_REMOTE_RESET);
-            if (StartRequested)
-                PostRemoteCommand(mainForm, WM_REMOTE_START);
+            mainForm->applySystemSettings();
+            if (stopRequested)
+                postRemoteCommand(mainForm, kRemoteStop);
+            if (resetRequested)
+                postRemoteCommand(mainForm, kRemoteReset);
+            if (startRequested)
+                postRemoteCommand(mainForm, kRemoteStart);
             mainForm->show();
-            TShutdownSignals shutdownSignals;
+            ShutdownSignals shutdownSignals;
             result = QApplication::exec();
         }
         delete mainForm;
     }
-    AppIniClassShutdown();
+    appIniClassShutdown();
     orvantaLanguagesShutdown();
     return result;
 }

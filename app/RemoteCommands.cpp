@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-TRemoteCommandEvent::TRemoteCommandEvent(int message, quint32 param1, quint32 param2)
+RemoteCommandEvent::RemoteCommandEvent(int message, quint32 param1, quint32 param2)
     : QEvent(eventType())
     , m_message(message)
     , m_param1(param1)
@@ -10,13 +10,13 @@ TRemoteCommandEvent::TRemoteCommandEvent(int message, quint32 param1, quint32 pa
 {
 }
 
-QEvent::Type TRemoteCommandEvent::eventType()
+QEvent::Type RemoteCommandEvent::eventType()
 {
     static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
     return type;
 }
 
-void PostRemoteCommand(QObject *receiver, int message)
+void postRemoteCommand(QObject *receiver, int message)
 {
-    QCoreApplication::postEvent(receiver, new TRemoteCommandEvent(message, RemoteMarker1, RemoteMarker2));
+    QCoreApplication::postEvent(receiver, new RemoteCommandEvent(message, kRemoteMarker1, kRemoteMarker2));
 }

@@ -22,7 +22,7 @@ void onSignal(int)
 } // namespace
 #endif
 
-TShutdownSignals::TShutdownSignals(QObject *parent)
+ShutdownSignals::ShutdownSignals(QObject *parent)
     : QObject(parent)
 {
 #ifdef Q_OS_UNIX
@@ -43,7 +43,7 @@ TShutdownSignals::TShutdownSignals(QObject *parent)
 #endif
 }
 
-TShutdownSignals::~TShutdownSignals()
+ShutdownSignals::~ShutdownSignals()
 {
 #ifdef Q_OS_UNIX
     struct sigaction action = {};

@@ -6,13 +6,13 @@ class QSocketNotifier;
 
 // Turns a request to terminate from the system (log-out, shutdown, Ctrl+C in a terminal) into an
 // ordinary end of the message loop, so the window is destroyed and the stopwatch state saved.
-class TShutdownSignals : public QObject
+class ShutdownSignals : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TShutdownSignals(QObject *parent = nullptr);
-    ~TShutdownSignals() override;
+    explicit ShutdownSignals(QObject *parent = nullptr);
+    ~ShutdownSignals() override;
 
 private:
     QSocketNotifier *m_notifier = nullptr;

@@ -2,5 +2,5 @@
 
 int main(int argc, char **argv)
 {
-    return LapsmithMain(argc, argv);
+    return lapsmithMain(argc, argv);
 }

@@ -42,7 +42,7 @@ double medianMs(int runs, const std::function<void()> &work)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    SetAnsiEncoding(QStringConverter::Latin1);
+    setAnsiEncoding(QStringConverter::Latin1);
     const QStringList arguments = QCoreApplication::arguments();
     const QString folder = arguments.size() > 1
         ? arguments.at(1)

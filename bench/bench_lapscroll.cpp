@@ -34,14 +34,14 @@ void MoveMouse(QWidget *viewport, const QPoint &pos)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    FillOrvantaTheme();
+    fillOrvantaTheme();
 
-    QList<TDateTime> laps;
+    QList<DateTime> laps;
     laps.reserve(LapCount);
     for (int i = 0; i < LapCount; ++i)
         laps << (i + 1) * 1.234 / 86400.0;
 
-    TLapListView view;
+    LapListView view;
     view.setLaps(&laps);
     view.resize(556, 268);
 

@@ -25,10 +25,10 @@ constexpr int Runs = 9;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    SetTimeSeparator(u':');
+    setTimeSeparator(u':');
 
     // Laps 0.81 s apart: the last one at 22:30:00, all within one day.
-    QList<TDateTime> laps;
+    QList<DateTime> laps;
     laps.reserve(LapCount);
     for (int i = 1; i <= LapCount; ++i)
         laps.append(double(i) * 810.0 / MSecsPerDay);
@@ -46,12 +46,12 @@ int main(int argc, char **argv)
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const QStringList lines = BuildResultsText(laps, u"Lap "_s, u"00:00:01.23"_s, u"22:30:01.23"_s);
+        const QStringList lines = buildResultsText(laps, u"Lap "_s, u"00:00:01.23"_s, u"22:30:01.23"_s);
         build.push_back(elapsedMs(timer));
 
         QString error;
         timer.start();
-        if (!SaveResultsFile(path, lines, TTextEncoding::Utf8, &error)) {
+        if (!saveResultsFile(path, lines, TextEncoding::Utf8, &error)) {
             std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
             return 1;
         }
@@ -59,16 +59,16 @@ int main(int argc, char **argv)
         fileSize = QFileInfo(path).size();
 
         QStringList loaded;
-        TTextEncoding encoding = TTextEncoding::Ansi;
+        TextEncoding encoding = TextEncoding::Ansi;
         timer.start();
-        if (!LoadResultsFile(path, &loaded, &encoding, &error)) {
+        if (!loadResultsFile(path, &loaded, &encoding, &error)) {
             std::fprintf(stderr, "load failed: %s\n", qPrintable(error));
             return 1;
         }
         read.push_back(elapsedMs(timer));
 
         timer.start();
-        const LoadedResults results = ParseLoadedResults(loaded);
+        const LoadedResults results = parseLoadedResults(loaded);
         parse.push_back(elapsedMs(timer));
         loadedLaps = results.laps.size();
     }

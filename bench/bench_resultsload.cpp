@@ -48,44 +48,44 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    SetTimeSeparator(u':');
-    SetAnsiEncoding(QStringConverter::Latin1);
+    setTimeSeparator(u':');
+    setAnsiEncoding(QStringConverter::Latin1);
     orvantaLanguagesStartup();
-    TManualClock clock(46013.5);
-    TClock::setInstance(&clock);
+    ManualClock clock(46013.5);
+    Clock::setInstance(&clock);
     QStringList errors;
-    SetErrorReportHandler([&errors](const QString &message) { errors << message; });
-    SetOpenDocumentHandler([](const QString &) {});
-    CloseRequested = false;
+    setErrorReportHandler([&errors](const QString &message) { errors << message; });
+    setOpenDocumentHandler([](const QString &) {});
+    closeRequested = false;
 
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    DocumentsFolder = dir.path() + u'/';
-    AppIni = new TAppIni;
-    AppIni->setDecimalSeparator(u'.');
-    AppIni->SetIniFileName(dir.filePath(u"Data.ini"_s));
+    documentsFolderPath = dir.path() + u'/';
+    appIni = new AppIni;
+    appIni->setDecimalSeparator(u'.');
+    appIni->setIniFileName(dir.filePath(u"Data.ini"_s));
 
     // Laps about 0.8 s apart, the last at 22:13:20, all within one day; stopped 1.5 s after it.
-    QList<TDateTime> laps;
+    QList<DateTime> laps;
     laps.reserve(LapCount);
     for (int i = 1; i <= LapCount; ++i)
         laps.append((double(i) * 800.0 + (i % 3) * 10.0) / MSecsPerDay);
-    const TDateTime total = laps.last() + 1500.0 / MSecsPerDay;
-    const QStringList lines = BuildResultsText(laps, u"Lap "_s, FormatTimeText(total - laps.last()),
-                                               FormatTimeText(total));
+    const DateTime total = laps.last() + 1500.0 / MSecsPerDay;
+    const QStringList lines = buildResultsText(laps, u"Lap "_s, formatTimeText(total - laps.last()),
+                                               formatTimeText(total));
     const QString input = dir.filePath(u"laps.txt"_s);
     const QString output = dir.filePath(u"saved.txt"_s);
     QString error;
-    if (!SaveResultsFile(input, lines, TTextEncoding::Ansi, &error)) {
+    if (!saveResultsFile(input, lines, TextEncoding::Ansi, &error)) {
         std::fprintf(stderr, "cannot write the results file: %s\n", qPrintable(error));
         return 1;
     }
 
-    auto form = std::make_unique<TMainForm>();
-    form->ApplySystemSettings();
+    auto form = std::make_unique<MainWindow>();
+    form->applySystemSettings();
     form->show();
     QCoreApplication::processEvents();
     form->openDialog = [&input](const QString &, const QString &) { return input; };
@@ -96,16 +96,16 @@ int main(int argc, char **argv)
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        form->actLoadExecute();
+        form->onLoadTriggered();
         QCoreApplication::processEvents(); // the lap list paints its visible rows
         loads.push_back(elapsedMs(timer));
-        if (form->findChild<TLapListView *>(QStringLiteral("lbAlarmView"))->count() != LapCount || form->stopwatch().Laps.size() != LapCount) {
-            std::fprintf(stderr, "load gave %d rows\n", form->findChild<TLapListView *>(QStringLiteral("lbAlarmView"))->count());
+        if (form->findChild<LapListView *>(QStringLiteral("lbAlarmView"))->count() != LapCount || form->stopwatch().laps.size() != LapCount) {
+            std::fprintf(stderr, "load gave %d rows\n", form->findChild<LapListView *>(QStringLiteral("lbAlarmView"))->count());
             return 1;
         }
 
         timer.start();
-        form->actSaveExecute();
+        form->onSaveTriggered();
         saves.push_back(elapsedMs(timer));
     }
     if (!errors.isEmpty()) {
@@ -128,10 +128,10 @@ int main(int argc, char **argv)
                 median(saves));
 
     form.reset();
-    delete AppIni;
-    AppIni = nullptr;
-    TClock::setInstance(nullptr);
-    SetErrorReportHandler({});
-    SetOpenDocumentHandler({});
+    delete appIni;
+    appIni = nullptr;
+    Clock::setInstance(nullptr);
+    setErrorReportHandler({});
+    setOpenDocumentHandler({});
     return 0;
 }

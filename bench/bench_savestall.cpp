@@ -29,10 +29,10 @@ struct Figures
 Figures measure(int laps)
 {
     QTemporaryDir dir;
-    TAppIni store;
-    store.SetIniFileName(dir.filePath(QStringLiteral("Data.ini")));
-    TManualClock clock(46013.25);
-    TClock::setInstance(&clock);
+    AppIni store;
+    store.setIniFileName(dir.filePath(QStringLiteral("Data.ini")));
+    ManualClock clock(46013.25);
+    Clock::setInstance(&clock);
     Figures figures;
     {
         StopwatchSession session;
@@ -81,12 +81,12 @@ Figures measure(int laps)
         for (int run = 0; run < 5; ++run) {
             QElapsedTimer timer;
             timer.start();
-            WriteStoredStopwatch(store, session.stopwatch());
+            writeStoredStopwatch(store, session.stopwatch());
             sync.push_back(elapsedMs(timer));
         }
         figures.syncSaveMs = median(sync);
     }
-    TClock::setInstance(nullptr);
+    Clock::setInstance(nullptr);
     return figures;
 }
 

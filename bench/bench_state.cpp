@@ -21,19 +21,19 @@ int main(int argc, char **argv)
     const int laps = 10000;
     const int runs = 15;
 
-    TStopwatch stopwatch;
+    Stopwatch stopwatch;
     stopwatch.start(46013.25);
     for (int i = 1; i <= laps; ++i)
         stopwatch.lap(46013.25 + i * 1.37 / 86400.0);
 
-    TAppIni ini;
-    ini.SetIniFileName(path);
+    AppIni ini;
+    ini.setIniFileName(path);
     std::vector<double> saves;
     int writesBefore = ini.fileWriteCount();
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        WriteStoredStopwatch(ini, stopwatch);
+        writeStoredStopwatch(ini, stopwatch);
         saves.push_back(timer.nsecsElapsed() / 1e6);
     }
     const double writesPerSave = double(ini.fileWriteCount() - writesBefore) / runs;
@@ -42,9 +42,9 @@ int main(int argc, char **argv)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        TAppIni fresh;
-        fresh.SetIniFileName(path);
-        const StoredStopwatch state = ReadStoredStopwatch(fresh, 46014.0);
+        AppIni fresh;
+        fresh.setIniFileName(path);
+        const StoredStopwatch state = readStoredStopwatch(fresh, 46014.0);
         loads.push_back(timer.nsecsElapsed() / 1e6);
         if (state.laps.size() != laps) {
             std::fprintf(stderr, "restore gave %lld laps\n", static_cast<long long>(state.laps.size()));

@@ -121,7 +121,7 @@ bool isSaveFileSuffix(QStringView suffix)
 
 } // namespace
 
-bool WriteFileAtomically(const QString &fileName, const QByteArray &bytes, QString *error)
+bool writeFileAtomically(const QString &fileName, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(fileName);
     QString cause;
@@ -142,7 +142,7 @@ bool WriteFileAtomically(const QString &fileName, const QByteArray &bytes, QStri
     return false;
 }
 
-int RemoveStaleSaveFiles(const QString &fileName)
+int removeStaleSaveFiles(const QString &fileName)
 {
     const QFileInfo target(fileName);
     const QString name = target.fileName();

@@ -9,44 +9,44 @@ bool win8OrLater = true;
 
 } // namespace
 
-QString JoinPath(const QString &folder, const QString &name)
+QString joinPath(const QString &folder, const QString &name)
 {
     if (folder.endsWith(u'/'))
         return folder + name;
     return folder + u'/' + name;
 }
 
-QString FileVersionString()
+QString fileVersionString()
 {
     return QStringLiteral("4.0.0.0");
 }
 
-QString ProductVersionString()
+QString productVersionString()
 {
     return QStringLiteral("4.0");
 }
 
-QString AppVersion()
+QString appVersion()
 {
-    return FileVersionString().left(5);
+    return fileVersionString().left(5);
 }
 
-QString AppProductVersion()
+QString appProductVersion()
 {
-    return ProductVersionString();
+    return productVersionString();
 }
 
-bool IsVistaOrLater()
+bool isVistaOrLater()
 {
     return vistaOrLater;
 }
 
-bool IsWin8OrLater()
+bool isWin8OrLater()
 {
     return win8OrLater;
 }
 
-void OrvantaLibStartup()
+void orvantaLibStartup()
 {
 #ifdef Q_OS_WIN
     const QOperatingSystemVersion current = QOperatingSystemVersion::current();

@@ -8,19 +8,19 @@
 #include <QString>
 
 // Folder, one path separator unless Folder already ends in one, then Name (appended unchanged).
-QString JoinPath(const QString &folder, const QString &name);
+QString joinPath(const QString &folder, const QString &name);
 
 // The compiled-in version strings: the first five characters of the file version ("4.0.0")
 // and the whole product version ("4.0").
-QString FileVersionString();
-QString ProductVersionString();
-QString AppVersion();
-QString AppProductVersion();
+QString fileVersionString();
+QString productVersionString();
+QString appVersion();
+QString appProductVersion();
 
 // Operating-system flags fixed at start-up. On systems other than Windows both report the
 // modern system.
-bool IsVistaOrLater();
-bool IsWin8OrLater();
+bool isVistaOrLater();
+bool isWin8OrLater();
 
 // The unit's start-up step: records the two flags.
-void OrvantaLibStartup();
+void orvantaLibStartup();

@@ -13,7 +13,7 @@ namespace {
 
 std::function<void(const QString &)> errorReportHandler;
 std::function<void(const QString &)> openDocumentHandler;
-int busyCursorCount = 0;
+int s_busyCursorCount = 0;
 
 QRect workAreaOf(const QWidget *window)
 {
@@ -25,12 +25,12 @@ QRect workAreaOf(const QWidget *window)
 
 } // namespace
 
-void SetOpenDocumentHandler(std::function<void(const QString &)> handler)
+void setOpenDocumentHandler(std::function<void(const QString &)> handler)
 {
     openDocumentHandler = std::move(handler);
 }
 
-void OpenDocument(const QString &target)
+void openDocument(const QString &target)
 {
     if (openDocumentHandler) {
         openDocumentHandler(target);
@@ -40,7 +40,7 @@ void OpenDocument(const QString &target)
     QDesktopServices::openUrl(url);
 }
 
-void KeepInWorkArea(QWidget *window)
+void keepInWorkArea(QWidget *window)
 {
     if (!window || window->isMinimized() || window->isMaximized() || window->isFullScreen())
         return;
@@ -78,7 +78,14 @@ void KeepInWorkArea(QWidget *window)
         window->move(frame.topLeft());
 }
 
-void BringWindowToFront(QWidget *window)
+void setWindowFlagsInPlace(QWidget *window, Qt::WindowFlags flags)
+{
+    window->overrideWindowFlags(flags);
+    if (QWindow *handle = window->windowHandle())
+        handle->setFlags(flags);
+}
+
+void bringWindowToFront(QWidget *window)
 {
     if (!window)
         return;
@@ -95,7 +102,7 @@ void BringWindowToFront(QWidget *window)
     window->activateWindow();
 }
 
-void ShowErrorReport(const QString &message)
+void showErrorReport(const QString &message)
 {
     if (errorReportHandler) {
         errorReportHandler(message);
@@ -104,31 +111,31 @@ void ShowErrorReport(const QString &message)
     QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Lapsmith"), message);
 }
 
-void SetErrorReportHandler(std::function<void(const QString &)> handler)
+void setErrorReportHandler(std::function<void(const QString &)> handler)
 {
     errorReportHandler = std::move(handler);
 }
 
-void BeginBusyCursor()
+void beginBusyCursor()
 {
-    ++busyCursorCount;
+    ++s_busyCursorCount;
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-void EndBusyCursor()
+void endBusyCursor()
 {
-    if (busyCursorCount == 0)
+    if (s_busyCursorCount == 0)
         return;
-    --busyCursorCount;
+    --s_busyCursorCount;
     QApplication::restoreOverrideCursor();
 }
 
-int BusyCursorCount()
+int busyCursorCount()
 {
-    return busyCursorCount;
+    return s_busyCursorCount;
 }
 
-bool CopyTextToClipboard(const QString &text)
+bool copyTextToClipboard(const QString &text)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard)

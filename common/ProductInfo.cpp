@@ -2,27 +2,27 @@
 
 #include <QDate>
 
-QString ProductName()
+QString productName()
 {
     return QStringLiteral("Lapsmith");
 }
 
-QString ProductSiteRoot()
+QString productSiteRoot()
 {
     return QStringLiteral("https://www.orvanta.com/");
 }
 
-QString OtherProductSiteRoot()
+QString otherProductSiteRoot()
 {
     return QStringLiteral("https://www.chimewick.com/");
 }
 
-QString RightsNoticeForYear(int year)
+QString rightsNoticeForYear(int year)
 {
     return QStringLiteral("Copyright \u00A9 Orvanta 2015-") + QString::number(year < 2015 ? 2015 : year);
 }
 
-QString RightsNotice()
+QString rightsNotice()
 {
-    return RightsNoticeForYear(QDate::currentDate().year());
+    return rightsNoticeForYear(QDate::currentDate().year());
 }

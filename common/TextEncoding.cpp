@@ -4,47 +4,47 @@
 
 namespace {
 
-std::atomic<QStringConverter::Encoding> ansiEncoding{QStringConverter::System};
+std::atomic<QStringConverter::Encoding> s_ansiEncoding{QStringConverter::System};
 
-QStringConverter::Encoding converterFor(TTextEncoding encoding)
+QStringConverter::Encoding converterFor(TextEncoding encoding)
 {
     switch (encoding) {
-    case TTextEncoding::Utf8:
+    case TextEncoding::Utf8:
         return QStringConverter::Utf8;
-    case TTextEncoding::Utf16LE:
+    case TextEncoding::Utf16LE:
         return QStringConverter::Utf16LE;
-    case TTextEncoding::Utf16BE:
+    case TextEncoding::Utf16BE:
         return QStringConverter::Utf16BE;
-    case TTextEncoding::Ansi:
+    case TextEncoding::Ansi:
         break;
     }
-    return AnsiEncoding();
+    return ansiEncoding();
 }
 
 } // namespace
 
-QStringConverter::Encoding AnsiEncoding()
+QStringConverter::Encoding ansiEncoding()
 {
-    return ansiEncoding.load(std::memory_order_relaxed);
+    return s_ansiEncoding.load(std::memory_order_relaxed);
 }
 
-void SetAnsiEncoding(QStringConverter::Encoding encoding)
+void setAnsiEncoding(QStringConverter::Encoding encoding)
 {
-    ansiEncoding.store(encoding, std::memory_order_relaxed);
+    s_ansiEncoding.store(encoding, std::memory_order_relaxed);
 }
 
-TTextEncoding DetectEncoding(const QByteArray &bytes, qsizetype *bomLength)
+TextEncoding detectEncoding(const QByteArray &bytes, qsizetype *bomLength)
 {
-    TTextEncoding result = TTextEncoding::Ansi;
+    TextEncoding result = TextEncoding::Ansi;
     qsizetype length = 0;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        result = TTextEncoding::Utf8;
+        result = TextEncoding::Utf8;
         length = 3;
     } else if (bytes.startsWith("\xFF\xFE")) {
-        result = TTextEncoding::Utf16LE;
+        result = TextEncoding::Utf16LE;
         length = 2;
     } else if (bytes.startsWith("\xFE\xFF")) {
-        result = TTextEncoding::Utf16BE;
+        result = TextEncoding::Utf16BE;
         length = 2;
     }
     if (bomLength)
@@ -52,10 +52,10 @@ TTextEncoding DetectEncoding(const QByteArray &bytes, qsizetype *bomLength)
     return result;
 }
 
-QString DecodeText(const QByteArray &bytes, TTextEncoding *encoding)
+QString decodeText(const QByteArray &bytes, TextEncoding *encoding)
 {
     qsizetype bom = 0;
-    const TTextEncoding found = DetectEncoding(bytes, &bom);
+    const TextEncoding found = detectEncoding(bytes, &bom);
     if (encoding)
         *encoding = found;
     // The mark is skipped here; a U+FEFF after it belongs to the text and is kept.
@@ -64,20 +64,20 @@ QString DecodeText(const QByteArray &bytes, TTextEncoding *encoding)
     return decoder.decode(QByteArrayView(bytes).sliced(bom));
 }
 
-QByteArray EncodeText(const QString &text, TTextEncoding encoding)
+QByteArray encodeText(const QString &text, TextEncoding encoding)
 {
     QByteArray result;
     switch (encoding) {
-    case TTextEncoding::Utf8:
+    case TextEncoding::Utf8:
         result = QByteArrayLiteral("\xEF\xBB\xBF");
         break;
-    case TTextEncoding::Utf16LE:
+    case TextEncoding::Utf16LE:
         result = QByteArrayLiteral("\xFF\xFE");
         break;
-    case TTextEncoding::Utf16BE:
+    case TextEncoding::Utf16BE:
         result = QByteArrayLiteral("\xFE\xFF");
         break;
-    case TTextEncoding::Ansi:
+    case TextEncoding::Ansi:
         break;
     }
     QStringEncoder encoder(converterFor(encoding), QStringConverter::Flag::Stateless);
@@ -85,7 +85,7 @@ QByteArray EncodeText(const QString &text, TTextEncoding encoding)
     return result;
 }
 
-QStringList SplitLines(const QString &text)
+QStringList splitLines(const QString &text)
 {
     QStringList lines;
     const qsizetype n = text.size();

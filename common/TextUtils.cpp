@@ -31,7 +31,7 @@ bool toInteger(QStringView text, int &value)
 
 } // namespace
 
-QString TextBefore(const QString &text, const QString &separator)
+QString textBefore(const QString &text, const QString &separator)
 {
     if (text.isEmpty())
         return QString();
@@ -39,7 +39,7 @@ QString TextBefore(const QString &text, const QString &separator)
     return at < 0 ? text : text.left(at);
 }
 
-QString TextAfter(const QString &text, const QString &separator)
+QString textAfter(const QString &text, const QString &separator)
 {
     if (text.isEmpty())
         return QString();
@@ -47,7 +47,7 @@ QString TextAfter(const QString &text, const QString &separator)
     return at < 0 ? QString() : text.mid(at + separator.size());
 }
 
-TDateTime ParseTimeText(const QString &text)
+DateTime parseTimeText(const QString &text)
 {
     const QStringView view(text);
     int hours = 0;

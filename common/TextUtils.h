@@ -6,11 +6,11 @@
 
 // The text before the first occurrence of separator (case-sensitive); the whole text when it
 // does not occur; empty for an empty text.
-QString TextBefore(const QString &text, const QString &separator);
+QString textBefore(const QString &text, const QString &separator);
 
 // The text after the first occurrence of separator; empty when it does not occur or the text is empty.
-QString TextAfter(const QString &text, const QString &separator);
+QString textAfter(const QString &text, const QString &separator);
 
 // "hh?nn?ss?zzz" to a time of day in days: hours from characters 1-2, minutes 4-5, seconds 7-8,
 // milliseconds 10-12 (0 when they are no number). 0 when a field is no number or out of range.
-TDateTime ParseTimeText(const QString &text);
+DateTime parseTimeText(const QString &text);

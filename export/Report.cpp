@@ -25,14 +25,14 @@ QString escaped(const QString &text)
     return text.toHtmlEscaped();
 }
 
-QString reportTitle(const TReportInput &input)
+QString reportTitle(const ReportInput &input)
 {
     return u"Lapsmith "_s + escaped(input.productVersion);
 }
 
 } // namespace
 
-QString ReportStyleSheet()
+QString reportStyleSheet()
 {
     return u"<style type=\"text/css\"><!--\r\n"
            ".style50 { font-family: 'Tahoma,Arial'; font-size: 14px; color: rgb(0,0,0); "
@@ -45,7 +45,7 @@ QString ReportStyleSheet()
            "--></style>"_s;
 }
 
-QString ReportLapTableHeader(const TReportInput &input)
+QString reportLapTableHeader(const ReportInput &input)
 {
     QString text = u"\r\n<table cellspacing=0 border=0>"_s;
     text += u"<tr>"_s;
@@ -62,7 +62,7 @@ QString ReportLapTableHeader(const TReportInput &input)
     return text;
 }
 
-QString ReportResultsBlock(const TReportInput &input)
+QString reportResultsBlock(const ReportInput &input)
 {
     QString text = u"<p style=\"font-family: 'Tahoma,Arial'; font-size: 20px;\">"_s;
     text += escaped(catalogText(99, u"Lap"_s));
@@ -79,20 +79,20 @@ QString ReportResultsBlock(const TReportInput &input)
     const qsizetype rows = qMin(qsizetype(qMax(input.rowCount, 0)), input.laps.size());
     if (rows == 0)
         return text;
-    text += ReportLapTableHeader(input);
+    text += reportLapTableHeader(input);
     text.reserve(text.size() + rows * 150 + 12);
     for (qsizetype i = 1; i <= rows; ++i) {
-        const TDateTime split = input.laps.at(i - 1);
-        const TDateTime previous = i > 1 ? input.laps.at(i - 2) : 0.0;
+        const DateTime split = input.laps.at(i - 1);
+        const DateTime previous = i > 1 ? input.laps.at(i - 2) : 0.0;
         text += u"<tr class=style0>"_s;
         text += u"<td align=center>"_s;
         text += QString::number(i);
         text += u"</td>"_s;
         text += u"<td align=center>"_s;
-        text += escaped(FormatTimeText(split - previous));
+        text += escaped(formatTimeText(split - previous));
         text += u"</td>"_s;
         text += u"<td align=center>"_s;
-        text += escaped(FormatTimeText(split));
+        text += escaped(formatTimeText(split));
         text += u"</td>"_s;
         text += u"</tr>"_s;
         text += LineBreak;
@@ -102,19 +102,19 @@ QString ReportResultsBlock(const TReportInput &input)
     return text;
 }
 
-QString BuildReportDocument(const TReportInput &input)
+QString buildReportDocument(const ReportInput &input)
 {
     const QString title = reportTitle(input);
     QString text = u"<html><head><title>"_s;
     text += title;
     text += u"</title>"_s;
     text += u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"_s;
-    text += ReportStyleSheet();
+    text += reportStyleSheet();
     text += u"</head><body>"_s;
     text += u"<h1> "_s;
     text += title;
     text += u"</h1>"_s;
-    text += ReportResultsBlock(input);
+    text += reportResultsBlock(input);
     text += u"<p><table border=0 cellpadding=0 cellspacing=0><tr><td align=right bgcolor=#6699cc "
             "width=460><font color=\"white\" face=\"Tahoma,Arial\" size=\"1\">"_s;
     text += escaped(input.dateTimeText);
@@ -130,13 +130,13 @@ QString BuildReportDocument(const TReportInput &input)
     return text;
 }
 
-QString ReportDateTimeText(const QDateTime &when, const QLocale &locale)
+QString reportDateTimeText(const QDateTime &when, const QLocale &locale)
 {
     return locale.toString(when.date(), QLocale::ShortFormat) + u' '
         + locale.toString(when.time(), QLocale::LongFormat);
 }
 
-QByteArray ReportFileBytes(const QString &document)
+QByteArray reportFileBytes(const QString &document)
 {
     QStringList lines = document.split(LineBreak);
     // A final line break makes no empty last line.
@@ -151,12 +151,12 @@ QByteArray ReportFileBytes(const QString &document)
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-bool WriteReportFile(const QString &path, const QString &document, QString *error)
+bool writeReportFile(const QString &path, const QString &document, QString *error)
 {
-    return WriteFileAtomically(path, ReportFileBytes(document), error);
+    return writeFileAtomically(path, reportFileBytes(document), error);
 }
 
-QString ReportFileName(const QString &documentsFolder)
+QString reportFileName(const QString &documentsFolder)
 {
-    return JoinPath(documentsFolder, u"lapsmith.htm"_s);
+    return joinPath(documentsFolder, u"lapsmith.htm"_s);
 }

@@ -12,39 +12,39 @@
 #include <QLocale>
 #include <QString>
 
-struct TReportInput
+struct ReportInput
 {
     QString lapLabelText;   // the running lap's time as shown
     QString totalLabelText; // the total time as shown
-    QList<TDateTime> laps;  // splits, oldest first
+    QList<DateTime> laps;  // splits, oldest first
     int rowCount = 0;       // rows of the lap list; only rows that have a split are written
     QString lapPrefix;      // "Lap " in English
     QString productVersion;
-    QString dateTimeText;   // see ReportDateTimeText
+    QString dateTimeText;   // see reportDateTimeText
     QString rightsNotice;
     QString siteRoot;       // ending in "/"
 };
 
 // The style block: six lines joined by CR LF, no break after the last.
-QString ReportStyleSheet();
+QString reportStyleSheet();
 
 // CR LF, then the opening of the lap table and its header row.
-QString ReportLapTableHeader(const TReportInput &input);
+QString reportLapTableHeader(const ReportInput &input);
 
 // The lap and total paragraphs, then (when there are rows) the lap table, oldest lap first.
-QString ReportResultsBlock(const TReportInput &input);
+QString reportResultsBlock(const ReportInput &input);
 
 // The whole document.
-QString BuildReportDocument(const TReportInput &input);
+QString buildReportDocument(const ReportInput &input);
 
 // The date and time of the report's footer: the locale's short date, one blank, its long time.
-QString ReportDateTimeText(const QDateTime &when, const QLocale &locale);
+QString reportDateTimeText(const QDateTime &when, const QLocale &locale);
 
 // The file's bytes: the document split at CR LF, every line followed by CR LF, UTF-8 with BOM.
-QByteArray ReportFileBytes(const QString &document);
+QByteArray reportFileBytes(const QString &document);
 
 // Replaces the file at path at once; an earlier report stays whole when writing fails.
-bool WriteReportFile(const QString &path, const QString &document, QString *error);
+bool writeReportFile(const QString &path, const QString &document, QString *error);
 
 // Where the report is written: "lapsmith.htm" in the documents folder.
-QString ReportFileName(const QString &documentsFolder);
+QString reportFileName(const QString &documentsFolder);

@@ -21,15 +21,15 @@ const QString Tab = u"\t"_s;
 constexpr QLatin1StringView LineBreak("\r\n");
 
 // "hh:nn:ss.zz" plus a "0" makes the hundredths three millisecond digits.
-TDateTime parseField(const QString &field)
+DateTime parseField(const QString &field)
 {
-    return ParseTimeText(field + u'0');
+    return parseTimeText(field + u'0');
 }
 
 // Field 3 and everything after it.
-TDateTime parseTotal(const QString &line)
+DateTime parseTotal(const QString &line)
 {
-    return parseField(TextAfter(TextAfter(line, Tab), Tab));
+    return parseField(textAfter(textAfter(line, Tab), Tab));
 }
 
 QString lapLine(const QString &lapPrefix, qsizetype number, const QString &lapTime,
@@ -48,7 +48,7 @@ QString lapLine(const QString &lapPrefix, qsizetype number, const QString &lapTi
 
 } // namespace
 
-QStringList BuildResultsText(const QList<TDateTime> &laps, const QString &lapPrefix,
+QStringList buildResultsText(const QList<DateTime> &laps, const QString &lapPrefix,
                              const QString &lapLabelText, const QString &totalLabelText)
 {
     QStringList lines;
@@ -60,14 +60,14 @@ QStringList BuildResultsText(const QList<TDateTime> &laps, const QString &lapPre
     lines.reserve(count + 1);
     lines.append(lapLine(lapPrefix, count + 1, lapLabelText, totalLabelText));
     for (qsizetype k = count; k >= 1; --k) {
-        const TDateTime split = laps.at(k - 1);
-        const TDateTime previous = k > 1 ? laps.at(k - 2) : 0.0;
-        lines.append(lapLine(lapPrefix, k, FormatTimeText(split - previous), FormatTimeText(split)));
+        const DateTime split = laps.at(k - 1);
+        const DateTime previous = k > 1 ? laps.at(k - 2) : 0.0;
+        lines.append(lapLine(lapPrefix, k, formatTimeText(split - previous), formatTimeText(split)));
     }
     return lines;
 }
 
-QString JoinResultsText(const QStringList &lines)
+QString joinResultsText(const QStringList &lines)
 {
     qsizetype size = 0;
     for (const QString &line : lines)
@@ -81,12 +81,12 @@ QString JoinResultsText(const QStringList &lines)
     return text;
 }
 
-TResultsLine ParseResultsLine(const QString &line)
+ResultsLine parseResultsLine(const QString &line)
 {
-    const QString afterLabel = TextAfter(line, Tab);
-    TResultsLine result;
-    result.lapTime = parseField(TextBefore(afterLabel, Tab));
-    result.total = parseField(TextAfter(afterLabel, Tab));
+    const QString afterLabel = textAfter(line, Tab);
+    ResultsLine result;
+    result.lapTime = parseField(textBefore(afterLabel, Tab));
+    result.total = parseField(textAfter(afterLabel, Tab));
     return result;
 }
 
@@ -110,23 +110,23 @@ bool isTimeTextShape(QStringView text)
 
 } // namespace
 
-bool IsResultsText(const QStringList &lines)
+bool isResultsText(const QStringList &lines)
 {
     if (std::all_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.trimmed().isEmpty(); }))
         return true;
     const QString &line = lines.first();
     if (!line.contains(Tab))
         return isTimeTextShape(line);
-    const QString afterLabel = TextAfter(line, Tab);
-    return isTimeTextShape(TextBefore(afterLabel, Tab)) && isTimeTextShape(TextBefore(TextAfter(afterLabel, Tab), Tab));
+    const QString afterLabel = textAfter(line, Tab);
+    return isTimeTextShape(textBefore(afterLabel, Tab)) && isTimeTextShape(textBefore(textAfter(afterLabel, Tab), Tab));
 }
 
-LoadedResults ParseLoadedResults(const QStringList &lines)
+LoadedResults parseLoadedResults(const QStringList &lines)
 {
     LoadedResults result;
     if (lines.isEmpty())
         return result;
-    const TResultsLine first = ParseResultsLine(lines.first());
+    const ResultsLine first = parseResultsLine(lines.first());
     if (first.lapTime == 0 || first.total == 0)
         return result;
     result.valid = true;
@@ -135,22 +135,22 @@ LoadedResults ParseLoadedResults(const QStringList &lines)
     // The file lists laps newest first; taken from the bottom up they come out oldest first.
     result.laps.reserve(lines.size() - 1);
     for (qsizetype i = lines.size() - 1; i >= 1; --i) {
-        const TDateTime total = parseTotal(lines.at(i));
+        const DateTime total = parseTotal(lines.at(i));
         if (total != 0)
             result.laps.append(total);
     }
     return result;
 }
 
-QByteArray ResultsTextBytes(const QStringList &lines, TTextEncoding encoding)
+QByteArray resultsTextBytes(const QStringList &lines, TextEncoding encoding)
 {
-    return EncodeText(JoinResultsText(lines), encoding);
+    return encodeText(joinResultsText(lines), encoding);
 }
 
-bool WriteResultsText(QIODevice &device, const QStringList &lines, TTextEncoding encoding,
+bool writeResultsText(QIODevice &device, const QStringList &lines, TextEncoding encoding,
                       QString *error)
 {
-    const QByteArray bytes = ResultsTextBytes(lines, encoding);
+    const QByteArray bytes = resultsTextBytes(lines, encoding);
     if (device.write(bytes) != bytes.size()) {
         if (error)
             *error = device.errorString();
@@ -159,7 +159,7 @@ bool WriteResultsText(QIODevice &device, const QStringList &lines, TTextEncoding
     return true;
 }
 
-bool ReadResultsText(QIODevice &device, QStringList *lines, TTextEncoding *encoding,
+bool readResultsText(QIODevice &device, QStringList *lines, TextEncoding *encoding,
                      QString *error)
 {
     auto fail = [error](const QString &text) {
@@ -192,22 +192,22 @@ bool ReadResultsText(QIODevice &device, QStringList *lines, TTextEncoding *encod
         bytes.append(chunk, qsizetype(n));
     }
 
-    TTextEncoding found = TTextEncoding::Ansi;
-    const QString text = DecodeText(bytes, &found);
+    TextEncoding found = TextEncoding::Ansi;
+    const QString text = decodeText(bytes, &found);
     if (lines)
-        *lines = SplitLines(text);
+        *lines = splitLines(text);
     if (encoding)
         *encoding = found;
     return true;
 }
 
-bool SaveResultsFile(const QString &path, const QStringList &lines, TTextEncoding encoding,
+bool saveResultsFile(const QString &path, const QStringList &lines, TextEncoding encoding,
                      QString *error)
 {
-    return WriteFileAtomically(path, ResultsTextBytes(lines, encoding), error);
+    return writeFileAtomically(path, resultsTextBytes(lines, encoding), error);
 }
 
-bool LoadResultsFile(const QString &path, QStringList *lines, TTextEncoding *encoding,
+bool loadResultsFile(const QString &path, QStringList *lines, TextEncoding *encoding,
                      QString *error)
 {
     QFile file(path);
@@ -216,14 +216,14 @@ bool LoadResultsFile(const QString &path, QStringList *lines, TTextEncoding *enc
         cause = u"it is not a regular file"_s; // a pipe would block the open until someone writes to it
     else if (!file.open(QIODevice::ReadOnly))
         cause = file.errorString();
-    else if (ReadResultsText(file, lines, encoding, &cause))
+    else if (readResultsText(file, lines, encoding, &cause))
         return true;
     if (error)
         *error = u"Cannot read \"%1\": %2"_s.arg(QDir::toNativeSeparators(path), cause);
     return false;
 }
 
-QString WithDefaultExtension(const QString &fileName)
+QString withDefaultExtension(const QString &fileName)
 {
     qsizetype nameStart = fileName.lastIndexOf(u'/') + 1;
 #ifdef Q_OS_WIN
@@ -237,7 +237,7 @@ QString WithDefaultExtension(const QString &fileName)
     return fileName + u".txt"_s;
 }
 
-QString ResultsFileFilter(const QString &textFiles, const QString &allFiles)
+QString resultsFileFilter(const QString &textFiles, const QString &allFiles)
 {
 #ifdef Q_OS_WIN
     return textFiles + u" (*.txt);;"_s + allFiles + u" (*.*)"_s;

@@ -16,21 +16,21 @@ class QIODevice;
 // The lines of the results text. Without laps: one line, the total label's text alone. With N laps:
 // first lapPrefix + (N + 1), the running lap's text and the total's text; then one line per lap
 // from N down to 1 with its label, its own time and its split as time text.
-QStringList BuildResultsText(const QList<TDateTime> &laps, const QString &lapPrefix,
+QStringList buildResultsText(const QList<DateTime> &laps, const QString &lapPrefix,
                              const QString &lapLabelText, const QString &totalLabelText);
 
 // The lines joined, each followed by CR LF: the clipboard text.
-QString JoinResultsText(const QStringList &lines);
+QString joinResultsText(const QStringList &lines);
 
 // Lap time from field 2 and total from field 3 of one line; 0 for what does not read as a time.
 // Field 3 is everything after the second tab, so a line with more fields reads its total's
 // hundredths as 0.
-struct TResultsLine
+struct ResultsLine
 {
-    TDateTime lapTime = 0;
-    TDateTime total = 0;
+    DateTime lapTime = 0;
+    DateTime total = 0;
 };
-TResultsLine ParseResultsLine(const QString &line);
+ResultsLine parseResultsLine(const QString &line);
 
 // What a results file restores. valid is false when the first line lacks a non-zero lap time or
 // total: the stopwatch then stays reset. laps are the totals of the further lines taken from the
@@ -38,46 +38,46 @@ TResultsLine ParseResultsLine(const QString &line);
 struct LoadedResults
 {
     bool valid = false;
-    TDateTime lapTime = 0;
-    TDateTime total = 0;
-    QList<TDateTime> laps; // oldest first
+    DateTime lapTime = 0;
+    DateTime total = 0;
+    QList<DateTime> laps; // oldest first
 };
-LoadedResults ParseLoadedResults(const QStringList &lines);
+LoadedResults parseLoadedResults(const QStringList &lines);
 
 // Whether lines can be results text at all, so that loading them may replace the stopwatch: the
 // first line is a results line (a label, then two fields shaped as time texts, whatever their
 // values) or a time text alone (the text of a run without laps), or the file holds nothing but
 // blank lines. Any other file was picked by mistake and must leave the stopwatch alone.
-bool IsResultsText(const QStringList &lines);
+bool isResultsText(const QStringList &lines);
 
 // The bytes of the results text: every line followed by CR LF, in the encoding, with its
 // byte-order mark (none for Ansi).
-QByteArray ResultsTextBytes(const QStringList &lines, TTextEncoding encoding);
+QByteArray resultsTextBytes(const QStringList &lines, TextEncoding encoding);
 
 // Writes every line followed by CR LF in the encoding, with its byte-order mark (none for Ansi).
 // The device must be open for writing. On failure error gets the device's error text.
-bool WriteResultsText(QIODevice &device, const QStringList &lines, TTextEncoding encoding,
+bool writeResultsText(QIODevice &device, const QStringList &lines, TextEncoding encoding,
                       QString *error);
 
 // Reads the rest of the device as lines (CR LF, LF or CR; no empty last line after a final break)
 // and reports the encoding told by its byte-order mark. Fails for a read error and for more than
 // MaxResultsTextBytes bytes; lines and encoding are then left untouched.
 inline constexpr qint64 MaxResultsTextBytes = 64 * 1024 * 1024;
-bool ReadResultsText(QIODevice &device, QStringList *lines, TTextEncoding *encoding,
+bool readResultsText(QIODevice &device, QStringList *lines, TextEncoding *encoding,
                      QString *error);
 
-// The results text saved atomically (WriteFileAtomically).
-bool SaveResultsFile(const QString &path, const QStringList &lines, TTextEncoding encoding,
+// The results text saved atomically (writeFileAtomically).
+bool saveResultsFile(const QString &path, const QStringList &lines, TextEncoding encoding,
                      QString *error);
 
 // Reads a results file. The caller checks that the file exists first (a missing file is no error
 // to show); here it is a failure like any other that cannot be opened. error names the file.
-bool LoadResultsFile(const QString &path, QStringList *lines, TTextEncoding *encoding,
+bool loadResultsFile(const QString &path, QStringList *lines, TextEncoding *encoding,
                      QString *error);
 
 // fileName with ".txt" appended when its last path component has no extension; a name that has
 // any extension is returned unchanged. A leading dot (a hidden file) is no extension.
-QString WithDefaultExtension(const QString &fileName);
+QString withDefaultExtension(const QString &fileName);
 
 // The file-dialog filter of both results dialogs: "Text files (*.txt);;All files (*.*)".
-QString ResultsFileFilter(const QString &textFiles, const QString &allFiles);
+QString resultsFileFilter(const QString &textFiles, const QString &allFiles);

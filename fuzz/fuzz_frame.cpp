@@ -16,29 +16,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // All at once, then in pieces whose sizes the first byte chooses: the same commands.
     QByteArray whole = bytes;
-    const QList<TCommandFrame> all = TakeCommandFrames(&whole);
+    const QList<CommandFrame> all = takeCommandFrames(&whole);
     if (whole.size() >= kCommandFrameSize)
         std::abort();
-    for (const TCommandFrame &frame : all) {
-        if (!IsCommandMessage(frame.message) || frame.marker1 != RemoteMarker1 || frame.marker2 != RemoteMarker2)
+    for (const CommandFrame &frame : all) {
+        if (!isCommandMessage(frame.message) || frame.marker1 != kRemoteMarker1 || frame.marker2 != kRemoteMarker2)
             std::abort();
     }
     const qsizetype piece = size > 0 ? 1 + data[0] % 23 : 1;
     QByteArray buffer;
-    QList<TCommandFrame> pieces;
+    QList<CommandFrame> pieces;
     for (qsizetype at = 0; at < bytes.size(); at += piece) {
         buffer += bytes.mid(at, piece);
-        pieces += TakeCommandFrames(&buffer);
+        pieces += takeCommandFrames(&buffer);
     }
     if (pieces != all || buffer != whole)
         std::abort();
 
     // An identity frame read back is the one that would be written for it.
     QByteArray identityBytes = bytes;
-    TInstanceIdentity identity;
-    const TFrameStatus status = TakeIdentityFrame(&identityBytes, &identity);
-    if (status == TFrameStatus::Complete) {
-        const QByteArray again = EncodeIdentityFrame(identity.processId, identity.programPath);
+    InstanceIdentity identity;
+    const FrameStatus status = takeIdentityFrame(&identityBytes, &identity);
+    if (status == FrameStatus::Complete) {
+        const QByteArray again = encodeIdentityFrame(identity.processId, identity.programPath);
         if (!bytes.startsWith(again) || identityBytes != bytes.mid(again.size()))
             std::abort();
     } else if (identityBytes != bytes) {

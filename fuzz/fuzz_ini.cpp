@@ -13,33 +13,33 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString text = DecodeText(bytes);
-    TIniFile ini;
+    const QString text = decodeText(bytes);
+    IniFile ini;
     ini.setText(text);
     const QString written = ini.text();
-    TIniFile again;
+    IniFile again;
     again.setText(written);
     if (again.text() != written || again.valueCount() != ini.valueCount())
         std::abort();
 
     const QString main = QStringLiteral("Main");
-    for (const QString &line : SplitLines(text)) {
+    for (const QString &line : splitLines(text)) {
         const QString name = line.section(u'=', 0, 0).trimmed();
         QString value;
         if (!ini.readValue(main, name, &value))
             continue;
         int integer = 0;
-        if (ParseIniInteger(value, &integer)) {
+        if (parseIniInteger(value, &integer)) {
             int back = 0;
-            if (!ParseIniInteger(QString::number(integer), &back) || back != integer)
+            if (!parseIniInteger(QString::number(integer), &back) || back != integer)
                 std::abort();
         }
         for (const QChar separator : {QChar(u'.'), QChar(u',')}) {
             double number = 0;
-            if (!ParseIniFloat(value, separator, &number))
+            if (!parseIniFloat(value, separator, &number))
                 continue;
             double back = 0;
-            if (!ParseIniFloat(FormatIniFloat(number, separator), separator, &back))
+            if (!parseIniFloat(formatIniFloat(number, separator), separator, &back))
                 std::abort();
             if (number != 0 && std::fabs(back - number) > std::fabs(number) * 1e-14)
                 std::abort();

@@ -51,7 +51,7 @@ void checkNumber(QStringView text)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    SetAnsiEncoding(QStringConverter::Latin1);
+    setAnsiEncoding(QStringConverter::Latin1);
     return 0;
 }
 

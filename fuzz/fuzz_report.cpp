@@ -18,10 +18,10 @@ void check(bool condition)
         std::abort();
 }
 
-TReportInput withTexts(const QStringList &texts, const QList<TDateTime> &laps)
+ReportInput withTexts(const QStringList &texts, const QList<DateTime> &laps)
 {
     auto text = [&texts](qsizetype i) { return i < texts.size() ? texts.at(i) : QString(); };
-    TReportInput input;
+    ReportInput input;
     input.lapLabelText = text(0);
     input.totalLabelText = text(1);
     input.lapPrefix = text(2);
@@ -38,7 +38,7 @@ TReportInput withTexts(const QStringList &texts, const QList<TDateTime> &laps)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    SetTimeSeparator(u':');
+    setTimeSeparator(u':');
     orvantaLanguagesStartup();
     return 0;
 }
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QByteArray &part : parts)
         texts.append(QString::fromUtf8(part));
     const int lapCount = size > 0 ? data[0] % 8 : 0;
-    QList<TDateTime> laps;
+    QList<DateTime> laps;
     for (int i = 1; i <= lapCount; ++i)
         laps.append(double(i) * 1010.0 / MSecsPerDay);
 
@@ -62,12 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (7 + i < texts.size())
             Lang->setText(numbers[i], texts.at(7 + i));
     }
-    const QString document = BuildReportDocument(withTexts(texts, laps));
-    const QByteArray file = ReportFileBytes(document);
+    const QString document = buildReportDocument(withTexts(texts, laps));
+    const QByteArray file = reportFileBytes(document);
     check(file.startsWith("\xEF\xBB\xBF") && (document.isEmpty() || file.endsWith("\r\n")));
 
     Lang->clear();
-    const QString plain = BuildReportDocument(withTexts({}, laps));
+    const QString plain = buildReportDocument(withTexts({}, laps));
     check(document.count(u'<') == plain.count(u'<'));
     check(document.count(u'>') == plain.count(u'>'));
     check(document.count(u'"') == plain.count(u'"'));

@@ -20,28 +20,28 @@ void check(bool condition)
 }
 
 // The time text keeps hundredths; whole milliseconds are all a parsed time can hold.
-qint64 hundredthsInMSecs(TDateTime value)
+qint64 hundredthsInMSecs(DateTime value)
 {
     const qint64 ms = qRound64(value * MSecsPerDay);
     return ms - ms % 10;
 }
 
-bool read(const QByteArray &bytes, QStringList *lines, TTextEncoding *encoding)
+bool read(const QByteArray &bytes, QStringList *lines, TextEncoding *encoding)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return false;
     QString error;
-    return ReadResultsText(buffer, lines, encoding, &error);
+    return readResultsText(buffer, lines, encoding, &error);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    SetAnsiEncoding(QStringConverter::Latin1);
-    SetTimeSeparator(u':');
+    setAnsiEncoding(QStringConverter::Latin1);
+    setTimeSeparator(u':');
     return 0;
 }
 
@@ -49,36 +49,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     QStringList lines;
-    TTextEncoding encoding = TTextEncoding::Ansi;
+    TextEncoding encoding = TextEncoding::Ansi;
     check(read(bytes, &lines, &encoding));
-    const LoadedResults loaded = ParseLoadedResults(lines);
+    const LoadedResults loaded = parseLoadedResults(lines);
     if (!loaded.valid) {
         check(loaded.laps.isEmpty());
         return 0;
     }
-    auto inDay = [](TDateTime value) { return value > 0 && value < 1; };
+    auto inDay = [](DateTime value) { return value > 0 && value < 1; };
     check(inDay(loaded.lapTime) && inDay(loaded.total));
-    for (const TDateTime lap : loaded.laps)
+    for (const DateTime lap : loaded.laps)
         check(inDay(lap));
 
     // Without laps the text holds the total alone, which loads as a reset stopwatch.
     if (loaded.laps.isEmpty()) {
-        const QStringList written = BuildResultsText({}, u"Lap "_s, FormatTimeText(loaded.lapTime),
-                                                     FormatTimeText(loaded.total));
-        check(written.size() == 1 && !ParseLoadedResults(written).valid);
+        const QStringList written = buildResultsText({}, u"Lap "_s, formatTimeText(loaded.lapTime),
+                                                     formatTimeText(loaded.total));
+        check(written.size() == 1 && !parseLoadedResults(written).valid);
         return 0;
     }
 
     // Written as the program writes it, in the encoding it came in, and read back.
-    const QStringList written = BuildResultsText(loaded.laps, u"Lap "_s, FormatTimeText(loaded.lapTime),
-                                                 FormatTimeText(loaded.total));
+    const QStringList written = buildResultsText(loaded.laps, u"Lap "_s, formatTimeText(loaded.lapTime),
+                                                 formatTimeText(loaded.total));
     QStringList reread;
-    TTextEncoding rereadEncoding = TTextEncoding::Ansi;
-    check(read(ResultsTextBytes(written, encoding), &reread, &rereadEncoding));
+    TextEncoding rereadEncoding = TextEncoding::Ansi;
+    check(read(resultsTextBytes(written, encoding), &reread, &rereadEncoding));
     check(rereadEncoding == encoding);
     check(reread == written);
 
-    const LoadedResults again = ParseLoadedResults(reread);
+    const LoadedResults again = parseLoadedResults(reread);
     const bool keepsFirst = hundredthsInMSecs(loaded.lapTime) != 0 && hundredthsInMSecs(loaded.total) != 0;
     check(again.valid == keepsFirst);
     if (!again.valid)
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(qRound64(again.lapTime * MSecsPerDay) == hundredthsInMSecs(loaded.lapTime));
     check(qRound64(again.total * MSecsPerDay) == hundredthsInMSecs(loaded.total));
     qsizetype next = 0;
-    for (const TDateTime lap : loaded.laps) {
+    for (const DateTime lap : loaded.laps) {
         const qint64 expected = hundredthsInMSecs(lap);
         if (expected == 0)
             continue;

@@ -1,5 +1,5 @@
-// Arbitrary text through TextBefore, TextAfter and ParseTimeText, and arbitrary durations through
-// FormatTimeText: no crash, and the results fit together.
+// Arbitrary text through textBefore, textAfter and parseTimeText, and arbitrary durations through
+// formatTimeText: no crash, and the results fit together.
 
 #include "common/TextUtils.h"
 #include "stopwatch/TimeText.h"
@@ -25,7 +25,7 @@ bool isDigit(QChar c)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    SetTimeSeparator(u':');
+    setTimeSeparator(u':');
     return 0;
 }
 
@@ -38,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size >= 8) {
         double duration = 0;
         std::memcpy(&duration, data, sizeof duration);
-        const QString text = FormatTimeText(duration);
+        const QString text = formatTimeText(duration);
         check(text.size() == 11);
         for (const int at : {0, 1, 3, 4, 6, 7, 9, 10})
             check(isDigit(text.at(at)));
         check(text.at(8) == u'.');
-        check(TimeOfDayMSecs(duration) >= 0 && TimeOfDayMSecs(duration) < 86400000);
+        check(timeOfDayMSecs(duration) >= 0 && timeOfDayMSecs(duration) < 86400000);
     }
 
     // The first byte tells how many of the first characters make the separator.
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString separator = whole.left(separatorLength);
     const QString text = whole.mid(separatorLength);
 
-    const QString before = TextBefore(text, separator);
-    const QString after = TextAfter(text, separator);
+    const QString before = textBefore(text, separator);
+    const QString after = textAfter(text, separator);
     if (text.isEmpty()) {
         check(before.isEmpty() && after.isEmpty());
     } else if (!separator.isEmpty() && text.contains(separator)) {
@@ -63,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(before == text && after.isEmpty());
     }
 
-    const TDateTime value = ParseTimeText(text);
+    const DateTime value = parseTimeText(text);
     check(value >= 0 && value < 1);
     const qint64 ms = qRound64(value * MSecsPerDay);
     check(ms >= 0 && ms < 86400000);
     if (value != 0) {
         // Shown and read back, a time keeps its hundredths.
-        const TDateTime back = ParseTimeText(FormatTimeText(value) + u'0');
+        const DateTime back = parseTimeText(formatTimeText(value) + u'0');
         check(qRound64(back * MSecsPerDay) == ms - ms % 10);
     }
     return 0;

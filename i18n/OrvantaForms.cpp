@@ -8,12 +8,12 @@
 
 using namespace Qt::StringLiterals;
 
-TOrvantaForm::TOrvantaForm(QWidget *parent, Qt::WindowFlags flags)
+OrvantaForm::OrvantaForm(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
 {
 }
 
-void TOrvantaForm::ApplyLanguage()
+void OrvantaForm::applyLanguage()
 {
     // The font needs no character set of the language: the toolkit takes the glyphs of any
     // script from the fonts that have them.
@@ -59,8 +59,8 @@ void updateForms()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
-        if (auto *form = qobject_cast<TOrvantaForm *>(window)) {
-            form->ApplyLanguage();
+        if (auto *form = qobject_cast<OrvantaForm *>(window)) {
+            form->applyLanguage();
             form->update();
         }
     }

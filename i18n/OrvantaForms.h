@@ -7,15 +7,15 @@ class QMenu;
 
 // The base of both windows of the program: a window applies the current language once when it
 // is built and again after every language change.
-class TOrvantaForm : public QMainWindow
+class OrvantaForm : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit TOrvantaForm(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+    explicit OrvantaForm(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
 
     // Puts the current language on the window; overrides call the base first.
-    virtual void ApplyLanguage();
+    virtual void applyLanguage();
 };
 
 // Whether menu captions keep their access keys: not for Chinese, Japanese, Korean and the

@@ -292,10 +292,10 @@ void OrvantaLang::loadLanguage(const QString &code, bool force)
 
 void OrvantaLang::addLanguageFile(const QByteArray &bytes)
 {
-    QString text = DecodeText(bytes);
+    QString text = decodeText(bytes);
     if (const qsizetype zero = text.indexOf(QChar(u'\0')); zero >= 0)
         text.truncate(zero); // a zero character ends the text
-    const QStringList lines = SplitLines(text);
+    const QStringList lines = splitLines(text);
     QString pending;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         // The first line always loses its first three characters, so it never carries an entry.
@@ -506,7 +506,7 @@ void orvantaLanguagesStartup()
 {
     QString folder;
     if (QCoreApplication::instance())
-        folder = JoinPath(QCoreApplication::applicationDirPath(), u"Langs/"_s);
+        folder = joinPath(QCoreApplication::applicationDirPath(), u"Langs/"_s);
     orvantaLanguagesStartup(folder, QLocale::system());
 }
 
@@ -516,7 +516,7 @@ void orvantaLanguagesStartup(const QString &folder, const QLocale &uiLocale)
         *Lang = OrvantaLang();
     else
         Lang = new OrvantaLang;
-    s_langsFolder = folder.isEmpty() ? QString() : JoinPath(folder, QString());
+    s_langsFolder = folder.isEmpty() ? QString() : joinPath(folder, QString());
     buildLanguageList();
     LangId = startupLanguageId(uiLocale);
 }

@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-TAppIni *AppIni = nullptr;
+AppIni *appIni = nullptr;
 
 namespace {
 
@@ -24,7 +24,7 @@ QString fileErrorText(const QString &action, const QString &fileName, const QStr
 
 } // namespace
 
-TAppIni::TAppIni()
+AppIni::AppIni()
     : m_registry(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                              QStringLiteral("Orvanta"), QStringLiteral("Lapsmith")))
     , m_decimalSeparator(QLocale::system().decimalPoint().isEmpty()
@@ -33,9 +33,9 @@ TAppIni::TAppIni()
 {
 }
 
-TAppIni::~TAppIni() = default;
+AppIni::~AppIni() = default;
 
-bool TAppIni::SetIniFileName(const QString &fileName)
+bool AppIni::setIniFileName(const QString &fileName)
 {
     const std::lock_guard lock(m_lock);
     if (fileName == m_fileName)
@@ -49,7 +49,7 @@ bool TAppIni::SetIniFileName(const QString &fileName)
     if (fileName.isEmpty())
         return true;
 
-    auto ini = std::make_unique<TIniFile>();
+    auto ini = std::make_unique<IniFile>();
     bool ok = true;
     if (QFileInfo::exists(fileName)) {
         QByteArray bytes;
@@ -59,17 +59,17 @@ bool TAppIni::SetIniFileName(const QString &fileName)
             return false;
         }
         bool utf8WithMark = false;
-        const QString text = DecodeIniFileBytes(bytes, &utf8WithMark);
+        const QString text = decodeIniFileBytes(bytes, &utf8WithMark);
         if (!utf8WithMark) {
             // Keep one encoding on disk from here on: the same lines, as UTF-8 with a mark.
             QString converted;
-            const QStringList lines = SplitLines(text);
+            const QStringList lines = splitLines(text);
             for (const QString &line : lines) {
                 converted += line;
                 converted += u"\r\n";
             }
             removeLeftoversOnce();
-            ok = WriteFileAtomically(fileName, EncodeText(converted, TTextEncoding::Utf8), &m_error);
+            ok = writeFileAtomically(fileName, encodeText(converted, TextEncoding::Utf8), &m_error);
         }
         ini->setText(text);
     }
@@ -77,17 +77,17 @@ bool TAppIni::SetIniFileName(const QString &fileName)
     return ok;
 }
 
-// The whole file, if it is a regular file of at most MaxFileBytes; anything else (a folder, a
+// The whole file, if it is a regular file of at most kMaxFileBytes; anything else (a folder, a
 // pipe that would block the open until someone writes to it, a device) counts as unreadable.
-bool TAppIni::readFile(QByteArray *bytes)
+bool AppIni::readFile(QByteArray *bytes)
 {
     const QFileInfo info(m_fileName); // follows a symbolic link to what it points at
     const QString tooLarge = QStringLiteral("the file is too large (more than %1 MB)")
-                                 .arg(MaxFileBytes / (1024 * 1024));
+                                 .arg(kMaxFileBytes / (1024 * 1024));
     QString reason;
     if (!info.isFile()) {
         reason = QStringLiteral("it is not a regular file");
-    } else if (info.size() > MaxFileBytes) {
+    } else if (info.size() > kMaxFileBytes) {
         reason = tooLarge;
     } else {
         QFile file(m_fileName);
@@ -98,7 +98,7 @@ bool TAppIni::readFile(QByteArray *bytes)
             bytes->reserve(qsizetype(info.size()));
             char chunk[64 * 1024];
             for (;;) {
-                const qint64 wanted = qMin(qint64(sizeof chunk), MaxFileBytes + 1 - bytes->size());
+                const qint64 wanted = qMin(qint64(sizeof chunk), kMaxFileBytes + 1 - bytes->size());
                 const qint64 n = wanted > 0 ? file.read(chunk, wanted) : 0;
                 if (n < 0) {
                     reason = file.errorString();
@@ -108,7 +108,7 @@ bool TAppIni::readFile(QByteArray *bytes)
                     break;
                 bytes->append(chunk, qsizetype(n));
             }
-            if (reason.isEmpty() && bytes->size() > MaxFileBytes)
+            if (reason.isEmpty() && bytes->size() > kMaxFileBytes)
                 reason = tooLarge;
         }
     }
@@ -121,20 +121,20 @@ bool TAppIni::readFile(QByteArray *bytes)
 
 // A save cut short by a kill may have left its complete temporary file beside the file. Looked for
 // once per file name, at its first write, so that saves stay cheap.
-void TAppIni::removeLeftoversOnce()
+void AppIni::removeLeftoversOnce()
 {
     if (m_leftoversRemoved)
         return;
     m_leftoversRemoved = true;
-    RemoveStaleSaveFiles(m_fileName);
+    removeStaleSaveFiles(m_fileName);
 }
 
-bool TAppIni::readText(const QString &name, QString *text) const
+bool AppIni::readText(const QString &name, QString *text) const
 {
     return m_ini->readValue(MainSection, name, text);
 }
 
-bool TAppIni::flush()
+bool AppIni::flush()
 {
     if (m_readFailed) {
         m_error = fileErrorText(QStringLiteral("Cannot write file"), m_fileName,
@@ -145,14 +145,14 @@ bool TAppIni::flush()
     removeLeftoversOnce();
     const QByteArray bytes = m_ini->toFileBytes();
     const bool written = m_writer ? m_writer(m_fileName, bytes, &m_error)
-                                  : WriteFileAtomically(m_fileName, bytes, &m_error);
+                                  : writeFileAtomically(m_fileName, bytes, &m_error);
     if (!written)
         return false;
     m_dirty = false;
     return true;
 }
 
-bool TAppIni::writeText(const QString &name, const QString &text)
+bool AppIni::writeText(const QString &name, const QString &text)
 {
     m_ini->writeValue(MainSection, name, text);
     m_dirty = true;
@@ -161,19 +161,19 @@ bool TAppIni::writeText(const QString &name, const QString &text)
     return flush();
 }
 
-void TAppIni::BeginBatch()
+void AppIni::beginBatch()
 {
     // Held until the matching commit, so that no other thread's write lands inside the batch.
     m_lock.lock();
     ++m_batchDepth;
 }
 
-bool TAppIni::CommitBatch(QString *error)
+bool AppIni::commitBatch(QString *error)
 {
     const std::lock_guard lock(m_lock);
     if (m_batchDepth == 0)
         return true;
-    m_lock.unlock(); // the one taken by BeginBatch; the guard still holds the store
+    m_lock.unlock(); // the one taken by beginBatch; the guard still holds the store
     if (--m_batchDepth > 0 || !m_ini || !m_dirty)
         return true;
     const bool written = flush();
@@ -182,31 +182,31 @@ bool TAppIni::CommitBatch(QString *error)
     return written;
 }
 
-QString TAppIni::errorString() const
+QString AppIni::errorString() const
 {
     const std::lock_guard lock(m_lock);
     return m_error;
 }
 
-QString TAppIni::iniFileName() const
+QString AppIni::iniFileName() const
 {
     const std::lock_guard lock(m_lock);
     return m_fileName;
 }
 
-int TAppIni::fileWriteCount() const
+int AppIni::fileWriteCount() const
 {
     const std::lock_guard lock(m_lock);
     return m_writeCount;
 }
 
-void TAppIni::setFileWriter(TFileWriter writer)
+void AppIni::setFileWriter(FileWriter writer)
 {
     const std::lock_guard lock(m_lock);
     m_writer = std::move(writer);
 }
 
-qsizetype TAppIni::valueCount() const
+qsizetype AppIni::valueCount() const
 {
     const std::lock_guard lock(m_lock);
     if (m_ini)
@@ -214,12 +214,12 @@ qsizetype TAppIni::valueCount() const
     return m_registry->allKeys().size();
 }
 
-bool TAppIni::ReadBool(const QString &name, bool defaultValue) const
+bool AppIni::readBool(const QString &name, bool defaultValue) const
 {
-    return ReadInteger(name, defaultValue ? 1 : 0) != 0;
+    return readInteger(name, defaultValue ? 1 : 0) != 0;
 }
 
-int TAppIni::ReadInteger(const QString &name, int defaultValue) const
+int AppIni::readInteger(const QString &name, int defaultValue) const
 {
     const std::lock_guard lock(m_lock);
     if (!m_ini) {
@@ -230,12 +230,12 @@ int TAppIni::ReadInteger(const QString &name, int defaultValue) const
     }
     QString text;
     int result = 0;
-    if (readText(name, &text) && ParseIniInteger(text, &result))
+    if (readText(name, &text) && parseIniInteger(text, &result))
         return result;
     return defaultValue;
 }
 
-TDateTime TAppIni::ReadDateTime(const QString &name, TDateTime defaultValue) const
+DateTime AppIni::readDateTime(const QString &name, DateTime defaultValue) const
 {
     const std::lock_guard lock(m_lock);
     if (!m_ini) {
@@ -250,17 +250,17 @@ TDateTime TAppIni::ReadDateTime(const QString &name, TDateTime defaultValue) con
     double result = 0;
     if (!readText(name, &text))
         return defaultValue;
-    if (ParseIniFloat(text, m_decimalSeparator, &result))
+    if (parseIniFloat(text, m_decimalSeparator, &result))
         return result;
     // Written under a locale with the other decimal separator (the user changed the locale, or
     // carried the program to another machine): still the same clock value, so it is not lost.
     const QChar other = m_decimalSeparator == u'.' ? QChar(u',') : QChar(u'.');
-    if (ParseIniFloat(text, other, &result))
+    if (parseIniFloat(text, other, &result))
         return result;
     return defaultValue;
 }
 
-bool TAppIni::WriteBool(const QString &name, bool value)
+bool AppIni::writeBool(const QString &name, bool value)
 {
     const std::lock_guard lock(m_lock);
     if (!m_ini) {
@@ -270,7 +270,7 @@ bool TAppIni::WriteBool(const QString &name, bool value)
     return writeText(name, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-bool TAppIni::WriteInteger(const QString &name, int value)
+bool AppIni::writeInteger(const QString &name, int value)
 {
     const std::lock_guard lock(m_lock);
     if (!m_ini) {
@@ -280,7 +280,7 @@ bool TAppIni::WriteInteger(const QString &name, int value)
     return writeText(name, QString::number(value));
 }
 
-bool TAppIni::WriteDateTime(const QString &name, TDateTime value)
+bool AppIni::writeDateTime(const QString &name, DateTime value)
 {
     const std::lock_guard lock(m_lock);
     if (!m_ini) {
@@ -289,5 +289,5 @@ bool TAppIni::WriteDateTime(const QString &name, TDateTime value)
         m_registry->setValue(name, bytes);
         return true;
     }
-    return writeText(name, FormatIniFloat(value, m_decimalSeparator));
+    return writeText(name, formatIniFloat(value, m_decimalSeparator));
 }

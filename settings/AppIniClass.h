@@ -15,38 +15,38 @@ class QSettings;
 // set it keeps section "Main" of that file in memory and rewrites the file after each write;
 // otherwise the values live in the per-user native settings (the registry on Windows). It may be
 // used from several threads; the decimal separator and the file name are set before that.
-class TAppIni
+class AppIni
 {
 public:
-    TAppIni();
-    ~TAppIni();
-    TAppIni(const TAppIni &) = delete;
-    TAppIni &operator=(const TAppIni &) = delete;
+    AppIni();
+    ~AppIni();
+    AppIni(const AppIni &) = delete;
+    AppIni &operator=(const AppIni &) = delete;
 
     // Points the store at an INI file, read whole now; an empty name returns to the native
     // settings. A file that is not UTF-8 with a byte-order mark is converted on the spot (see
-    // DecodeIniFileBytes). False when the file could not be read or converted (errorString() says
-    // why); when it could not be read (no regular file, larger than MaxFileBytes, an open or read
+    // decodeIniFileBytes). False when the file could not be read or converted (errorString() says
+    // why); when it could not be read (no regular file, larger than kMaxFileBytes, an open or read
     // error) reads give their defaults and the file is never overwritten.
-    bool SetIniFileName(const QString &fileName);
-    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+    bool setIniFileName(const QString &fileName);
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
     QString iniFileName() const;
-    bool UsesRegistry() const { return !m_ini; }
+    bool usesRegistry() const { return !m_ini; }
 
-    bool ReadBool(const QString &name, bool defaultValue) const;
-    int ReadInteger(const QString &name, int defaultValue) const;
-    TDateTime ReadDateTime(const QString &name, TDateTime defaultValue) const;
+    bool readBool(const QString &name, bool defaultValue) const;
+    int readInteger(const QString &name, int defaultValue) const;
+    DateTime readDateTime(const QString &name, DateTime defaultValue) const;
 
     // Each write reaches the file at once, unless a batch is open. False when the file could not
     // be written: the value is kept in memory and the file on disk stays as it was.
-    bool WriteBool(const QString &name, bool value);
-    bool WriteInteger(const QString &name, int value);
-    bool WriteDateTime(const QString &name, TDateTime value);
+    bool writeBool(const QString &name, bool value);
+    bool writeInteger(const QString &name, int value);
+    bool writeDateTime(const QString &name, DateTime value);
 
-    // Many writes, one rewrite of the file: writes between BeginBatch and CommitBatch stay in
-    // memory; CommitBatch writes the file once (batches nest; the outermost commit writes).
-    void BeginBatch();
-    bool CommitBatch(QString *error = nullptr);
+    // Many writes, one rewrite of the file: writes between beginBatch and commitBatch stay in
+    // memory; commitBatch writes the file once (batches nest; the outermost commit writes).
+    void beginBatch();
+    bool commitBatch(QString *error = nullptr);
 
     // What went wrong in the last failed operation.
     QString errorString() const;
@@ -62,8 +62,8 @@ public:
     void setDecimalSeparator(QChar separator) { m_decimalSeparator = separator; }
 
     // Replaces the file writer; tests use it to make a write fail as a full disk would.
-    using TFileWriter = std::function<bool(const QString &, const QByteArray &, QString *)>;
-    void setFileWriter(TFileWriter writer);
+    using FileWriter = std::function<bool(const QString &, const QByteArray &, QString *)>;
+    void setFileWriter(FileWriter writer);
 
 private:
     bool readText(const QString &name, QString *text) const;
@@ -73,10 +73,10 @@ private:
     void removeLeftoversOnce();
 
     // Every public call holds it: the state is saved on a worker thread while the user-interface
-    // thread writes options. A batch holds it from BeginBatch to CommitBatch.
+    // thread writes options. A batch holds it from beginBatch to commitBatch.
     mutable std::recursive_mutex m_lock;
     std::unique_ptr<QSettings> m_registry;
-    std::unique_ptr<TIniFile> m_ini;
+    std::unique_ptr<IniFile> m_ini;
     QString m_fileName;
     QString m_error;
     QChar m_decimalSeparator;
@@ -85,8 +85,8 @@ private:
     bool m_readFailed = false;
     bool m_leftoversRemoved = false;
     int m_writeCount = 0;
-    TFileWriter m_writer;
+    FileWriter m_writer;
 };
 
 // The program-wide store, created by the settings unit at start-up and released at exit.
-extern TAppIni *AppIni;
+extern AppIni *appIni;

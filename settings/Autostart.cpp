@@ -96,17 +96,17 @@ bool entryRuns(const QString &fileName, const QStringList &arguments)
     const std::optional<EntryKeys> keys = readEntry(fileName);
     if (!keys || !keys->exec || keys->hidden.value_or(QString()) == u"true")
         return false;
-    return ParseExecValue(*keys->exec) == arguments;
+    return parseExecValue(*keys->exec) == arguments;
 }
 
 } // namespace
 
-QString AutostartKeyPath()
+QString autostartKeyPath()
 {
     return configHome() + u"/autostart"_s;
 }
 
-QStringList AutostartMachineFolders()
+QStringList autostartMachineFolders()
 {
     QStringList folders;
     const QStringList dirs = qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':', Qt::SkipEmptyParts);
@@ -119,22 +119,22 @@ QStringList AutostartMachineFolders()
     return folders;
 }
 
-QString AutostartEntryName()
+QString autostartEntryName()
 {
     return u"Lapsmith.desktop"_s;
 }
 
-QString AutostartCommand(const QString &programFilePath)
+QString autostartCommand(const QString &programFilePath)
 {
     return u'"' + programFilePath + u"\" -autorun"_s;
 }
 
-QString AutostartCommand()
+QString autostartCommand()
 {
-    return AutostartCommand(QCoreApplication::applicationFilePath());
+    return autostartCommand(QCoreApplication::applicationFilePath());
 }
 
-QString AutostartExecValue(const QString &programFilePath)
+QString autostartExecValue(const QString &programFilePath)
 {
     QString quoted;
     quoted.reserve(programFilePath.size() + 16);
@@ -168,7 +168,7 @@ QString AutostartExecValue(const QString &programFilePath)
     return value;
 }
 
-std::optional<QStringList> ParseExecValue(const QString &value)
+std::optional<QStringList> parseExecValue(const QString &value)
 {
     QString text;
     text.reserve(value.size());
@@ -246,59 +246,55 @@ std::optional<QStringList> ParseExecValue(const QString &value)
     return arguments;
 }
 
-QByteArray AutostartEntry(const QString &programFilePath)
+QByteArray autostartEntry(const QString &programFilePath)
 {
-    const QString exec = AutostartExecValue(programFilePath);
+    const QString exec = autostartExecValue(programFilePath);
     if (exec.isEmpty())
         return QByteArray();
     return (u"[Desktop Entry]\nType=Application\nName=Lapsmith\nExec="_s + exec + u'\n').toUtf8();
 }
 
-bool RegisterAutostart(const QString &programFilePath)
+bool registerAutostart(const QString &programFilePath)
 {
-    const QByteArray entry = AutostartEntry(programFilePath);
+    const QByteArray entry = autostartEntry(programFilePath);
     if (entry.isEmpty())
         return false;
-    const QString folder = AutostartKeyPath();
+    const QString folder = autostartKeyPath();
     if (!QDir().mkpath(folder))
         return false;
     QString error;
-    return WriteFileAtomically(folder + u'/' + AutostartEntryName(), entry, &error);
+    return writeFileAtomically(folder + u'/' + autostartEntryName(), entry, &error);
 }
 
-bool UnregisterAutostart()
+bool unregisterAutostart()
 {
-    const QString folder = AutostartKeyPath();
+    const QString folder = autostartKeyPath();
     if (!QFileInfo(folder).isDir())
         return false;
-    const QString fileName = folder + u'/' + AutostartEntryName();
+    const QString fileName = folder + u'/' + autostartEntryName();
     const QFileInfo entry(fileName);
     if (!entry.exists() && !entry.isSymLink())
         return true;
     return QFile::remove(fileName);
 }
 
-bool IsAutostartRegistered(const QString &programFilePath)
+bool isAutostartRegistered(const QString &programFilePath)
 {
     const QStringList arguments{programFilePath, u"-autorun"_s};
-    for (const QString &folder : AutostartMachineFolders()) {
-        if (entryRuns(folder + u'/' + AutostartEntryName(), arguments))
+    for (const QString &folder : autostartMachineFolders()) {
+        if (entryRuns(folder + u'/' + autostartEntryName(), arguments))
             return true;
     }
-    return entryRuns(AutostartKeyPath() + u'/' + AutostartEntryName(), arguments);
+    return entryRuns(autostartKeyPath() + u'/' + autostartEntryName(), arguments);
 }
 
 bool isAutostartRegistered()
 {
-    return IsAutostartRegistered(QCoreApplication::applicationFilePath());
+    return isAutostartRegistered(QCoreApplication::applicationFilePath());
 }
 
 bool registerAutostart()
 {
-    return RegisterAutostart(QCoreApplication::applicationFilePath());
+    return registerAutostart(QCoreApplication::applicationFilePath());
 }
 
-bool unregisterAutostart()
-{
-    return UnregisterAutostart();
-}

@@ -59,19 +59,19 @@ QSize boundToWorkArea(const QSize &size, const QRect &workArea)
 }
 
 // The stored value, or nothing when the store has none that converts.
-std::optional<int> storedInteger(const TAppIni &ini, const QString &name)
+std::optional<int> storedInteger(const AppIni &ini, const QString &name)
 {
     constexpr int low = std::numeric_limits<int>::min();
     constexpr int high = std::numeric_limits<int>::max();
-    const int value = ini.ReadInteger(name, low);
+    const int value = ini.readInteger(name, low);
     if (value != low)
         return value;
-    if (ini.ReadInteger(name, high) != high)
+    if (ini.readInteger(name, high) != high)
         return low;
     return std::nullopt;
 }
 
-struct TPlacement
+struct Placement
 {
     QRect frame; // outer frame in the normal state
     bool maximized = false; // maximised or minimised: only the state is written
@@ -79,16 +79,16 @@ struct TPlacement
 
 // Puts a window where its placement says once the window manager has framed it, and remembers
 // the normal placement while the window is in full screen. Lives as a child of its window.
-class TFramePlacement : public QObject
+class FramePlacement : public QObject
 {
     Q_OBJECT
 
 public:
-    static TFramePlacement *of(QWidget *window)
+    static FramePlacement *of(QWidget *window)
     {
-        if (auto *placement = window->findChild<TFramePlacement *>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto *placement = window->findChild<FramePlacement *>(QString(), Qt::FindDirectChildrenOnly))
             return placement;
-        return new TFramePlacement(window);
+        return new FramePlacement(window);
     }
 
     // The outer frame the window gets in the normal state once its frame is known. Dimensions
@@ -108,7 +108,7 @@ public:
     void keepInWorkAreaOnceFramed()
     {
         if (m_framed)
-            KeepInWorkArea(m_window);
+            keepInWorkArea(m_window);
         else
             m_keepInWorkArea = true;
     }
@@ -138,7 +138,7 @@ public:
         placeAndCheck(m_normal.frame, m_normalMargins);
     }
 
-    TPlacement toStore() const
+    Placement toStore() const
     {
         if (m_fullScreen)
             return m_normal;
@@ -148,7 +148,7 @@ public:
             return {*m_pending, false};
         if (m_checkFrame)
             return {*m_checkFrame, false};
-        return {OuterFrame(m_window), false};
+        return {outerFrame(m_window), false};
     }
 
 protected:
@@ -192,7 +192,7 @@ protected:
     }
 
 private:
-    explicit TFramePlacement(QWidget *window)
+    explicit FramePlacement(QWidget *window)
         : QObject(window)
         , m_window(window)
     {
@@ -228,10 +228,10 @@ private:
         if (m_keepInWorkArea) {
             m_keepInWorkArea = false;
             m_placing = true;
-            KeepInWorkArea(m_window);
+            keepInWorkArea(m_window);
             m_placing = false;
             if (m_checkFrame)
-                m_checkFrame = OuterFrame(m_window);
+                m_checkFrame = outerFrame(m_window);
         }
     }
 
@@ -248,7 +248,7 @@ private:
             frame.setHeight(m_window->height() + margins.top() + margins.bottom());
         const QRect area = workAreaNear(m_window, frame.topLeft());
         frame.setSize(boundToWorkArea(frame.size(), area));
-        const QPoint centred = CenteredFramePosition(area, frame.width(), frame.height());
+        const QPoint centred = centeredFramePosition(area, frame.width(), frame.height());
         if (m_centreLeft)
             frame.moveLeft(centred.x());
         if (m_centreTop)
@@ -310,7 +310,7 @@ private:
     bool m_centreTop = false;
     bool m_keepInWorkArea = false;
     bool m_fullScreen = false;
-    TPlacement m_normal;
+    Placement m_normal;
     QMargins m_normalMargins;
     std::optional<QRect> m_checkFrame;
     QMargins m_checkMargins;
@@ -318,14 +318,14 @@ private:
 
 } // namespace
 
-QRect OuterFrame(const QWidget *window)
+QRect outerFrame(const QWidget *window)
 {
     if (!window->testAttribute(Qt::WA_WState_Created))
         return window->frameGeometry();
     return window->geometry().marginsAdded(frameMargins(window));
 }
 
-QPoint CenteredFramePosition(const QRect &workArea, int width, int height)
+QPoint centeredFramePosition(const QRect &workArea, int width, int height)
 {
     // C++ integer division truncates toward zero, as the placement rule wants.
     const int top = (workArea.height() - height) / 2 + workArea.top();
@@ -333,46 +333,46 @@ QPoint CenteredFramePosition(const QRect &workArea, int width, int height)
     return QPoint(left, top);
 }
 
-void CenterFormOnMonitor(QWidget *window)
+void centerFormOnMonitor(QWidget *window)
 {
     QScreen *screen = window->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect frame = OuterFrame(window);
-    frame.moveTopLeft(CenteredFramePosition(screen->availableGeometry(), frame.width(), frame.height()));
+    QRect frame = outerFrame(window);
+    frame.moveTopLeft(centeredFramePosition(screen->availableGeometry(), frame.width(), frame.height()));
     placeOuterFrame(window, frame, frameMargins(window));
 }
 
-bool SaveFormPlacement(TAppIni &ini, QWidget *window, const QString &className, bool hasMaximizeButton)
+bool saveFormPlacement(AppIni &ini, QWidget *window, const QString &className, bool hasMaximizeButton)
 {
-    const TPlacement placement = TFramePlacement::of(window)->toStore();
-    ini.BeginBatch();
+    const Placement placement = FramePlacement::of(window)->toStore();
+    ini.beginBatch();
     if (placement.maximized) {
-        ini.WriteInteger(className + QStringLiteral("State"), 1);
-        return ini.CommitBatch();
+        ini.writeInteger(className + QStringLiteral("State"), 1);
+        return ini.commitBatch();
     }
     const QRect &frame = placement.frame;
-    ini.WriteInteger(className + QStringLiteral("Top"), frame.top());
-    ini.WriteInteger(className + QStringLiteral("Left"), frame.left());
+    ini.writeInteger(className + QStringLiteral("Top"), frame.top());
+    ini.writeInteger(className + QStringLiteral("Left"), frame.left());
     if (hasMaximizeButton) {
-        ini.WriteInteger(className + QStringLiteral("Height"), frame.height());
-        ini.WriteInteger(className + QStringLiteral("Width"), frame.width());
+        ini.writeInteger(className + QStringLiteral("Height"), frame.height());
+        ini.writeInteger(className + QStringLiteral("Width"), frame.width());
     }
-    ini.WriteInteger(className + QStringLiteral("State"), 0);
-    return ini.CommitBatch();
+    ini.writeInteger(className + QStringLiteral("State"), 0);
+    return ini.commitBatch();
 }
 
-void RestoreFormPlacement(const TAppIni &ini, QWidget *window, const QString &className,
+void restoreFormPlacement(const AppIni &ini, QWidget *window, const QString &className,
                           bool centerFirst, bool hasMaximizeButton)
 {
     if (centerFirst)
-        CenterFormOnMonitor(window);
+        centerFormOnMonitor(window);
     const bool maximized = window->isMaximized();
-    const int state = ini.ReadInteger(className + QStringLiteral("State"), maximized ? 1 : 0);
+    const int state = ini.readInteger(className + QStringLiteral("State"), maximized ? 1 : 0);
     if (!maximized) {
-        const QRect current = OuterFrame(window);
+        const QRect current = outerFrame(window);
         const std::optional<int> top = storedInteger(ini, className + QStringLiteral("Top"));
         const std::optional<int> left = storedInteger(ini, className + QStringLiteral("Left"));
         const std::optional<int> height = storedInteger(ini, className + QStringLiteral("Height"));
@@ -381,7 +381,7 @@ void RestoreFormPlacement(const TAppIni &ini, QWidget *window, const QString &cl
                     width.value_or(current.width()), height.value_or(current.height()));
         frame.setSize(boundToWorkArea(frame.size(), workAreaNear(window, frame.topLeft())));
         placeOuterFrame(window, frame, frameMargins(window));
-        TFramePlacement::of(window)->setPending(frame, !width, !height, centerFirst && !left, centerFirst && !top);
+        FramePlacement::of(window)->setPending(frame, !width, !height, centerFirst && !left, centerFirst && !top);
     }
     if (state != 0 && hasMaximizeButton)
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
@@ -389,19 +389,19 @@ void RestoreFormPlacement(const TAppIni &ini, QWidget *window, const QString &cl
         window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
 }
 
-void KeepInWorkAreaOnceFramed(QWidget *window)
+void keepInWorkAreaOnceFramed(QWidget *window)
 {
-    TFramePlacement::of(window)->keepInWorkAreaOnceFramed();
+    FramePlacement::of(window)->keepInWorkAreaOnceFramed();
 }
 
-void BeginFullScreenPlacement(QWidget *window)
+void beginFullScreenPlacement(QWidget *window)
 {
-    TFramePlacement::of(window)->beginFullScreen();
+    FramePlacement::of(window)->beginFullScreen();
 }
 
-void EndFullScreenPlacement(QWidget *window)
+void endFullScreenPlacement(QWidget *window)
 {
-    TFramePlacement::of(window)->endFullScreen();
+    FramePlacement::of(window)->endFullScreen();
 }
 
 #include "FormPlacement.moc"

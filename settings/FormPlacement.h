@@ -5,7 +5,7 @@
 #include <QString>
 
 class QWidget;
-class TAppIni;
+class AppIni;
 
 // Window placement stored under names built from the window's class name ("TMainForm",
 // "TFloatingForm") followed by "Top", "Left", "Height", "Width" and "State". Positions and sizes
@@ -20,28 +20,28 @@ class TAppIni;
 // position and size stay stored. In full screen, and while the window is still being put where
 // it belongs, the normal placement it returns to is written instead of its passing geometry.
 // Never fails loudly: false when a write failed.
-bool SaveFormPlacement(TAppIni &ini, QWidget *window, const QString &className, bool hasMaximizeButton = true);
+bool saveFormPlacement(AppIni &ini, QWidget *window, const QString &className, bool hasMaximizeButton = true);
 
 // Applies the stored placement with the window's current values as defaults; the size is bound
 // to the work area. centerFirst centres the window on its screen's work area before reading
 // (used when the window starts centred). Called before the window is first shown.
-void RestoreFormPlacement(const TAppIni &ini, QWidget *window, const QString &className,
+void restoreFormPlacement(const AppIni &ini, QWidget *window, const QString &className,
                           bool centerFirst, bool hasMaximizeButton = true);
 
 // Centres the window's outer frame in the work area of its screen, truncating toward zero.
-void CenterFormOnMonitor(QWidget *window);
+void centerFormOnMonitor(QWidget *window);
 
 // The top-left corner that centres a frame of size (width, height) in a work area.
-QPoint CenteredFramePosition(const QRect &workArea, int width, int height);
+QPoint centeredFramePosition(const QRect &workArea, int width, int height);
 
 // The window's outer frame as far as it is known now (the client area before it is framed).
-QRect OuterFrame(const QWidget *window);
+QRect outerFrame(const QWidget *window);
 
-// Keeps the window inside its work area (KeepInWorkArea) once the window manager has framed it,
+// Keeps the window inside its work area (keepInWorkArea) once the window manager has framed it,
 // at once when it already has.
-void KeepInWorkAreaOnceFramed(QWidget *window);
+void keepInWorkAreaOnceFramed(QWidget *window);
 
 // Full screen: Begin remembers the normal placement before the window state changes; End, after
 // the former state is set again, puts the window back at that position and size.
-void BeginFullScreenPlacement(QWidget *window);
-void EndFullScreenPlacement(QWidget *window);
+void beginFullScreenPlacement(QWidget *window);
+void endFullScreenPlacement(QWidget *window);

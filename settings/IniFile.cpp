@@ -28,19 +28,19 @@ QString foldedName(const QString &name)
 
 } // namespace
 
-TIniFile::Section *TIniFile::findSection(const QString &name)
+IniFile::Section *IniFile::findSection(const QString &name)
 {
     const auto it = m_sectionIndex.constFind(foldedName(name));
     return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[it.value()];
 }
 
-const TIniFile::Section *TIniFile::findSection(const QString &name) const
+const IniFile::Section *IniFile::findSection(const QString &name) const
 {
     const auto it = m_sectionIndex.constFind(foldedName(name));
     return it == m_sectionIndex.constEnd() ? nullptr : &m_sections.at(it.value());
 }
 
-TIniFile::Section &TIniFile::addSection(const QString &name)
+IniFile::Section &IniFile::addSection(const QString &name)
 {
     if (Section *existing = findSection(name))
         return *existing;
@@ -49,7 +49,7 @@ TIniFile::Section &TIniFile::addSection(const QString &name)
     return m_sections.last();
 }
 
-void TIniFile::addLine(Section &section, Line line)
+void IniFile::addLine(Section &section, Line line)
 {
     if (line.hasValue) {
         const QString key = foldedName(line.name);
@@ -59,7 +59,7 @@ void TIniFile::addLine(Section &section, Line line)
     section.lines.append(std::move(line));
 }
 
-void TIniFile::setText(const QString &text)
+void IniFile::setText(const QString &text)
 {
     m_sections.clear();
     m_sectionIndex.clear();
@@ -95,7 +95,7 @@ void TIniFile::setText(const QString &text)
     }
 }
 
-QString TIniFile::text() const
+QString IniFile::text() const
 {
     QString out;
     qsizetype size = 0;
@@ -122,12 +122,12 @@ QString TIniFile::text() const
     return out;
 }
 
-QByteArray TIniFile::toFileBytes() const
+QByteArray IniFile::toFileBytes() const
 {
     return QByteArrayLiteral("\xEF\xBB\xBF") + text().toUtf8();
 }
 
-bool TIniFile::readValue(const QString &section, const QString &name, QString *value) const
+bool IniFile::readValue(const QString &section, const QString &name, QString *value) const
 {
     const Section *s = findSection(section);
     if (!s)
@@ -139,7 +139,7 @@ bool TIniFile::readValue(const QString &section, const QString &name, QString *v
     return true;
 }
 
-void TIniFile::writeValue(const QString &section, const QString &name, const QString &value)
+void IniFile::writeValue(const QString &section, const QString &name, const QString &value)
 {
     Section &s = addSection(section);
     const auto it = s.index.constFind(foldedName(name));
@@ -151,12 +151,12 @@ void TIniFile::writeValue(const QString &section, const QString &name, const QSt
     ++m_valueCount;
 }
 
-qsizetype TIniFile::valueCount() const
+qsizetype IniFile::valueCount() const
 {
     return m_valueCount;
 }
 
-QString DecodeWindows1252(QByteArrayView bytes)
+QString decodeWindows1252(QByteArrayView bytes)
 {
     static constexpr char16_t High[32] = {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
@@ -173,20 +173,20 @@ QString DecodeWindows1252(QByteArrayView bytes)
     return text;
 }
 
-QString DecodeIniFileBytes(const QByteArray &bytes, bool *utf8WithMark)
+QString decodeIniFileBytes(const QByteArray &bytes, bool *utf8WithMark)
 {
-    const TTextEncoding encoding = DetectEncoding(bytes);
+    const TextEncoding encoding = detectEncoding(bytes);
     QString text;
-    if (encoding != TTextEncoding::Ansi) {
-        text = DecodeText(bytes);
+    if (encoding != TextEncoding::Ansi) {
+        text = decodeText(bytes);
     } else {
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         text = utf8.decode(bytes);
         if (utf8.hasError())
-            text = DecodeWindows1252(bytes);
+            text = decodeWindows1252(bytes);
     }
     if (utf8WithMark)
-        *utf8WithMark = encoding == TTextEncoding::Utf8;
+        *utf8WithMark = encoding == TextEncoding::Utf8;
     return text;
 }
 
@@ -194,7 +194,7 @@ namespace {
 
 // The digits and the decimal exponent of to_chars' scientific text "[-]d.ddde[+-]x", without the
 // trailing zeros of the digits.
-struct TDecimal
+struct Decimal
 {
     bool negative = false;
     char digits[24] = {};
@@ -202,7 +202,7 @@ struct TDecimal
     int exponent = 0;
 };
 
-TDecimal toDecimal(double value, int precision)
+Decimal toDecimal(double value, int precision)
 {
     char sci[48];
     const auto result = precision < 0
@@ -210,7 +210,7 @@ TDecimal toDecimal(double value, int precision)
         : std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, precision);
     const char *end = result.ptr;
     const char *p = sci;
-    TDecimal decimal;
+    Decimal decimal;
     decimal.negative = *p == '-';
     if (decimal.negative)
         ++p;
@@ -225,7 +225,7 @@ TDecimal toDecimal(double value, int precision)
 }
 
 // Whether the decimal reads back as a finite double.
-bool readsBackFinite(const TDecimal &decimal)
+bool readsBackFinite(const Decimal &decimal)
 {
     char text[48];
     int n = 0;
@@ -239,19 +239,19 @@ bool readsBackFinite(const TDecimal &decimal)
 }
 
 // The largest double's 15-digit text (as written before the shortest exact form was used for
-// it) divided by ten: see ParseIniFloat.
+// it) divided by ten: see parseIniFloat.
 constexpr double LargestWrittenTenth = 1.79769313486232e307;
 
 } // namespace
 
-QString FormatIniFloat(double value, QChar decimalSeparator)
+QString formatIniFloat(double value, QChar decimalSeparator)
 {
     if (!std::isfinite(value) || value == 0)
         return QStringLiteral("0");
 
     // 15 significant digits, correctly rounded. Only next to the largest double can that round
     // past it; there the shortest text that reads back exactly is written instead.
-    TDecimal decimal = toDecimal(value, 14);
+    Decimal decimal = toDecimal(value, 14);
     if (decimal.exponent >= 308 && !readsBackFinite(decimal))
         decimal = toDecimal(value, -1);
     const char *digits = decimal.digits;
@@ -297,7 +297,7 @@ QString FormatIniFloat(double value, QChar decimalSeparator)
     return QString(reinterpret_cast<const QChar *>(out), n);
 }
 
-bool ParseIniFloat(const QString &text, QChar decimalSeparator, double *value)
+bool parseIniFloat(const QString &text, QChar decimalSeparator, double *value)
 {
     if (text.isEmpty() || text.size() > 64)
         return false;
@@ -367,7 +367,7 @@ bool ParseIniFloat(const QString &text, QChar decimalSeparator, double *value)
     return true;
 }
 
-bool ParseIniInteger(const QString &text, int *value)
+bool parseIniInteger(const QString &text, int *value)
 {
     if (text.size() > 2 && text.at(0) == u'0' && (text.at(1) == u'x' || text.at(1) == u'X')) {
         quint64 result = 0;

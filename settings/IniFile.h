@@ -8,7 +8,7 @@
 
 // An INI file held in memory, laid out the way the program writes "Data.ini": sections and names
 // in the order first met, names and sections matched without regard to letter case, CR LF lines.
-class TIniFile
+class IniFile
 {
 public:
     // Replaces the content with what text holds. Lines are trimmed; empty lines and lines
@@ -56,26 +56,26 @@ private:
 // (the form the program writes). A mark tells UTF-8, UTF-16 LE or UTF-16 BE. A file without one
 // is read as UTF-8 when its bytes are valid UTF-8, and as Windows-1252 otherwise, so that no
 // character of a file saved in an 8-bit code page or in UTF-8 by hand is lost when it is converted.
-QString DecodeIniFileBytes(const QByteArray &bytes, bool *utf8WithMark = nullptr);
+QString decodeIniFileBytes(const QByteArray &bytes, bool *utf8WithMark = nullptr);
 
 // Windows-1252 bytes as text: Latin-1, except for 0x80-0x9F, which hold the euro sign, the
 // typographic quotes and dashes and a few letters. The five bytes that Windows-1252 leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the code points of the same number, as in
 // Latin-1, so that every byte has a character and none is lost.
-QString DecodeWindows1252(QByteArrayView bytes);
+QString decodeWindows1252(QByteArrayView bytes);
 
 // Decimal text of a date-time value: the general format with at most 15 significant digits and
 // the given decimal separator (fixed notation from 0.00001 up to 15 integer digits, else
-// scientific as in "5.78703703703704E-6"). Every finite value reads back with ParseIniFloat: the
+// scientific as in "5.78703703703704E-6"). Every finite value reads back with parseIniFloat: the
 // few values next to the largest double, which 15 digits would round up past it, are written in
 // the shortest form that reads back exactly ("1.7976931348623157E308"). NaN and the infinities
 // are written as "0".
-QString FormatIniFloat(double value, QChar decimalSeparator);
+QString formatIniFloat(double value, QChar decimalSeparator);
 
 // The reverse; false when text is no number written with that separator, or no finite one. A
 // text just past the largest double that is no more than its 15-digit rounding
 // ("1.79769313486232E308", as earlier versions wrote it) reads as the largest double.
-bool ParseIniFloat(const QString &text, QChar decimalSeparator, double *value);
+bool parseIniFloat(const QString &text, QChar decimalSeparator, double *value);
 
 // A signed 32-bit decimal, or hexadecimal after "0x" (any case); false when it does not convert.
-bool ParseIniInteger(const QString &text, int *value);
+bool parseIniInteger(const QString &text, int *value);

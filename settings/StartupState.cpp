@@ -7,30 +7,30 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-QString ProgramFolder;
-QString DocumentsFolder;
-bool CloseRequested = false;
-bool StartRequested = false;
-bool StopRequested = false;
-bool ResetRequested = false;
+QString programFolder;
+QString documentsFolderPath;
+bool closeRequested = false;
+bool startRequested = false;
+bool stopRequested = false;
+bool resetRequested = false;
 
-bool AppIniClassStartup(const QString &programFilePath, const QStringList &arguments)
+bool appIniClassStartup(const QString &programFilePath, const QStringList &arguments)
 {
-    if (!AppIni)
-        AppIni = new TAppIni;
-    ProgramFolder = JoinPath(QFileInfo(programFilePath).absolutePath(), QString());
-    DocumentsFolder = JoinPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QString());
-    const bool ok = AppIni->SetIniFileName(JoinPath(ProgramFolder, QStringLiteral("Data.ini")));
-    const TCommandLine switches = ParseCommandLine(arguments);
-    CloseRequested = switches.close;
-    StartRequested = switches.start;
-    StopRequested = switches.stop;
-    ResetRequested = switches.reset;
+    if (!appIni)
+        appIni = new AppIni;
+    programFolder = joinPath(QFileInfo(programFilePath).absolutePath(), QString());
+    documentsFolderPath = joinPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QString());
+    const bool ok = appIni->setIniFileName(joinPath(programFolder, QStringLiteral("Data.ini")));
+    const CommandLine switches = parseCommandLine(arguments);
+    closeRequested = switches.close;
+    startRequested = switches.start;
+    stopRequested = switches.stop;
+    resetRequested = switches.reset;
     return ok;
 }
 
-void AppIniClassShutdown()
+void appIniClassShutdown()
 {
-    delete AppIni;
-    AppIni = nullptr;
+    delete appIni;
+    appIni = nullptr;
 }

@@ -6,16 +6,16 @@ namespace {
 
 const qint64 JulianDayOfEpoch = QDate(1899, 12, 30).toJulianDay();
 
-class TSystemClock final : public TClock
+class SystemClock final : public Clock
 {
 };
 
-TSystemClock systemClock;
-std::atomic<TClock *> currentClock{&systemClock};
+SystemClock systemClock;
+std::atomic<Clock *> currentClock{&systemClock};
 
 } // namespace
 
-TDateTime DateTimeFromQDateTime(const QDateTime &value)
+DateTime dateTimeFromQDateTime(const QDateTime &value)
 {
     const QDateTime local = value.toLocalTime();
     const double days = double(local.date().toJulianDay() - JulianDayOfEpoch);
@@ -25,17 +25,17 @@ TDateTime DateTimeFromQDateTime(const QDateTime &value)
     return days + fraction;
 }
 
-TDateTime TClock::now() const
+DateTime Clock::now() const
 {
-    return DateTimeFromQDateTime(QDateTime::currentDateTime());
+    return dateTimeFromQDateTime(QDateTime::currentDateTime());
 }
 
-TDateTime TClock::Now()
+DateTime Clock::reading()
 {
     return currentClock.load(std::memory_order_acquire)->now();
 }
 
-void TClock::setInstance(TClock *clock)
+void Clock::setInstance(Clock *clock)
 {
     currentClock.store(clock ? clock : &systemClock, std::memory_order_release);
 }

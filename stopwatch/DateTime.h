@@ -6,38 +6,38 @@
 
 // A point in time or a duration: a count of days since 30 December 1899 00:00 on the local wall
 // clock, the fraction being the time of day. The difference of two is a duration in days.
-using TDateTime = double;
+using DateTime = double;
 
 inline constexpr double MSecsPerDay = 86400000.0;
 
 // The local wall-clock value of a date and time, with millisecond resolution.
-TDateTime DateTimeFromQDateTime(const QDateTime &value);
+DateTime dateTimeFromQDateTime(const QDateTime &value);
 
 // The clock every stopwatch reading comes from. Tests swap in their own.
-class TClock
+class Clock
 {
 public:
-    virtual ~TClock() = default;
-    virtual TDateTime now() const;
+    virtual ~Clock() = default;
+    virtual DateTime now() const;
 
     // The clock in force; a fresh reading of the local wall clock unless a test set another.
-    static TDateTime Now();
-    static void setInstance(TClock *clock);
+    static DateTime reading();
+    static void setInstance(Clock *clock);
 
 protected:
-    TClock() = default;
+    Clock() = default;
 };
 
 // A clock that shows a fixed time until it is moved on; for tests. The refresh thread reads it
 // while the test moves it.
-class TManualClock : public TClock
+class ManualClock : public Clock
 {
 public:
-    explicit TManualClock(TDateTime start = 46000.5) : m_now(start) {}
-    TDateTime now() const override { return m_now.load(); }
-    void set(TDateTime value) { m_now.store(value); }
+    explicit ManualClock(DateTime start = 46000.5) : m_now(start) {}
+    DateTime now() const override { return m_now.load(); }
+    void set(DateTime value) { m_now.store(value); }
     void advanceMSecs(double msecs) { m_now.store(m_now.load() + msecs / MSecsPerDay); }
 
 private:
-    std::atomic<TDateTime> m_now;
+    std::atomic<DateTime> m_now;
 };

@@ -12,56 +12,56 @@ QString lapKey(qsizetype index)
 
 } // namespace
 
-qsizetype MaxStoredLaps(qsizetype valueLines)
+qsizetype maxStoredLaps(qsizetype valueLines)
 {
     return qMax<qsizetype>(1'000'000, valueLines);
 }
 
-StoredStopwatch ReadStoredStopwatch(const TAppIni &ini, TDateTime now)
+StoredStopwatch readStoredStopwatch(const AppIni &ini, DateTime now)
 {
     StoredStopwatch state;
-    state.startTime = ini.ReadDateTime(QStringLiteral("StartTime"), now);
-    state.startTimeLap = ini.ReadDateTime(QStringLiteral("StartTimeLap"), now);
-    state.stopTime = ini.ReadDateTime(QStringLiteral("StopTime"), now);
-    state.isClear = ini.ReadBool(QStringLiteral("IsClear"), true);
-    state.isStopped = ini.ReadBool(QStringLiteral("IsStopped"), true);
-    const qsizetype count = qMin<qsizetype>(ini.ReadInteger(QStringLiteral("LapsCount"), 0),
-                                            MaxStoredLaps(ini.valueCount()));
+    state.startTime = ini.readDateTime(QStringLiteral("StartTime"), now);
+    state.startTimeLap = ini.readDateTime(QStringLiteral("StartTimeLap"), now);
+    state.stopTime = ini.readDateTime(QStringLiteral("StopTime"), now);
+    state.isClear = ini.readBool(QStringLiteral("IsClear"), true);
+    state.isStopped = ini.readBool(QStringLiteral("IsStopped"), true);
+    const qsizetype count = qMin<qsizetype>(ini.readInteger(QStringLiteral("LapsCount"), 0),
+                                            maxStoredLaps(ini.valueCount()));
     if (count > 0) {
         state.laps.reserve(count);
         for (qsizetype i = 0; i < count; ++i)
-            state.laps.append(ini.ReadDateTime(lapKey(i), now));
+            state.laps.append(ini.readDateTime(lapKey(i), now));
     }
     return state;
 }
 
-StoredStopwatch SnapshotOf(const TStopwatch &stopwatch)
+StoredStopwatch snapshotOf(const Stopwatch &stopwatch)
 {
     StoredStopwatch state;
-    state.startTime = stopwatch.StartTime;
-    state.startTimeLap = stopwatch.StartTimeLap;
-    state.stopTime = stopwatch.StopTime;
-    state.isClear = stopwatch.IsClear;
+    state.startTime = stopwatch.startTime;
+    state.startTimeLap = stopwatch.startTimeLap;
+    state.stopTime = stopwatch.stopTime;
+    state.isClear = stopwatch.isClear;
     state.isStopped = !stopwatch.isRunning();
-    state.laps = stopwatch.Laps; // shared until the stopwatch changes its list
+    state.laps = stopwatch.laps; // shared until the stopwatch changes its list
     return state;
 }
 
-bool WriteStoredStopwatch(TAppIni &ini, const StoredStopwatch &state, QString *error)
+bool writeStoredStopwatch(AppIni &ini, const StoredStopwatch &state, QString *error)
 {
-    ini.BeginBatch();
-    ini.WriteDateTime(QStringLiteral("StartTime"), state.startTime);
-    ini.WriteDateTime(QStringLiteral("StartTimeLap"), state.startTimeLap);
-    ini.WriteDateTime(QStringLiteral("StopTime"), state.stopTime);
-    ini.WriteBool(QStringLiteral("IsClear"), state.isClear);
-    ini.WriteBool(QStringLiteral("IsStopped"), state.isStopped);
-    ini.WriteInteger(QStringLiteral("LapsCount"), int(state.laps.size()));
+    ini.beginBatch();
+    ini.writeDateTime(QStringLiteral("StartTime"), state.startTime);
+    ini.writeDateTime(QStringLiteral("StartTimeLap"), state.startTimeLap);
+    ini.writeDateTime(QStringLiteral("StopTime"), state.stopTime);
+    ini.writeBool(QStringLiteral("IsClear"), state.isClear);
+    ini.writeBool(QStringLiteral("IsStopped"), state.isStopped);
+    ini.writeInteger(QStringLiteral("LapsCount"), int(state.laps.size()));
     for (qsizetype i = 0; i < state.laps.size(); ++i)
-        ini.WriteDateTime(lapKey(i), state.laps.at(i));
-    return ini.CommitBatch(error);
+        ini.writeDateTime(lapKey(i), state.laps.at(i));
+    return ini.commitBatch(error);
 }
 
-bool WriteStoredStopwatch(TAppIni &ini, const TStopwatch &stopwatch)
+bool writeStoredStopwatch(AppIni &ini, const Stopwatch &stopwatch)
 {
-    return WriteStoredStopwatch(ini, SnapshotOf(stopwatch));
+    return writeStoredStopwatch(ini, snapshotOf(stopwatch));
 }

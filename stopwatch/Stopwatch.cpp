@@ -4,61 +4,61 @@
 
 #include <cmath>
 
-void TStopwatch::start(TDateTime now)
+void Stopwatch::start(DateTime now)
 {
-    CurrentTime.store(now);
-    if (IsClear) {
-        StartTime = StartTimeLap = StopTime = now;
-        IsClear = false;
-        LastSecond = 0;
+    currentTime.store(now);
+    if (isClear) {
+        startTime = startTimeLap = stopTime = now;
+        isClear = false;
+        lastSecond = 0;
     } else {
-        const TDateTime d = now - StopTime;
-        StartTime += d;
-        StartTimeLap += d;
-        LastSecond = quint16(SecondsField(now - StartTime));
+        const DateTime d = now - stopTime;
+        startTime += d;
+        startTimeLap += d;
+        lastSecond = quint16(secondsField(now - startTime));
     }
     m_running = true;
 }
 
-void TStopwatch::stop()
+void Stopwatch::stop()
 {
-    StopTime = CurrentTime.load();
+    stopTime = currentTime.load();
     m_running = false;
 }
 
-void TStopwatch::lap(TDateTime now)
+void Stopwatch::lap(DateTime now)
 {
-    CurrentTime.store(now);
-    Laps.append(now - StartTime);
-    StartTimeLap = now;
+    currentTime.store(now);
+    laps.append(now - startTime);
+    startTimeLap = now;
 }
 
-void TStopwatch::clear()
+void Stopwatch::clear()
 {
-    Laps.clear();
-    IsClear = true;
+    laps.clear();
+    isClear = true;
 }
 
-bool TStopwatch::deleteLap(qsizetype index)
+bool Stopwatch::deleteLap(qsizetype index)
 {
-    if (index < 0 || index >= Laps.size())
+    if (index < 0 || index >= laps.size())
         return false;
-    Laps.removeAt(index);
-    StartTimeLap = Laps.isEmpty() ? StartTime : StartTime + Laps.last();
+    laps.removeAt(index);
+    startTimeLap = laps.isEmpty() ? startTime : startTime + laps.last();
     return true;
 }
 
-TDateTime TStopwatch::lapTime(qsizetype index) const
+DateTime Stopwatch::lapTime(qsizetype index) const
 {
     if (index <= 0)
-        return Laps.value(0);
-    return Laps.at(index) - Laps.at(index - 1);
+        return laps.value(0);
+    return laps.at(index) - laps.at(index - 1);
 }
 
-bool TStopwatch::lapStartMatchesLastSplit() const
+bool Stopwatch::lapStartMatchesLastSplit() const
 {
-    const TDateTime expected = Laps.isEmpty() ? 0 : Laps.last();
+    const DateTime expected = laps.isEmpty() ? 0 : laps.last();
     // A tenth of a millisecond: far below what the time text shows, far above the rounding of
     // day counts (about a microsecond for present-day values).
-    return std::fabs((StartTimeLap - StartTime) - expected) < 0.1 / MSecsPerDay;
+    return std::fabs((startTimeLap - startTime) - expected) < 0.1 / MSecsPerDay;
 }

@@ -14,8 +14,8 @@
 
 StopwatchSession::StopwatchSession(QObject *parent)
     : QObject(parent)
-    , m_totalText(FormatTimeText(0))
-    , m_lapText(FormatTimeText(0))
+    , m_totalText(formatTimeText(0))
+    , m_lapText(formatTimeText(0))
 {
     m_saveTimer = new QTimer(this);
     m_saveTimer->setObjectName(QStringLiteral("tmrSave"));
@@ -27,7 +27,7 @@ StopwatchSession::StopwatchSession(QObject *parent)
         [this](const StoredStopwatch &state, QString *error) {
             if (!m_store)
                 return true;
-            return WriteStoredStopwatch(*m_store, state, error);
+            return writeStoredStopwatch(*m_store, state, error);
         },
         [this](bool written, const QString &error, bool reportFailure) {
             // Back on the user-interface thread; dropped when the session is gone by then.
@@ -36,9 +36,9 @@ StopwatchSession::StopwatchSession(QObject *parent)
             }, Qt::QueuedConnection);
         });
 
-    m_stopwatch.LastSecond = 0;
-    m_stopwatch.CurrentTime = TClock::Now();
-    m_refreshThread = std::make_unique<TTimerThread>(m_stopwatch.CurrentTime, m_refreshInterval,
+    m_stopwatch.lastSecond = 0;
+    m_stopwatch.currentTime = Clock::reading();
+    m_refreshThread = std::make_unique<TimerThread>(m_stopwatch.currentTime, m_refreshInterval,
                                                      [this] { refreshDisplay(); });
 }
 
@@ -64,10 +64,10 @@ void StopwatchSession::shutdown()
 
 QString StopwatchSession::titleText() const
 {
-    if (m_stopwatch.IsClear)
-        return ProductName();
-    const QString text = FormatTimeText(m_stopwatch.elapsed());
-    return text.left(text.indexOf(u'.')) + QStringLiteral(" - ") + ProductName();
+    if (m_stopwatch.isClear)
+        return productName();
+    const QString text = formatTimeText(m_stopwatch.elapsed());
+    return text.left(text.indexOf(u'.')) + QStringLiteral(" - ") + productName();
 }
 
 void StopwatchSession::restartSaveTimer()
@@ -88,7 +88,7 @@ void StopwatchSession::start()
     if (isRunning() || !m_refreshThread || QCoreApplication::closingDown())
         return;
     restartSaveTimer();
-    m_stopwatch.start(TClock::Now());
+    m_stopwatch.start(Clock::reading());
     emit runningChanged(true);
     emit stateChanged();
     m_refreshThread->resume();
@@ -118,9 +118,9 @@ void StopwatchSession::lap()
 {
     if (!isRunning())
         return;
-    m_stopwatch.lap(TClock::Now());
+    m_stopwatch.lap(Clock::reading());
     emit lapAdded();
-    setTexts(m_totalText, FormatTimeText(0));
+    setTexts(m_totalText, formatTimeText(0));
     emit stateChanged();
     restartSaveTimer();
 }
@@ -128,10 +128,10 @@ void StopwatchSession::lap()
 void StopwatchSession::reset()
 {
     stop();
-    DelayWithMessages(10, m_refreshThread.get());
+    delayWithMessages(10, m_refreshThread.get());
     m_stopwatch.clear();
     emit lapsReset();
-    setTexts(FormatTimeText(0), FormatTimeText(0));
+    setTexts(formatTimeText(0), formatTimeText(0));
     emit titleChanged(titleText());
     emit stateChanged();
     restartSaveTimer();
@@ -154,12 +154,12 @@ void StopwatchSession::applyLoadedResults(const LoadedResults &results)
     reset();
     if (!results.valid)
         return;
-    const TDateTime now = m_stopwatch.CurrentTime.load();
-    m_stopwatch.StartTime = now - results.total;
-    m_stopwatch.StartTimeLap = now - results.lapTime;
-    m_stopwatch.StopTime = now;
-    m_stopwatch.IsClear = false;
-    m_stopwatch.Laps = results.laps;
+    const DateTime now = m_stopwatch.currentTime.load();
+    m_stopwatch.startTime = now - results.total;
+    m_stopwatch.startTimeLap = now - results.lapTime;
+    m_stopwatch.stopTime = now;
+    m_stopwatch.isClear = false;
+    m_stopwatch.laps = results.laps;
     emit lapsReset();
     refreshDisplay();
     emit titleChanged(titleText());
@@ -171,29 +171,29 @@ void StopwatchSession::restoreState()
 {
     if (!m_ownsState || !m_store)
         return;
-    const TDateTime now = m_stopwatch.CurrentTime.load();
-    const StoredStopwatch stored = ReadStoredStopwatch(*m_store, now);
-    m_stopwatch.StartTime = stored.startTime;
-    m_stopwatch.StartTimeLap = stored.startTimeLap;
-    m_stopwatch.StopTime = stored.stopTime;
-    m_stopwatch.IsClear = stored.isClear;
-    if (m_stopwatch.IsClear)
-        m_stopwatch.StartTime = m_stopwatch.StartTimeLap = m_stopwatch.StopTime = now;
+    const DateTime now = m_stopwatch.currentTime.load();
+    const StoredStopwatch stored = readStoredStopwatch(*m_store, now);
+    m_stopwatch.startTime = stored.startTime;
+    m_stopwatch.startTimeLap = stored.startTimeLap;
+    m_stopwatch.stopTime = stored.stopTime;
+    m_stopwatch.isClear = stored.isClear;
+    if (m_stopwatch.isClear)
+        m_stopwatch.startTime = m_stopwatch.startTimeLap = m_stopwatch.stopTime = now;
     if (stored.isStopped) {
         // The frozen times are kept exactly, however long the program was closed.
-        const TDateTime d = now - m_stopwatch.StopTime;
-        m_stopwatch.StartTime += d;
-        m_stopwatch.StartTimeLap += d;
-        m_stopwatch.StopTime = now;
+        const DateTime d = now - m_stopwatch.stopTime;
+        m_stopwatch.startTime += d;
+        m_stopwatch.startTimeLap += d;
+        m_stopwatch.stopTime = now;
         refreshDisplay();
         // A frozen time whose seconds field happens to be 0 changes no second above; the title
         // still has to show it.
         emit titleChanged(titleText());
     } else {
-        m_stopwatch.StopTime = now;
+        m_stopwatch.stopTime = now;
         start();
     }
-    m_stopwatch.Laps = stored.laps;
+    m_stopwatch.laps = stored.laps;
     emit lapsReset();
     emit stateChanged();
 }
@@ -203,7 +203,7 @@ void StopwatchSession::saveState(bool reportFailure)
     m_saveTimer->stop();
     if (!m_ownsState || !m_store)
         return;
-    m_saver->submit(SnapshotOf(m_stopwatch), reportFailure);
+    m_saver->submit(snapshotOf(m_stopwatch), reportFailure);
 }
 
 void StopwatchSession::waitForSaves()
@@ -221,17 +221,17 @@ void StopwatchSession::saveFinished(bool written, const QString &error, bool rep
 
 void StopwatchSession::skipCurrentSecond()
 {
-    m_stopwatch.LastSecond = quint16(SecondsField(m_stopwatch.elapsed()));
+    m_stopwatch.lastSecond = quint16(secondsField(m_stopwatch.elapsed()));
 }
 
 void StopwatchSession::refreshDisplay()
 {
-    const TDateTime now = m_stopwatch.CurrentTime.load();
-    const TDateTime total = now - m_stopwatch.StartTime;
-    setTexts(FormatTimeText(total), FormatTimeText(now - m_stopwatch.StartTimeLap));
-    const int second = SecondsField(total);
-    if (second != m_stopwatch.LastSecond) {
-        m_stopwatch.LastSecond = quint16(second);
+    const DateTime now = m_stopwatch.currentTime.load();
+    const DateTime total = now - m_stopwatch.startTime;
+    setTexts(formatTimeText(total), formatTimeText(now - m_stopwatch.startTimeLap));
+    const int second = secondsField(total);
+    if (second != m_stopwatch.lastSecond) {
+        m_stopwatch.lastSecond = quint16(second);
         emit secondChanged();
         emit titleChanged(titleText());
     }

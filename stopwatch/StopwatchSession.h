@@ -11,8 +11,8 @@
 
 class QTimer;
 class StateSaver;
-class TAppIni;
-class TTimerThread;
+class AppIni;
+class TimerThread;
 struct LoadedResults;
 
 // One stopwatch session: the timing model, the refresh thread that keeps its display moving, the
@@ -28,15 +28,15 @@ public:
     ~StopwatchSession() override;
 
     // Where the state is kept; null keeps nothing. The store must outlive the session's saves.
-    void setStore(TAppIni *store) { m_store = store; }
+    void setStore(AppIni *store) { m_store = store; }
     // Whether this instance reads and writes the stored state (no other instance was running).
     void setOwnsState(bool owns) { m_ownsState = owns; }
     bool ownsState() const { return m_ownsState; }
 
-    const TStopwatch &stopwatch() const { return m_stopwatch; }
+    const Stopwatch &stopwatch() const { return m_stopwatch; }
     bool isRunning() const { return m_stopwatch.isRunning(); }
-    bool isClear() const { return m_stopwatch.IsClear; }
-    const QList<TDateTime> &laps() const { return m_stopwatch.Laps; }
+    bool isClear() const { return m_stopwatch.isClear; }
+    const QList<DateTime> &laps() const { return m_stopwatch.laps; }
 
     // The texts shown at the last display update.
     QString totalText() const { return m_totalText; }
@@ -47,7 +47,7 @@ public:
     // The pause of the refresh thread between two updates, in milliseconds.
     void setRefreshInterval(int msecs) { m_refreshInterval = msecs; }
     int refreshInterval() const { return m_refreshInterval.load(); }
-    TTimerThread *refreshThread() const { return m_refreshThread.get(); }
+    TimerThread *refreshThread() const { return m_refreshThread.get(); }
     QTimer *saveTimer() const { return m_saveTimer; }
 
     // The commands. Each does nothing where it does not apply.
@@ -97,12 +97,12 @@ private:
     void setTexts(const QString &total, const QString &lap);
     void saveFinished(bool written, const QString &error, bool reportFailure);
 
-    TStopwatch m_stopwatch;
+    Stopwatch m_stopwatch;
     std::atomic<int> m_refreshInterval{10};
-    std::unique_ptr<TTimerThread> m_refreshThread;
+    std::unique_ptr<TimerThread> m_refreshThread;
     std::unique_ptr<StateSaver> m_saver;
     QTimer *m_saveTimer = nullptr;
-    TAppIni *m_store = nullptr;
+    AppIni *m_store = nullptr;
     bool m_ownsState = false;
     bool m_shutDown = false;
     QString m_totalText;

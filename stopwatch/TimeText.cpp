@@ -5,13 +5,13 @@
 
 namespace {
 
-std::atomic<char16_t> timeSeparator{u':'};
+std::atomic<char16_t> s_timeSeparator{u':'};
 
 constexpr qint64 MSecsPerDayInt = 86400000;
 
 } // namespace
 
-QChar LocaleTimeSeparator(const QLocale &locale)
+QChar localeTimeSeparator(const QLocale &locale)
 {
     // The first character of the time format that is not a field letter, quote or blank.
     const QString format = locale.timeFormat(QLocale::LongFormat);
@@ -28,17 +28,17 @@ QChar LocaleTimeSeparator(const QLocale &locale)
     return u':';
 }
 
-QChar TimeSeparator()
+QChar timeSeparator()
 {
-    return QChar(timeSeparator.load(std::memory_order_relaxed));
+    return QChar(s_timeSeparator.load(std::memory_order_relaxed));
 }
 
-void SetTimeSeparator(QChar separator)
+void setTimeSeparator(QChar separator)
 {
-    timeSeparator.store(separator.unicode(), std::memory_order_relaxed);
+    s_timeSeparator.store(separator.unicode(), std::memory_order_relaxed);
 }
 
-qint64 TimeOfDayMSecs(TDateTime duration)
+qint64 timeOfDayMSecs(DateTime duration)
 {
     const double ms = std::round(duration * MSecsPerDay);
     if (!std::isfinite(ms))
@@ -48,14 +48,14 @@ qint64 TimeOfDayMSecs(TDateTime duration)
     return qint64(t);
 }
 
-int SecondsField(TDateTime duration)
+int secondsField(DateTime duration)
 {
-    return int((TimeOfDayMSecs(duration) / 1000) % 60);
+    return int((timeOfDayMSecs(duration) / 1000) % 60);
 }
 
-QString FormatTimeText(TDateTime duration, QChar separator)
+QString formatTimeText(DateTime duration, QChar separator)
 {
-    const qint64 t = TimeOfDayMSecs(duration);
+    const qint64 t = timeOfDayMSecs(duration);
     const int hh = int(t / 3600000);
     const int nn = int((t / 60000) % 60);
     const int ss = int((t / 1000) % 60);
@@ -76,7 +76,7 @@ QString FormatTimeText(TDateTime duration, QChar separator)
     return QString(text, 11);
 }
 
-QString FormatTimeText(TDateTime duration)
+QString formatTimeText(DateTime duration)
 {
-    return FormatTimeText(duration, TimeSeparator());
+    return formatTimeText(duration, timeSeparator());
 }

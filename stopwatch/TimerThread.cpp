@@ -8,7 +8,7 @@
 #include <utility>
 
 // Lives on the user-interface thread and runs the update the loop asked for.
-class TTimerThreadRelay : public QObject
+class TimerThreadRelay : public QObject
 {
 public:
     static QEvent::Type updateEventType()
@@ -17,7 +17,7 @@ public:
         return type;
     }
 
-    explicit TTimerThreadRelay(TTimerThread *owner) : m_owner(owner) {}
+    explicit TimerThreadRelay(TimerThread *owner) : m_owner(owner) {}
 
     bool event(QEvent *e) override
     {
@@ -29,21 +29,21 @@ public:
     }
 
 private:
-    TTimerThread *m_owner;
+    TimerThread *m_owner;
 };
 
-TTimerThread::TTimerThread(std::atomic<TDateTime> &currentTime, std::atomic<int> &refreshInterval,
+TimerThread::TimerThread(std::atomic<DateTime> &currentTime, std::atomic<int> &refreshInterval,
                            std::function<void()> update)
     : m_currentTime(currentTime)
     , m_refreshInterval(refreshInterval)
     , m_update(std::move(update))
-    , m_relay(std::make_unique<TTimerThreadRelay>(this))
-    , m_nextEvent(new QEvent(TTimerThreadRelay::updateEventType()))
+    , m_relay(std::make_unique<TimerThreadRelay>(this))
+    , m_nextEvent(new QEvent(TimerThreadRelay::updateEventType()))
 {
     m_thread = std::thread([this] { run(); });
 }
 
-TTimerThread::~TTimerThread()
+TimerThread::~TimerThread()
 {
     requestStop();
     if (m_thread.joinable())
@@ -51,7 +51,7 @@ TTimerThread::~TTimerThread()
     delete m_nextEvent;
 }
 
-void TTimerThread::run()
+void TimerThread::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -66,14 +66,14 @@ void TTimerThread::run()
 
         // A value stored meanwhile by the user-interface thread (the clock reading of a lap) is
         // at least as new as this sample: the sample must not take it back.
-        TDateTime seen = m_currentTime.load();
-        const TDateTime sample = TClock::Now();
+        DateTime seen = m_currentTime.load();
+        const DateTime sample = Clock::reading();
         m_currentTime.compare_exchange_strong(seen, sample);
         m_updatePending = true;
         QEvent *event = std::exchange(m_nextEvent, nullptr);
         lock.unlock();
         QCoreApplication::postEvent(m_relay.get(),
-                                    event ? event : new QEvent(TTimerThreadRelay::updateEventType()));
+                                    event ? event : new QEvent(TimerThreadRelay::updateEventType()));
         lock.lock();
         m_wake.wait(lock, [this] { return !m_updatePending || m_stopRequested; });
         if (m_stopRequested)
@@ -87,7 +87,7 @@ void TTimerThread::run()
     m_wake.notify_all();
 }
 
-void TTimerThread::resume()
+void TimerThread::resume()
 {
     std::lock_guard lock(m_mutex);
     if (m_pauseRequested && !m_stopRequested) {
@@ -96,7 +96,7 @@ void TTimerThread::resume()
     }
 }
 
-void TTimerThread::pause()
+void TimerThread::pause()
 {
     std::unique_lock lock(m_mutex);
     m_pauseRequested = true;
@@ -112,20 +112,20 @@ void TTimerThread::pause()
     }
 }
 
-bool TTimerThread::isPaused() const
+bool TimerThread::isPaused() const
 {
     std::lock_guard lock(m_mutex);
     return m_pauseRequested;
 }
 
-void TTimerThread::requestStop()
+void TimerThread::requestStop()
 {
     std::lock_guard lock(m_mutex);
     m_stopRequested = true;
     m_wake.notify_all();
 }
 
-void TTimerThread::servePendingUpdate()
+void TimerThread::servePendingUpdate()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -140,13 +140,13 @@ void TTimerThread::servePendingUpdate()
     // The event for the next request is made here, on the thread that receives it: the loop only
     // hands it to Qt's queue, whose locking the thread sanitizer cannot see.
     if (!m_nextEvent)
-        m_nextEvent = new QEvent(TTimerThreadRelay::updateEventType());
+        m_nextEvent = new QEvent(TimerThreadRelay::updateEventType());
     m_serving = false;
     m_updatePending = false;
     m_wake.notify_all();
 }
 
-void DelayWithMessages(int msecs, TTimerThread *thread)
+void delayWithMessages(int msecs, TimerThread *thread)
 {
     QElapsedTimer timer;
     timer.start();

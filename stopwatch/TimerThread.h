@@ -12,21 +12,21 @@
 #include <thread>
 
 class QEvent;
-class TTimerThreadRelay;
+class TimerThreadRelay;
 
-// The display refresh thread. While it runs it samples the clock into CurrentTime, has the
+// The display refresh thread. While it runs it samples the clock into currentTime, has the
 // user-interface thread run the display update and waits until that has run, then sleeps
 // RefreshInterval milliseconds. It is created paused; Start resumes it, Stop pauses it.
-class TTimerThread
+class TimerThread
 {
 public:
     // update runs on the thread that creates this object (the user-interface thread).
-    TTimerThread(std::atomic<TDateTime> &currentTime, std::atomic<int> &refreshInterval,
+    TimerThread(std::atomic<DateTime> &currentTime, std::atomic<int> &refreshInterval,
                  std::function<void()> update);
     // Asks the loop to end and waits for it, so no update ever reaches a window being destroyed.
-    ~TTimerThread();
-    TTimerThread(const TTimerThread &) = delete;
-    TTimerThread &operator=(const TTimerThread &) = delete;
+    ~TimerThread();
+    TimerThread(const TimerThread &) = delete;
+    TimerThread &operator=(const TimerThread &) = delete;
 
     // Lets the loop run when it is paused.
     void resume();
@@ -47,10 +47,10 @@ public:
 private:
     void run();
 
-    std::atomic<TDateTime> &m_currentTime;
+    std::atomic<DateTime> &m_currentTime;
     std::atomic<int> &m_refreshInterval;
     std::function<void()> m_update;
-    std::unique_ptr<TTimerThreadRelay> m_relay;
+    std::unique_ptr<TimerThreadRelay> m_relay;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -66,4 +66,4 @@ private:
 
 // Waits msecs milliseconds on the user-interface thread while the refresh thread's pending
 // display update still runs. No other command starts during the wait.
-void DelayWithMessages(int msecs, TTimerThread *thread);
+void delayWithMessages(int msecs, TimerThread *thread);

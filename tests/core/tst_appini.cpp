@@ -67,7 +67,7 @@ private:
 void TestAppIni::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    SetAnsiEncoding(QStringConverter::Latin1);
+    setAnsiEncoding(QStringConverter::Latin1);
 }
 
 void TestAppIni::init()
@@ -78,15 +78,15 @@ void TestAppIni::init()
 
 void TestAppIni::missingFileGivesDefaultsAndFirstWriteCreatesIt()
 {
-    TAppIni ini;
-    QVERIFY(ini.UsesRegistry());
-    QVERIFY(ini.SetIniFileName(path()));
-    QVERIFY(!ini.UsesRegistry());
-    QCOMPARE(ini.ReadInteger(u"LapsHeight"_s, 268), 268);
-    QCOMPARE(ini.ReadBool(u"StayOnTop"_s, true), true);
-    QCOMPARE(ini.ReadDateTime(u"StartTime"_s, 1.25), 1.25);
+    AppIni ini;
+    QVERIFY(ini.usesRegistry());
+    QVERIFY(ini.setIniFileName(path()));
+    QVERIFY(!ini.usesRegistry());
+    QCOMPARE(ini.readInteger(u"LapsHeight"_s, 268), 268);
+    QCOMPARE(ini.readBool(u"StayOnTop"_s, true), true);
+    QCOMPARE(ini.readDateTime(u"StartTime"_s, 1.25), 1.25);
     QVERIFY(!QFile::exists(path()));
-    QVERIFY(ini.WriteBool(u"MetronomeOn"_s, true));
+    QVERIFY(ini.writeBool(u"MetronomeOn"_s, true));
     QCOMPARE(fileBytes(), QByteArray("\xEF\xBB\xBF[Main]\r\nMetronomeOn=1\r\n\r\n"));
 }
 
@@ -113,42 +113,42 @@ void TestAppIni::typedReads()
     QFETCH(int, asInteger);
     QFETCH(bool, asBool);
     writeFile("\xEF\xBB\xBF[Main]\r\nValue=" + stored + "\r\n");
-    TAppIni ini;
-    QVERIFY(ini.SetIniFileName(path()));
-    QCOMPARE(ini.ReadInteger(u"value"_s, 77), asInteger);
-    QCOMPARE(ini.ReadBool(u"VALUE"_s, false), asBool);
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    QCOMPARE(ini.readInteger(u"value"_s, 77), asInteger);
+    QCOMPARE(ini.readBool(u"VALUE"_s, false), asBool);
 }
 
 void TestAppIni::dateTimeUsesTheDecimalSeparator()
 {
-    TAppIni ini;
+    AppIni ini;
     ini.setDecimalSeparator(u',');
-    QVERIFY(ini.SetIniFileName(path()));
-    QVERIFY(ini.WriteDateTime(u"StartTime"_s, 42370.5));
+    QVERIFY(ini.setIniFileName(path()));
+    QVERIFY(ini.writeDateTime(u"StartTime"_s, 42370.5));
     QCOMPARE(fileBytes(), QByteArray("\xEF\xBB\xBF[Main]\r\nStartTime=42370,5\r\n\r\n"));
-    QCOMPARE(ini.ReadDateTime(u"StartTime"_s, 0), 42370.5);
+    QCOMPARE(ini.readDateTime(u"StartTime"_s, 0), 42370.5);
     // The same file read under a locale with a decimal point still gives the clock value, so a
     // change of locale does not lose a running stopwatch.
     ini.setDecimalSeparator(u'.');
-    QCOMPARE(ini.ReadDateTime(u"StartTime"_s, 7.0), 42370.5);
-    QVERIFY(ini.WriteDateTime(u"StopTime"_s, 42370.25));
+    QCOMPARE(ini.readDateTime(u"StartTime"_s, 7.0), 42370.5);
+    QVERIFY(ini.writeDateTime(u"StopTime"_s, 42370.25));
     QVERIFY(fileBytes().contains("StopTime=42370.25\r\n"));
     // Text that is no number under either separator gives the default.
     writeFile("\xEF\xBB\xBF[Main]\r\nStartTime=4,5.6\r\nStopTime=soon\r\n");
-    TAppIni damaged;
-    QVERIFY(damaged.SetIniFileName(path()));
-    QCOMPARE(damaged.ReadDateTime(u"StartTime"_s, 7.0), 7.0);
-    QCOMPARE(damaged.ReadDateTime(u"StopTime"_s, 7.0), 7.0);
+    AppIni damaged;
+    QVERIFY(damaged.setIniFileName(path()));
+    QCOMPARE(damaged.readDateTime(u"StartTime"_s, 7.0), 7.0);
+    QCOMPARE(damaged.readDateTime(u"StopTime"_s, 7.0), 7.0);
 }
 
 void TestAppIni::otherSectionsAndCommentsAtTheFirstWrite()
 {
     writeFile("\xEF\xBB\xBF; written by hand\r\n\r\n[Other]\r\n  Colour = blue \r\n\r\n[Main]\r\nLapsHeight=300\r\n");
-    TAppIni ini;
-    QVERIFY(ini.SetIniFileName(path()));
-    QCOMPARE(ini.ReadInteger(u"LapsHeight"_s, 0), 300);
-    QVERIFY(ini.WriteInteger(u"LapsHeight"_s, 310));
-    QVERIFY(ini.WriteInteger(u"TMainFormTop"_s, -20));
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    QCOMPARE(ini.readInteger(u"LapsHeight"_s, 0), 300);
+    QVERIFY(ini.writeInteger(u"LapsHeight"_s, 310));
+    QVERIFY(ini.writeInteger(u"TMainFormTop"_s, -20));
     QCOMPARE(fileBytes(), QByteArray("\xEF\xBB\xBF[Other]\r\nColour=blue\r\n\r\n"
                                      "[Main]\r\nLapsHeight=310\r\nTMainFormTop=-20\r\n\r\n"));
 }
@@ -177,11 +177,11 @@ void TestAppIni::conversionOnOpen()
 {
     QFETCH(QByteArray, original);
     writeFile(original);
-    TAppIni ini;
-    QVERIFY(ini.SetIniFileName(path()));
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
     // Converted the moment the store is pointed at it, before any value is read or written.
     QCOMPARE(fileBytes(), QByteArray("\xEF\xBB\xBF[Main]\r\nName=Zo\xC3\xAB\r\nLapsCount=1\r\n"));
-    QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 0), 1);
+    QCOMPARE(ini.readInteger(u"LapsCount"_s, 0), 1);
 }
 
 void TestAppIni::conversionKeepsEveryCharacter_data()
@@ -211,83 +211,83 @@ void TestAppIni::conversionKeepsEveryCharacter()
     QFETCH(QString, otherName);
     // The same whatever the locale's 8-bit encoding (UTF-8 on most Linux systems).
     for (const auto ansi : {QStringConverter::Utf8, QStringConverter::Latin1}) {
-        SetAnsiEncoding(ansi);
+        setAnsiEncoding(ansi);
         writeFile(original);
         {
-            TAppIni ini;
-            QVERIFY(ini.SetIniFileName(path()));
+            AppIni ini;
+            QVERIFY(ini.setIniFileName(path()));
             QCOMPARE(fileBytes(), converted);
-            QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 0), 2);
-            QVERIFY(ini.WriteInteger(u"LapsCount"_s, 3));
+            QCOMPARE(ini.readInteger(u"LapsCount"_s, 0), 2);
+            QVERIFY(ini.writeInteger(u"LapsCount"_s, 3));
         }
         // Another program's section is written back with its characters as they were.
-        TIniFile written;
-        written.setText(DecodeText(fileBytes()));
+        IniFile written;
+        written.setText(decodeText(fileBytes()));
         QString name;
         QVERIFY(written.readValue(u"Other"_s, u"Name"_s, &name));
         QCOMPARE(name, otherName);
         QVERIFY(fileBytes().startsWith("\xEF\xBB\xBF[Other]\r\n"));
     }
-    SetAnsiEncoding(QStringConverter::Latin1);
+    setAnsiEncoding(QStringConverter::Latin1);
 }
 
 void TestAppIni::sameNameDoesNothing()
 {
     writeFile("\xEF\xBB\xBF[Main]\r\nLapsCount=1\r\n");
-    TAppIni ini;
-    QVERIFY(ini.SetIniFileName(path()));
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
     writeFile("\xEF\xBB\xBF[Main]\r\nLapsCount=2\r\n");
-    QVERIFY(ini.SetIniFileName(path()));
-    QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 0), 1);
+    QVERIFY(ini.setIniFileName(path()));
+    QCOMPARE(ini.readInteger(u"LapsCount"_s, 0), 1);
 }
 
 void TestAppIni::batchWritesOnce()
 {
-    TAppIni ini;
-    QVERIFY(ini.SetIniFileName(path()));
-    ini.BeginBatch();
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    ini.beginBatch();
     for (int i = 0; i < 1000; ++i)
-        QVERIFY(ini.WriteDateTime(u"Lap"_s + QString::number(i), i / 86400.0));
+        QVERIFY(ini.writeDateTime(u"Lap"_s + QString::number(i), i / 86400.0));
     QCOMPARE(ini.fileWriteCount(), 0);
     QVERIFY(!QFile::exists(path()));
-    QVERIFY(ini.CommitBatch());
+    QVERIFY(ini.commitBatch());
     QCOMPARE(ini.fileWriteCount(), 1);
     QVERIFY(fileBytes().contains("Lap999="));
     // Outside a batch each write reaches the file at once.
-    QVERIFY(ini.WriteInteger(u"LapsCount"_s, 1000));
+    QVERIFY(ini.writeInteger(u"LapsCount"_s, 1000));
     QCOMPARE(ini.fileWriteCount(), 2);
     QVERIFY(fileBytes().contains("LapsCount=1000"));
 }
 
 void TestAppIni::failedWriteKeepsTheFileAndIsReported()
 {
-    TAppIni ini;
-    QVERIFY(ini.SetIniFileName(path()));
-    QVERIFY(ini.WriteInteger(u"LapsHeight"_s, 200));
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    QVERIFY(ini.writeInteger(u"LapsHeight"_s, 200));
     const QByteArray before = fileBytes();
     ini.setFileWriter([](const QString &, const QByteArray &, QString *error) {
         *error = u"No space left on device"_s;
         return false;
     });
-    QVERIFY(!ini.WriteInteger(u"LapsHeight"_s, 300));
+    QVERIFY(!ini.writeInteger(u"LapsHeight"_s, 300));
     QCOMPARE(ini.errorString(), u"No space left on device"_s);
     QCOMPARE(fileBytes(), before);
     // The value is kept in memory and reaches the file with the next write that succeeds.
-    QCOMPARE(ini.ReadInteger(u"LapsHeight"_s, 0), 300);
+    QCOMPARE(ini.readInteger(u"LapsHeight"_s, 0), 300);
     ini.setFileWriter({});
-    QVERIFY(ini.WriteBool(u"StayOnTop"_s, false));
+    QVERIFY(ini.writeBool(u"StayOnTop"_s, false));
     QVERIFY(fileBytes().contains("LapsHeight=300"));
 }
 
 void TestAppIni::failedWriteInABatchLeavesThePreviousStateWhole()
 {
-    TAppIni ini;
-    QVERIFY(ini.SetIniFileName(path()));
-    ini.BeginBatch();
-    ini.WriteInteger(u"LapsCount"_s, 2);
-    ini.WriteDateTime(u"Lap0"_s, 0.5);
-    ini.WriteDateTime(u"Lap1"_s, 0.75);
-    QVERIFY(ini.CommitBatch());
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    ini.beginBatch();
+    ini.writeInteger(u"LapsCount"_s, 2);
+    ini.writeDateTime(u"Lap0"_s, 0.5);
+    ini.writeDateTime(u"Lap1"_s, 0.75);
+    QVERIFY(ini.commitBatch());
     const QByteArray before = fileBytes();
     int calls = 0;
     ini.setFileWriter([&calls](const QString &, const QByteArray &, QString *error) {
@@ -295,10 +295,10 @@ void TestAppIni::failedWriteInABatchLeavesThePreviousStateWhole()
         *error = u"disk full"_s;
         return false;
     });
-    ini.BeginBatch();
-    ini.WriteInteger(u"LapsCount"_s, 3);
-    ini.WriteDateTime(u"Lap2"_s, 0.875);
-    QVERIFY(!ini.CommitBatch());
+    ini.beginBatch();
+    ini.writeInteger(u"LapsCount"_s, 3);
+    ini.writeDateTime(u"Lap2"_s, 0.875);
+    QVERIFY(!ini.commitBatch());
     QCOMPARE(calls, 1);
     QCOMPARE(fileBytes(), before);
 }
@@ -307,13 +307,13 @@ void TestAppIni::atomicWriteFailsCleanly()
 {
     QString error;
     const QString missingFolder = m_dir->filePath(u"no/such/folder/Data.ini"_s);
-    QVERIFY(!WriteFileAtomically(missingFolder, "x", &error));
+    QVERIFY(!writeFileAtomically(missingFolder, "x", &error));
     QVERIFY(error.contains(u"Data.ini"_s));
     QVERIFY(!QFile::exists(missingFolder));
 
     // A folder where the file should be: nothing is replaced.
     QVERIFY(QDir(m_dir->path()).mkdir(u"Data.ini"_s));
-    QVERIFY(!WriteFileAtomically(path(), "x", &error));
+    QVERIFY(!writeFileAtomically(path(), "x", &error));
     QVERIFY(QFileInfo(path()).isDir());
     QVERIFY(!error.isEmpty());
 
@@ -325,7 +325,7 @@ void TestAppIni::atomicWriteFailsCleanly()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    QVERIFY(!WriteFileAtomically(longName, "new", &error));
+    QVERIFY(!writeFileAtomically(longName, "new", &error));
     QFile kept(longName);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("old"));
@@ -335,9 +335,9 @@ void TestAppIni::atomicWriteFailsCleanly()
         const QString folder = m_dir->filePath(u"locked"_s);
         QVERIFY(QDir().mkdir(folder));
         const QString file = folder + u"/Data.ini"_s;
-        QVERIFY(WriteFileAtomically(file, "old", &error));
+        QVERIFY(writeFileAtomically(file, "old", &error));
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        QVERIFY(!WriteFileAtomically(file, "new", &error));
+        QVERIFY(!writeFileAtomically(file, "new", &error));
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile check(file);
         QVERIFY(check.open(QIODevice::ReadOnly));
@@ -361,11 +361,11 @@ void TestAppIni::unreadableFileIsNotOverwritten()
         QVERIFY(QDir(m_dir->path()).mkdir(u"Data.ini"_s));
     else
         QCOMPARE(mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
-    TAppIni ini;
-    QVERIFY(!ini.SetIniFileName(path()));
+    AppIni ini;
+    QVERIFY(!ini.setIniFileName(path()));
     QVERIFY(!ini.errorString().isEmpty());
-    QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 4), 4);
-    QVERIFY(!ini.WriteInteger(u"LapsCount"_s, 1));
+    QCOMPARE(ini.readInteger(u"LapsCount"_s, 4), 4);
+    QVERIFY(!ini.writeInteger(u"LapsCount"_s, 1));
     const QFileInfo info(path());
     QCOMPARE(info.isDir(), kind == u"folder");
     QVERIFY(info.isDir() || !info.isFile()); // still the pipe, not a file written in its place
@@ -376,9 +376,9 @@ void TestAppIni::sizeLimit_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("readable");
-    QTest::newRow("at the limit") << TAppIni::MaxFileBytes << true;
-    QTest::newRow("a byte more") << TAppIni::MaxFileBytes + 1 << false;
-    QTest::newRow("far more") << TAppIni::MaxFileBytes * 2 << false;
+    QTest::newRow("at the limit") << AppIni::kMaxFileBytes << true;
+    QTest::newRow("a byte more") << AppIni::kMaxFileBytes + 1 << false;
+    QTest::newRow("far more") << AppIni::kMaxFileBytes * 2 << false;
 }
 
 void TestAppIni::sizeLimit()
@@ -392,16 +392,16 @@ void TestAppIni::sizeLimit()
     QCOMPARE(bytes.size(), size);
     writeFile(bytes);
 
-    TAppIni ini;
-    QCOMPARE(ini.SetIniFileName(path()), readable);
+    AppIni ini;
+    QCOMPARE(ini.setIniFileName(path()), readable);
     if (readable) {
-        QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 0), 5);
+        QCOMPARE(ini.readInteger(u"LapsCount"_s, 0), 5);
         return;
     }
     QCOMPARE(ini.errorString(), u"Cannot open file \"%1\": the file is too large (more than 16 MB)"_s.arg(
                                     QDir::toNativeSeparators(path())));
-    QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 0), 0);
-    QVERIFY(!ini.WriteInteger(u"LapsCount"_s, 6));
+    QCOMPARE(ini.readInteger(u"LapsCount"_s, 0), 0);
+    QVERIFY(!ini.writeInteger(u"LapsCount"_s, 6));
     QVERIFY(ini.errorString().contains(QDir::toNativeSeparators(path())));
     QVERIFY(fileBytes() == bytes);
 }
@@ -475,10 +475,10 @@ void TestAppIni::staleSaveFilesRemovedAtTheFirstWrite()
     }
     setModified(other, QDateTime::currentDateTime().addSecs(-ageSeconds));
 
-    TAppIni ini;
-    QVERIFY(ini.SetIniFileName(path()));
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
     QVERIFY(QFileInfo(other).exists() || QFileInfo(other).isSymLink());
-    QVERIFY(ini.WriteInteger(u"LapsCount"_s, 2));
+    QVERIFY(ini.writeInteger(u"LapsCount"_s, 2));
     QCOMPARE(!QFileInfo(other).exists() && !QFileInfo(other).isSymLink(), removed);
     QVERIFY(fileBytes().contains("LapsCount=2"));
 }
@@ -492,25 +492,25 @@ void TestAppIni::staleSaveFilesLookedForOncePerFileName()
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     };
     leaveOne();
-    TAppIni ini;
-    QVERIFY(ini.SetIniFileName(path()));
-    QVERIFY(ini.WriteInteger(u"LapsCount"_s, 1));
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    QVERIFY(ini.writeInteger(u"LapsCount"_s, 1));
     QVERIFY(!QFile::exists(leftover));
     // Not at every save.
     leaveOne();
-    QVERIFY(ini.WriteInteger(u"LapsCount"_s, 2));
+    QVERIFY(ini.writeInteger(u"LapsCount"_s, 2));
     QVERIFY(QFile::exists(leftover));
     // Again at the first write after the store is pointed at the file anew.
-    QVERIFY(ini.SetIniFileName(m_dir->filePath(u"Other.ini"_s)));
-    QVERIFY(ini.SetIniFileName(path()));
+    QVERIFY(ini.setIniFileName(m_dir->filePath(u"Other.ini"_s)));
+    QVERIFY(ini.setIniFileName(path()));
     QVERIFY(QFile::exists(leftover));
-    QVERIFY(ini.WriteInteger(u"LapsCount"_s, 3));
+    QVERIFY(ini.writeInteger(u"LapsCount"_s, 3));
     QVERIFY(!QFile::exists(leftover));
     // The conversion of an 8-bit file on opening is such a write.
     writeFile("[Main]\r\nLapsCount=4\r\n");
     leaveOne();
-    TAppIni converting;
-    QVERIFY(converting.SetIniFileName(path()));
+    AppIni converting;
+    QVERIFY(converting.setIniFileName(path()));
     QVERIFY(fileBytes().startsWith("\xEF\xBB\xBF"));
     QVERIFY(!QFile::exists(leftover));
 }
@@ -519,23 +519,23 @@ void TestAppIni::registryBackend()
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir->path());
     {
-        TAppIni ini;
-        QVERIFY(ini.UsesRegistry());
-        QVERIFY(ini.WriteBool(u"StayOnTop"_s, true));
-        QVERIFY(ini.WriteInteger(u"LapsHeight"_s, -3));
-        QVERIFY(ini.WriteDateTime(u"StartTime"_s, 46000.123456789));
+        AppIni ini;
+        QVERIFY(ini.usesRegistry());
+        QVERIFY(ini.writeBool(u"StayOnTop"_s, true));
+        QVERIFY(ini.writeInteger(u"LapsHeight"_s, -3));
+        QVERIFY(ini.writeDateTime(u"StartTime"_s, 46000.123456789));
     }
-    TAppIni ini;
-    QCOMPARE(ini.ReadBool(u"StayOnTop"_s, false), true);
-    QCOMPARE(ini.ReadInteger(u"LapsHeight"_s, 0), -3);
-    QCOMPARE(ini.ReadDateTime(u"StartTime"_s, 0), 46000.123456789);
-    QCOMPARE(ini.ReadDateTime(u"LapsHeight"_s, 9.0), 9.0); // not an 8-byte value
-    QCOMPARE(ini.ReadInteger(u"Missing"_s, 12), 12);
+    AppIni ini;
+    QCOMPARE(ini.readBool(u"StayOnTop"_s, false), true);
+    QCOMPARE(ini.readInteger(u"LapsHeight"_s, 0), -3);
+    QCOMPARE(ini.readDateTime(u"StartTime"_s, 0), 46000.123456789);
+    QCOMPARE(ini.readDateTime(u"LapsHeight"_s, 9.0), 9.0); // not an 8-byte value
+    QCOMPARE(ini.readInteger(u"Missing"_s, 12), 12);
     // Pointing it at a file switches to the file; an empty name switches back.
-    QVERIFY(ini.SetIniFileName(path()));
-    QCOMPARE(ini.ReadBool(u"StayOnTop"_s, false), false);
-    QVERIFY(ini.SetIniFileName(QString()));
-    QCOMPARE(ini.ReadBool(u"StayOnTop"_s, false), true);
+    QVERIFY(ini.setIniFileName(path()));
+    QCOMPARE(ini.readBool(u"StayOnTop"_s, false), false);
+    QVERIFY(ini.setIniFileName(QString()));
+    QCOMPARE(ini.readBool(u"StayOnTop"_s, false), true);
 }
 
 QTEST_GUILESS_MAIN(TestAppIni)

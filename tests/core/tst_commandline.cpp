@@ -37,7 +37,7 @@ void TestCommandLine::switches()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
-    const TCommandLine result = ParseCommandLine(arguments);
+    const CommandLine result = parseCommandLine(arguments);
     QString found;
     if (result.close)
         found += u'c';

@@ -38,14 +38,14 @@ private slots:
 
 void TestIniFile::layoutOfAFreshFile()
 {
-    TIniFile ini;
+    IniFile ini;
     ini.writeValue(u"Main"_s, u"IsClear"_s, u"1"_s);
     QCOMPARE(ini.toFileBytes(), QByteArray("\xEF\xBB\xBF[Main]\r\nIsClear=1\r\n\r\n"));
 }
 
 void TestIniFile::readingDropsCommentsKeepsOtherSections()
 {
-    TIniFile ini;
+    IniFile ini;
     ini.setText(u"stray line before any section\r\n"
                 "; a comment\r\n"
                 "\r\n"
@@ -66,7 +66,7 @@ void TestIniFile::readingDropsCommentsKeepsOtherSections()
 
 void TestIniFile::namesIgnoreCase()
 {
-    TIniFile ini;
+    IniFile ini;
     ini.setText(u"[main]\r\nlapscount=4\r\n"_s);
     QString value;
     QVERIFY(ini.readValue(u"MAIN"_s, u"LapsCount"_s, &value));
@@ -78,7 +78,7 @@ void TestIniFile::namesIgnoreCase()
 
 void TestIniFile::linesWithoutEqualsSurvive()
 {
-    TIniFile ini;
+    IniFile ini;
     ini.setText(u"[Main]\r\nnot a value\r\nA=1\r\n"_s);
     QString value;
     QVERIFY(!ini.readValue(u"Main"_s, u"not a value"_s, &value));
@@ -97,10 +97,10 @@ void TestIniFile::damagedTextNeverThrowsAway_data()
 void TestIniFile::damagedTextNeverThrowsAway()
 {
     QFETCH(QString, text);
-    TIniFile ini;
+    IniFile ini;
     ini.setText(text);
     // Whatever was understood is written back; a second pass reads the same.
-    TIniFile again;
+    IniFile again;
     again.setText(ini.text());
     QCOMPARE(again.text(), ini.text());
     ini.writeValue(u"Main"_s, u"X"_s, u"1"_s);
@@ -142,7 +142,7 @@ void TestIniFile::formatFloat()
     QFETCH(double, value);
     QFETCH(QChar, separator);
     QFETCH(QString, expected);
-    QCOMPARE(FormatIniFloat(value, separator), expected);
+    QCOMPARE(formatIniFloat(value, separator), expected);
 }
 
 void TestIniFile::floatRoundTripsTo15Digits()
@@ -150,8 +150,8 @@ void TestIniFile::floatRoundTripsTo15Digits()
     const double values[] = {46378.123456789012, 0.000123456789, 3.3e-9, -46000.25, 12345678901234.5};
     for (double value : values) {
         double back = 0;
-        QVERIFY(ParseIniFloat(FormatIniFloat(value, u','), u',', &back));
-        QVERIFY2(qAbs(back - value) <= qAbs(value) * 1e-14, qPrintable(FormatIniFloat(value, u',')));
+        QVERIFY(parseIniFloat(formatIniFloat(value, u','), u',', &back));
+        QVERIFY2(qAbs(back - value) <= qAbs(value) * 1e-14, qPrintable(formatIniFloat(value, u',')));
     }
 }
 
@@ -175,9 +175,9 @@ void TestIniFile::extremeFloatsReadBack()
     QFETCH(double, value);
     QFETCH(bool, exact);
     for (const QChar separator : {QChar(u'.'), QChar(u',')}) {
-        const QString text = FormatIniFloat(value, separator);
+        const QString text = formatIniFloat(value, separator);
         double back = 0;
-        QVERIFY2(ParseIniFloat(text, separator, &back), qPrintable(text));
+        QVERIFY2(parseIniFloat(text, separator, &back), qPrintable(text));
         if (exact) // QCOMPARE would compare doubles only to 12 digits
             QVERIFY2(back == value, qPrintable(text));
         else
@@ -201,9 +201,9 @@ void TestIniFile::everyFiniteFloatReadsBack()
         } else {
             value = 40000.0 + random.generateDouble() * 20000.0;
         }
-        const QString text = FormatIniFloat(value, u'.');
+        const QString text = formatIniFloat(value, u'.');
         double back = 0;
-        if (!ParseIniFloat(text, u'.', &back) || !std::isfinite(back))
+        if (!parseIniFloat(text, u'.', &back) || !std::isfinite(back))
             QFAIL(qPrintable(u"%1 does not read back"_s.arg(text)));
         // Denormals have fewer digits than 15; there the nearest double is the value itself.
         const double tolerance = std::fabs(value) * 5e-15 + std::numeric_limits<double>::denorm_min();
@@ -217,8 +217,8 @@ void TestIniFile::everyFiniteFloatReadsBack()
     int exact = 0;
     for (int i = 0; i < 100; ++i, value = std::nextafter(value, 0.0)) {
         double back = 0;
-        const QString text = FormatIniFloat(-value, u',');
-        QVERIFY2(ParseIniFloat(text, u',', &back), qPrintable(text));
+        const QString text = formatIniFloat(-value, u',');
+        QVERIFY2(parseIniFloat(text, u',', &back), qPrintable(text));
         QVERIFY2(std::fabs(back + value) <= value * 5e-15, qPrintable(text));
         exact += back == -value ? 1 : 0;
     }
@@ -265,7 +265,7 @@ void TestIniFile::parseFloat()
     QFETCH(bool, ok);
     QFETCH(double, value);
     double result = -1;
-    QCOMPARE(ParseIniFloat(text, separator, &result), ok);
+    QCOMPARE(parseIniFloat(text, separator, &result), ok);
     if (ok)
         QVERIFY2(result == value, qPrintable(QString::number(result, 'g', 17)));
 }
@@ -295,7 +295,7 @@ void TestIniFile::parseInteger()
     QFETCH(bool, ok);
     QFETCH(int, value);
     int result = -7;
-    QCOMPARE(ParseIniInteger(text, &result), ok);
+    QCOMPARE(parseIniInteger(text, &result), ok);
     if (ok)
         QCOMPARE(result, value);
 }
@@ -325,14 +325,14 @@ void TestIniFile::decodeFileBytes()
     QFETCH(QString, text);
     QFETCH(bool, utf8WithMark);
     // Independent of the locale's 8-bit encoding.
-    const QStringConverter::Encoding ansi = AnsiEncoding();
+    const QStringConverter::Encoding ansi = ansiEncoding();
     for (const auto encoding : {QStringConverter::Utf8, QStringConverter::Latin1, QStringConverter::System}) {
-        SetAnsiEncoding(encoding);
+        setAnsiEncoding(encoding);
         bool mark = !utf8WithMark;
-        QCOMPARE(DecodeIniFileBytes(bytes, &mark), text);
+        QCOMPARE(decodeIniFileBytes(bytes, &mark), text);
         QCOMPARE(mark, utf8WithMark);
     }
-    SetAnsiEncoding(ansi);
+    setAnsiEncoding(ansi);
 }
 
 void TestIniFile::windows1252HighHalf()
@@ -344,7 +344,7 @@ void TestIniFile::windows1252HighHalf()
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all += char(b);
-    const QString text = DecodeWindows1252(all);
+    const QString text = decodeWindows1252(all);
     QCOMPARE(text.size(), 256);
     for (int b = 0; b < 256; ++b) {
         const char16_t want = b >= 0x80 && b < 0xA0 ? expected[b - 0x80] : char16_t(b);

@@ -10,13 +10,13 @@ class TestOrvantaLib : public QObject
     Q_OBJECT
 
 private slots:
-    void joinPath_data();
-    void joinPath();
+    void joinPathCases_data();
+    void joinPathCases();
     void versions();
     void catalogDefaults();
 };
 
-void TestOrvantaLib::joinPath_data()
+void TestOrvantaLib::joinPathCases_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
@@ -27,21 +27,21 @@ void TestOrvantaLib::joinPath_data()
     QTest::newRow("empty name") << u"/opt"_s << QString() << u"/opt/"_s;
 }
 
-void TestOrvantaLib::joinPath()
+void TestOrvantaLib::joinPathCases()
 {
     QFETCH(QString, folder);
     QFETCH(QString, name);
     QFETCH(QString, expected);
-    QCOMPARE(JoinPath(folder, name), expected);
+    QCOMPARE(joinPath(folder, name), expected);
 }
 
 void TestOrvantaLib::versions()
 {
-    QCOMPARE(AppVersion(), u"4.0.0"_s);
-    QCOMPARE(AppProductVersion(), u"4.0"_s);
-    OrvantaLibStartup();
-    QVERIFY(IsVistaOrLater());
-    QVERIFY(IsWin8OrLater());
+    QCOMPARE(appVersion(), u"4.0.0"_s);
+    QCOMPARE(appProductVersion(), u"4.0"_s);
+    orvantaLibStartup();
+    QVERIFY(isVistaOrLater());
+    QVERIFY(isWin8OrLater());
 }
 
 void TestOrvantaLib::catalogDefaults()

@@ -31,7 +31,7 @@ private:
         file.write(bytes);
     }
     std::unique_ptr<QTemporaryDir> m_dir;
-    const TDateTime now = 46013.5;
+    const DateTime now = 46013.5;
 };
 
 void TestPersistence::init()
@@ -41,15 +41,15 @@ void TestPersistence::init()
 
 void TestPersistence::writesEveryValueInOrderInOneRewrite()
 {
-    TAppIni ini;
+    AppIni ini;
     ini.setDecimalSeparator(u'.');
-    QVERIFY(ini.SetIniFileName(path()));
-    TStopwatch w;
+    QVERIFY(ini.setIniFileName(path()));
+    Stopwatch w;
     w.start(46013.25);
     w.lap(46013.375);
-    w.CurrentTime = 46013.5;
+    w.currentTime = 46013.5;
     w.stop();
-    QVERIFY(WriteStoredStopwatch(ini, w));
+    QVERIFY(writeStoredStopwatch(ini, w));
     QCOMPARE(ini.fileWriteCount(), 1);
     QFile file(path());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -60,31 +60,31 @@ void TestPersistence::writesEveryValueInOrderInOneRewrite()
 
 void TestPersistence::roundTripKeepsValuesExactly()
 {
-    TAppIni ini;
-    QVERIFY(ini.SetIniFileName(path()));
-    TStopwatch w;
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    Stopwatch w;
     w.start(46013.123456789);
     w.lap(46013.123456789 + 5.22 / 86400);
     w.lap(46013.123456789 + 11.42 / 86400);
-    QVERIFY(WriteStoredStopwatch(ini, w));
+    QVERIFY(writeStoredStopwatch(ini, w));
 
-    TAppIni reread;
-    QVERIFY(reread.SetIniFileName(path()));
-    const StoredStopwatch s = ReadStoredStopwatch(reread, now);
+    AppIni reread;
+    QVERIFY(reread.setIniFileName(path()));
+    const StoredStopwatch s = readStoredStopwatch(reread, now);
     QVERIFY(!s.isClear);
     QVERIFY(!s.isStopped);
     QCOMPARE(s.laps.size(), 2);
     // 15 significant digits: well under a microsecond for present-day day counts.
-    QVERIFY(qAbs(s.startTime - w.StartTime) * 86400e6 < 10);
-    QVERIFY(qAbs(s.laps.at(1) - w.Laps.at(1)) * 86400e6 < 1);
+    QVERIFY(qAbs(s.startTime - w.startTime) * 86400e6 < 10);
+    QVERIFY(qAbs(s.laps.at(1) - w.laps.at(1)) * 86400e6 < 1);
 }
 
 void TestPersistence::emptyFileGivesClear()
 {
     writeFile(QByteArray());
-    TAppIni ini;
-    QVERIFY(ini.SetIniFileName(path()));
-    const StoredStopwatch s = ReadStoredStopwatch(ini, now);
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    const StoredStopwatch s = readStoredStopwatch(ini, now);
     QVERIFY(s.isClear);
     QVERIFY(s.isStopped);
     QCOMPARE(s.startTime, now);
@@ -113,10 +113,10 @@ void TestPersistence::lapCountGuard()
     QFETCH(int, laps);
     writeFile("\xEF\xBB\xBF[Main]\r\nIsClear=0\r\nIsStopped=1\r\nStartTime=46013\r\nStopTime=46013.25\r\n"
               "LapsCount=" + count + "\r\nLap0=0.01\r\nLap1=0.02\r\n");
-    TAppIni ini;
+    AppIni ini;
     ini.setDecimalSeparator(u'.');
-    QVERIFY(ini.SetIniFileName(path()));
-    const StoredStopwatch s = ReadStoredStopwatch(ini, now);
+    QVERIFY(ini.setIniFileName(path()));
+    const StoredStopwatch s = readStoredStopwatch(ini, now);
     QCOMPARE(s.laps.size(), laps);
     if (laps >= 2) {
         // The stored laps are never dropped for a wrong count.
@@ -132,37 +132,37 @@ void TestPersistence::lapCountGuard()
 
 void TestPersistence::shorterListLeavesOldLapValues()
 {
-    TAppIni ini;
-    QVERIFY(ini.SetIniFileName(path()));
-    TStopwatch w;
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    Stopwatch w;
     w.start(46013.0);
     for (int i = 1; i <= 3; ++i)
         w.lap(46013.0 + i / 86400.0);
-    QVERIFY(WriteStoredStopwatch(ini, w));
+    QVERIFY(writeStoredStopwatch(ini, w));
     w.deleteLap(0);
     w.deleteLap(0);
-    QVERIFY(WriteStoredStopwatch(ini, w));
+    QVERIFY(writeStoredStopwatch(ini, w));
     QFile file(path());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.contains("LapsCount=1\r\n"));
     QVERIFY(bytes.contains("Lap2="));
-    QCOMPARE(ReadStoredStopwatch(ini, now).laps.size(), 1);
+    QCOMPARE(readStoredStopwatch(ini, now).laps.size(), 1);
 }
 
 void TestPersistence::tenThousandLapsOneWrite()
 {
-    TAppIni ini;
-    QVERIFY(ini.SetIniFileName(path()));
-    TStopwatch w;
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    Stopwatch w;
     w.start(46013.0);
     for (int i = 1; i <= 10000; ++i)
         w.lap(46013.0 + i / 86400.0);
-    QVERIFY(WriteStoredStopwatch(ini, w));
+    QVERIFY(writeStoredStopwatch(ini, w));
     QCOMPARE(ini.fileWriteCount(), 1);
-    TAppIni reread;
-    QVERIFY(reread.SetIniFileName(path()));
-    const StoredStopwatch s = ReadStoredStopwatch(reread, now);
+    AppIni reread;
+    QVERIFY(reread.setIniFileName(path()));
+    const StoredStopwatch s = readStoredStopwatch(reread, now);
     QCOMPARE(s.laps.size(), 10000);
     QVERIFY(qAbs(s.laps.last() - 10000 / 86400.0) < 1e-10); // below 10 microseconds
 }

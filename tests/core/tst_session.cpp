@@ -62,30 +62,30 @@ private:
         const quint64 before = s.refreshThread()->updateCount();
         QTRY_VERIFY(s.refreshThread()->updateCount() > before + 1);
     }
-    static TDateTime sec(double s) { return s * 1000.0 / MSecsPerDay; }
+    static DateTime sec(double s) { return s * 1000.0 / MSecsPerDay; }
 
-    TManualClock m_clock{46013.5};
+    ManualClock m_clock{46013.5};
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TAppIni> m_store;
+    std::unique_ptr<AppIni> m_store;
     QString m_path;
 };
 
 void TestSession::init()
 {
-    SetTimeSeparator(u':');
-    TClock::setInstance(&m_clock);
+    setTimeSeparator(u':');
+    Clock::setInstance(&m_clock);
     m_clock.set(46013.5);
     m_dir = std::make_unique<QTemporaryDir>();
     m_path = m_dir->filePath(u"Data.ini"_s);
-    m_store = std::make_unique<TAppIni>();
+    m_store = std::make_unique<AppIni>();
     m_store->setDecimalSeparator(u'.');
-    QVERIFY(m_store->SetIniFileName(m_path));
+    QVERIFY(m_store->setIniFileName(m_path));
 }
 
 void TestSession::cleanup()
 {
     m_store.reset();
-    TClock::setInstance(nullptr);
+    Clock::setInstance(nullptr);
 }
 
 void TestSession::commandsFollowTheStateTable()
@@ -166,7 +166,7 @@ void TestSession::stopFreezesAtTheLastSampleShown()
     m_clock.advanceMSecs(700); // the clock moves on past the last sample
     s->stop();
     QCOMPARE(s->totalText(), shown);
-    QCOMPARE(FormatTimeText(s->stopwatch().StopTime - s->stopwatch().StartTime), shown);
+    QCOMPARE(formatTimeText(s->stopwatch().stopTime - s->stopwatch().startTime), shown);
     m_clock.advanceMSecs(5000);
     s->setRefreshInterval(10);
     s->start();
@@ -209,8 +209,8 @@ void TestSession::titleComesFromTheModel()
     QFETCH(QByteArray, stored);
     QFETCH(QString, title);
     writeFile("[Main]\r\n" + stored);
-    QVERIFY(m_store->SetIniFileName(QString()));
-    QVERIFY(m_store->SetIniFileName(m_path));
+    QVERIFY(m_store->setIniFileName(QString()));
+    QVERIFY(m_store->setIniFileName(m_path));
     auto s = makeSession();
     QSignalSpy titles(s.get(), &StopwatchSession::titleChanged);
     s->restoreState();
@@ -224,8 +224,8 @@ void TestSession::restoreResumesARunningState()
     // Started 10 s before the clock's present, with one lap at 4 s, and running when it ended.
     writeFile("[Main]\r\nStartTime=46013.499884259259\r\nStartTimeLap=46013.499930555556\r\n"
               "StopTime=46013.499884259259\r\nIsClear=0\r\nIsStopped=0\r\nLapsCount=1\r\nLap0=4.6296296296E-5\r\n");
-    QVERIFY(m_store->SetIniFileName(QString()));
-    QVERIFY(m_store->SetIniFileName(m_path));
+    QVERIFY(m_store->setIniFileName(QString()));
+    QVERIFY(m_store->setIniFileName(m_path));
     auto s = makeSession();
     s->restoreState();
     QVERIFY(s->isRunning());
@@ -241,7 +241,7 @@ void TestSession::loadedResultsGiveAStoppedRun()
     s->start();
     m_clock.advanceMSecs(3000);
     s->lap();
-    const LoadedResults loaded = ParseLoadedResults({u"Lap 3\t00:00:04.10\t00:00:15.52"_s,
+    const LoadedResults loaded = parseLoadedResults({u"Lap 3\t00:00:04.10\t00:00:15.52"_s,
                                                      u"Lap 2\t00:00:06.20\t00:00:11.42"_s,
                                                      u"Lap 1\t00:00:05.22\t00:00:05.22"_s});
     QVERIFY(loaded.valid);
@@ -292,8 +292,8 @@ void TestSession::saveAtShutdownIsOnDisk()
 void TestSession::instanceThatDoesNotOwnTheStateWritesNothing()
 {
     writeFile("[Main]\r\nIsClear=0\r\nIsStopped=1\r\nLapsCount=1\r\nLap0=0.01\r\n");
-    QVERIFY(m_store->SetIniFileName(QString()));
-    QVERIFY(m_store->SetIniFileName(m_path));
+    QVERIFY(m_store->setIniFileName(QString()));
+    QVERIFY(m_store->setIniFileName(m_path));
     const QByteArray before = fileBytes();
     auto s = std::make_unique<StopwatchSession>();
     s->setStore(m_store.get());
@@ -356,8 +356,8 @@ void TestSession::optionsWrittenWhileTheStateIsSaved()
     }
     for (int i = 0; i < 50; ++i) {
         s->saveState(true);
-        QVERIFY(m_store->WriteInteger(u"LapsHeight"_s, i));
-        QVERIFY(m_store->WriteBool(u"MetronomeOn"_s, i % 2 == 1));
+        QVERIFY(m_store->writeInteger(u"LapsHeight"_s, i));
+        QVERIFY(m_store->writeBool(u"MetronomeOn"_s, i % 2 == 1));
     }
     s->waitForSaves();
     const QByteArray bytes = fileBytes();

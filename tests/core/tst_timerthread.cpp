@@ -32,10 +32,10 @@ namespace {
 
 // A clock that moves on by a millisecond at every reading and counts the readings; the refresh
 // loop is its only reader, so the count is the number of samples taken.
-class TCountingClock : public TClock
+class CountingClock : public Clock
 {
 public:
-    TDateTime now() const override { return 46000.5 + double(++m_reads) / MSecsPerDay; }
+    DateTime now() const override { return 46000.5 + double(++m_reads) / MSecsPerDay; }
     int reads() const { return m_reads.load(); }
 
 private:
@@ -45,23 +45,23 @@ private:
 // Installs a test clock for the life of the object.
 struct ClockScope
 {
-    explicit ClockScope(TClock *clock) { TClock::setInstance(clock); }
-    ~ClockScope() { TClock::setInstance(nullptr); }
+    explicit ClockScope(Clock *clock) { Clock::setInstance(clock); }
+    ~ClockScope() { Clock::setInstance(nullptr); }
     ClockScope(const ClockScope &) = delete;
     ClockScope &operator=(const ClockScope &) = delete;
 };
 
 // A clock whose next reading is held: the reader gets its value only once the test releases
 // it, so the test can act between the reading and what the reader does with it.
-class TGateClock : public TClock
+class GateClock : public Clock
 {
 public:
-    explicit TGateClock(TDateTime value) : m_value(value) {}
+    explicit GateClock(DateTime value) : m_value(value) {}
 
-    TDateTime now() const override
+    DateTime now() const override
     {
         std::unique_lock lock(m_mutex);
-        const TDateTime value = m_value;
+        const DateTime value = m_value;
         if (m_hold) {
             m_hold = false;
             m_held = true;
@@ -87,7 +87,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
-    const TDateTime m_value;
+    const DateTime m_value;
     mutable bool m_hold = true;
     mutable bool m_held = false;
     bool m_released = false;
@@ -109,16 +109,16 @@ bool processEventsUntil(Done done)
 
 struct Fixture
 {
-    std::atomic<TDateTime> current{0};
+    std::atomic<DateTime> current{0};
     std::atomic<int> interval{10};
     int updates = 0;
-    TDateTime lastSeen = -1;
+    DateTime lastSeen = -1;
     bool wrongThread = false;
-    std::unique_ptr<TTimerThread> thread;
+    std::unique_ptr<TimerThread> thread;
 
     Fixture()
     {
-        thread = std::make_unique<TTimerThread>(current, interval, [this] {
+        thread = std::make_unique<TimerThread>(current, interval, [this] {
             ++updates;
             lastSeen = current.load();
             wrongThread = wrongThread || QThread::currentThread() != QCoreApplication::instance()->thread();
@@ -150,13 +150,13 @@ void TestTimerThread::runsUpdatesOnThisThreadOneAtATime()
 
     // One update per sample: the loop never samples again before its update ran, and every
     // sample it takes is shown. The clock counts the samples; the update sees each one.
-    TCountingClock clock;
+    CountingClock clock;
     ClockScope scope(&clock);
     std::atomic<int> interval{0};
-    std::atomic<TDateTime> current{0};
-    QList<TDateTime> seen;
+    std::atomic<DateTime> current{0};
+    QList<DateTime> seen;
     bool sampledDuringUpdate = false;
-    TTimerThread thread(current, interval, [&] {
+    TimerThread thread(current, interval, [&] {
         const int reads = clock.reads();
         seen.append(current.load());
         if (seen.size() % 8 == 0) // give a loop that does not wait time to sample again
@@ -182,7 +182,7 @@ void TestTimerThread::pauseServesThePendingUpdateAndFreezesTheSample()
     // Pausing without returning to the event loop: the update the loop waits for runs inside
     // the pause, so what was shown last is the sample that stays.
     f.thread->pause();
-    const TDateTime frozen = f.current.load();
+    const DateTime frozen = f.current.load();
     QCOMPARE(f.lastSeen, frozen);
     const int updates = f.updates;
     QTest::qWait(60);
@@ -194,7 +194,7 @@ void TestTimerThread::pauseAndResumeRepeatedly()
 {
     // Every sample differs from the one before, so an unshown last sample cannot pass for the
     // shown one.
-    TCountingClock clock;
+    CountingClock clock;
     ClockScope scope(&clock);
     Fixture f;
     f.interval = 1;
@@ -232,7 +232,7 @@ void TestTimerThread::delayWithMessagesKeepsUpdatesGoing()
     Fixture f;
     f.interval = 1;
     f.thread->resume();
-    DelayWithMessages(60, f.thread.get());
+    delayWithMessages(60, f.thread.get());
     QVERIFY(f.updates >= 2);
     f.thread->pause();
 }
@@ -262,19 +262,19 @@ void TestTimerThread::sampleAndLapTakenTogether()
     QFETCH(QString, lapText);
     QFETCH(QString, totalText);
 
-    const TDateTime t0 = 46000.25;
+    const DateTime t0 = 46000.25;
     const auto at = [t0](double seconds) { return t0 + seconds * 1000.0 / MSecsPerDay; };
-    TGateClock clock(at(sampleSeconds));
+    GateClock clock(at(sampleSeconds));
     ClockScope scope(&clock);
 
-    TStopwatch w;
+    Stopwatch w;
     w.start(t0);
     std::atomic<int> interval{0};
     QString shownLap;
     QString shownTotal;
-    TTimerThread thread(w.CurrentTime, interval, [&] {
-        shownLap = FormatTimeText(w.lapElapsed(), u':');
-        shownTotal = FormatTimeText(w.elapsed(), u':');
+    TimerThread thread(w.currentTime, interval, [&] {
+        shownLap = formatTimeText(w.lapElapsed(), u':');
+        shownTotal = formatTimeText(w.elapsed(), u':');
     });
     if (!lapDuringSample)
         w.lap(at(2));
@@ -287,11 +287,11 @@ void TestTimerThread::sampleAndLapTakenTogether()
     thread.pause();
     w.stop();
 
-    QCOMPARE(w.StopTime, at(frozenSeconds));
+    QCOMPARE(w.stopTime, at(frozenSeconds));
     QCOMPARE(shownLap, lapText);
     QCOMPARE(shownTotal, totalText);
-    QCOMPARE(w.Laps.size(), 1);
-    QCOMPARE(FormatTimeText(w.Laps.at(0), u':'), u"00:00:02.00"_s);
+    QCOMPARE(w.laps.size(), 1);
+    QCOMPARE(formatTimeText(w.laps.at(0), u':'), u"00:00:02.00"_s);
 }
 
 QTEST_GUILESS_MAIN(TestTimerThread)

@@ -12,11 +12,11 @@ private slots:
     void format_data();
     void format();
     void separatorFromLocale();
-    void secondsField();
+    void secondsFieldCases();
     void qdatetimeToDays();
 };
 
-static TDateTime ms(double value)
+static DateTime ms(double value)
 {
     return value / MSecsPerDay;
 }
@@ -48,32 +48,32 @@ void TestTimeText::format()
     QFETCH(double, duration);
     QFETCH(QChar, separator);
     QFETCH(QString, expected);
-    QCOMPARE(FormatTimeText(duration, separator), expected);
+    QCOMPARE(formatTimeText(duration, separator), expected);
 }
 
 void TestTimeText::separatorFromLocale()
 {
-    QCOMPARE(LocaleTimeSeparator(QLocale::c()), QChar(u':'));
-    QCOMPARE(LocaleTimeSeparator(QLocale(QLocale::Finnish, QLocale::Finland)), QChar(u'.'));
-    SetTimeSeparator(u'.');
-    QCOMPARE(FormatTimeText(0), u"00.00.00.00"_s);
-    SetTimeSeparator(u':');
-    QCOMPARE(FormatTimeText(0), u"00:00:00.00"_s);
+    QCOMPARE(localeTimeSeparator(QLocale::c()), QChar(u':'));
+    QCOMPARE(localeTimeSeparator(QLocale(QLocale::Finnish, QLocale::Finland)), QChar(u'.'));
+    setTimeSeparator(u'.');
+    QCOMPARE(formatTimeText(0), u"00.00.00.00"_s);
+    setTimeSeparator(u':');
+    QCOMPARE(formatTimeText(0), u"00:00:00.00"_s);
 }
 
-void TestTimeText::secondsField()
+void TestTimeText::secondsFieldCases()
 {
-    QCOMPARE(SecondsField(ms(59999.6)), 0); // rounds to a whole minute
-    QCOMPARE(SecondsField(ms(61000)), 1);
-    QCOMPARE(SecondsField(-ms(5000)), 5);
+    QCOMPARE(secondsField(ms(59999.6)), 0); // rounds to a whole minute
+    QCOMPARE(secondsField(ms(61000)), 1);
+    QCOMPARE(secondsField(-ms(5000)), 5);
 }
 
 void TestTimeText::qdatetimeToDays()
 {
     const QDateTime noon(QDate(1899, 12, 31), QTime(12, 0), Qt::LocalTime);
-    QCOMPARE(DateTimeFromQDateTime(noon), 1.5);
+    QCOMPARE(dateTimeFromQDateTime(noon), 1.5);
     const QDateTime withMs(QDate(2026, 12, 22), QTime(17, 31, 19, 250), Qt::LocalTime);
-    const TDateTime value = DateTimeFromQDateTime(withMs);
+    const DateTime value = dateTimeFromQDateTime(withMs);
     QCOMPARE(qint64(value), QDate(1899, 12, 30).daysTo(QDate(2026, 12, 22)));
     QCOMPARE(qRound64((value - qint64(value)) * MSecsPerDay), qint64((17 * 3600 + 31 * 60 + 19) * 1000 + 250));
 }

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TDateTime msecs(qint64 value)
+DateTime msecs(qint64 value)
 {
     return double(value) / MSecsPerDay;
 }
@@ -31,9 +31,9 @@ const QByteArray StyleSheet(
 const QByteArray Head("<html><head><title>Lapsmith 4.0</title>"
                       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">");
 
-TReportInput noLapsInput()
+ReportInput noLapsInput()
 {
-    TReportInput input;
+    ReportInput input;
     input.lapLabelText = u"00:00:00.00"_s;
     input.totalLabelText = u"00:00:00.00"_s;
     input.lapPrefix = u"Lap "_s;
@@ -45,9 +45,9 @@ TReportInput noLapsInput()
 }
 
 // The three-lap report in a language whose texts hold markup characters.
-TReportInput threeLapsInput()
+ReportInput threeLapsInput()
 {
-    TReportInput input = noLapsInput();
+    ReportInput input = noLapsInput();
     input.lapLabelText = u"00:00:04.10"_s;
     input.totalLabelText = u"00:00:24.10"_s;
     input.laps = {msecs(5220), msecs(11420), msecs(20000)};
@@ -90,7 +90,7 @@ private slots:
 
 void TestReport::initTestCase()
 {
-    SetTimeSeparator(u':');
+    setTimeSeparator(u':');
     orvantaLanguagesStartup();
 }
 
@@ -103,7 +103,7 @@ void TestReport::init()
 
 void TestReport::styleSheet()
 {
-    QCOMPARE(ReportStyleSheet().toUtf8(), StyleSheet);
+    QCOMPARE(reportStyleSheet().toUtf8(), StyleSheet);
 }
 
 void TestReport::noLaps()
@@ -116,9 +116,9 @@ void TestReport::noLaps()
           "<font color=\"white\" face=\"Tahoma,Arial\" size=\"1\">05.03.2024 14:07:09<br>"
           "Copyright \xC2\xA9 Orvanta 2015-2024<br><a href=\"https://www.example.org/\">Lapsmith</a><br>"
           "</font></td></tr></table></p></body></html>";
-    const QString built = BuildReportDocument(noLapsInput());
+    const QString built = buildReportDocument(noLapsInput());
     QCOMPARE(built.toUtf8(), document);
-    QCOMPARE(ReportFileBytes(built), Bom + document + "\r\n");
+    QCOMPARE(reportFileBytes(built), Bom + document + "\r\n");
 }
 
 void TestReport::threeLapsEscaped()
@@ -146,7 +146,7 @@ void TestReport::threeLapsEscaped()
         "<font color=\"white\" face=\"Tahoma,Arial\" size=\"1\">05.03.2024 14:07:09<br>"
         "Copyright \xC2\xA9 Orvanta 2015-2024<br><a href=\"https://example.org/?a=1&amp;b=&quot;2&quot;/\">Lapsmith</a><br>"
         "</font></td></tr></table></p></body></html>\r\n";
-    QCOMPARE(ReportFileBytes(BuildReportDocument(threeLapsInput())), file);
+    QCOMPARE(reportFileBytes(buildReportDocument(threeLapsInput())), file);
 }
 
 void TestReport::rowsFollowTheListRows_data()
@@ -164,9 +164,9 @@ void TestReport::rowsFollowTheListRows()
 {
     QFETCH(int, rowCount);
     QFETCH(int, rows);
-    TReportInput input = threeLapsInput();
+    ReportInput input = threeLapsInput();
     input.rowCount = rowCount;
-    const QString block = ReportResultsBlock(input);
+    const QString block = reportResultsBlock(input);
     QCOMPARE(block.count(u"<tr class=style0>"_s), rows);
     QCOMPARE(block.contains(u"<table"_s), rows > 0);
 }
@@ -175,10 +175,10 @@ void TestReport::withoutCatalog()
 {
     orvantaLanguagesShutdown();
     QVERIFY(!Lang);
-    const QString header = ReportLapTableHeader(threeLapsInput());
+    const QString header = reportLapTableHeader(threeLapsInput());
     QVERIFY(header.contains(u"<b>Time</b>"_s));
     QVERIFY(header.contains(u"<b>Stopwatch</b>"_s));
-    QVERIFY(ReportResultsBlock(noLapsInput()).contains(u">Lap: 00:00:00.00</p>"_s));
+    QVERIFY(reportResultsBlock(noLapsInput()).contains(u">Lap: 00:00:00.00</p>"_s));
 }
 
 void TestReport::fileBytes_data()
@@ -197,19 +197,19 @@ void TestReport::fileBytes()
 {
     QFETCH(QString, document);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(ReportFileBytes(document), bytes);
+    QCOMPARE(reportFileBytes(document), bytes);
 }
 
 void TestReport::writeFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = ReportFileName(dir.path());
-    const QString document = BuildReportDocument(threeLapsInput());
+    const QString path = reportFileName(dir.path());
+    const QString document = buildReportDocument(threeLapsInput());
     QString error;
-    QVERIFY2(WriteReportFile(path, u"old report, longer than nothing"_s, &error), qPrintable(error));
-    QVERIFY2(WriteReportFile(path, document, &error), qPrintable(error));
-    QCOMPARE(::fileBytes(path), ReportFileBytes(document));
+    QVERIFY2(writeReportFile(path, u"old report, longer than nothing"_s, &error), qPrintable(error));
+    QVERIFY2(writeReportFile(path, document, &error), qPrintable(error));
+    QCOMPARE(::fileBytes(path), reportFileBytes(document));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"lapsmith.htm"_s});
 }
 
@@ -232,14 +232,14 @@ void TestReport::writeFails()
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(u"folder"_s));
     const QString path = dir.filePath(name);
-    const QByteArray old = ReportFileBytes(BuildReportDocument(noLapsInput()));
+    const QByteArray old = reportFileBytes(buildReportDocument(noLapsInput()));
     if (existing) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(old), old.size());
     }
     QString error;
-    QVERIFY(!WriteReportFile(path, BuildReportDocument(threeLapsInput()), &error));
+    QVERIFY(!writeReportFile(path, buildReportDocument(threeLapsInput()), &error));
     QVERIFY(!error.isEmpty());
     if (existing)
         QCOMPARE(::fileBytes(path), old);
@@ -251,14 +251,14 @@ void TestReport::dateTimeText()
     const QLocale locale(QLocale::German, QLocale::Germany);
     const QString expected = locale.toString(when.date(), QLocale::ShortFormat) + u' '
         + locale.toString(when.time(), QLocale::LongFormat);
-    QCOMPARE(ReportDateTimeText(when, locale), expected);
+    QCOMPARE(reportDateTimeText(when, locale), expected);
     QVERIFY(expected.startsWith(u"05.03.24 14:07:09"_s));
 }
 
 void TestReport::fileName()
 {
-    QCOMPARE(ReportFileName(u"/home/u/Documents"_s), u"/home/u/Documents/lapsmith.htm"_s);
-    QCOMPARE(ReportFileName(u"/home/u/Documents/"_s), u"/home/u/Documents/lapsmith.htm"_s);
+    QCOMPARE(reportFileName(u"/home/u/Documents"_s), u"/home/u/Documents/lapsmith.htm"_s);
+    QCOMPARE(reportFileName(u"/home/u/Documents/"_s), u"/home/u/Documents/lapsmith.htm"_s);
 }
 
 QTEST_GUILESS_MAIN(TestReport)

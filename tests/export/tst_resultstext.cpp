@@ -12,52 +12,52 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TDateTime msecs(qint64 value)
+DateTime msecs(qint64 value)
 {
     return double(value) / MSecsPerDay;
 }
 
-qint64 toMSecs(TDateTime value)
+qint64 toMSecs(DateTime value)
 {
     return qRound64(value * MSecsPerDay);
 }
 
-QList<qint64> toMSecs(const QList<TDateTime> &values)
+QList<qint64> toMSecs(const QList<DateTime> &values)
 {
     QList<qint64> result;
-    for (const TDateTime value : values)
+    for (const DateTime value : values)
         result.append(toMSecs(value));
     return result;
 }
 
 // Two laps taken at 5.22 s and 11.42 s, stopped at 15.52 s.
-const QList<TDateTime> TwoLaps{msecs(5220), msecs(11420)};
+const QList<DateTime> TwoLaps{msecs(5220), msecs(11420)};
 const QByteArray TwoLapsText("Lap 3\t00:00:04.10\t00:00:15.52\r\n"
                              "Lap 2\t00:00:06.20\t00:00:11.42\r\n"
                              "Lap 1\t00:00:05.22\t00:00:05.22\r\n");
 
 QStringList twoLapsLines()
 {
-    return BuildResultsText(TwoLaps, u"Lap "_s, u"00:00:04.10"_s, u"00:00:15.52"_s);
+    return buildResultsText(TwoLaps, u"Lap "_s, u"00:00:04.10"_s, u"00:00:15.52"_s);
 }
 
-QByteArray writeToBytes(const QStringList &lines, TTextEncoding encoding)
+QByteArray writeToBytes(const QStringList &lines, TextEncoding encoding)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QString error;
-    if (!WriteResultsText(buffer, lines, encoding, &error))
+    if (!writeResultsText(buffer, lines, encoding, &error))
         qWarning("write failed: %s", qPrintable(error));
     return buffer.data();
 }
 
-bool readFromBytes(const QByteArray &bytes, QStringList *lines, TTextEncoding *encoding)
+bool readFromBytes(const QByteArray &bytes, QStringList *lines, TextEncoding *encoding)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QString error;
-    return ReadResultsText(buffer, lines, encoding, &error);
+    return readResultsText(buffer, lines, encoding, &error);
 }
 
 QByteArray fileBytes(const QString &path)
@@ -113,7 +113,7 @@ void TestResultsText::recognisesResultsText_data()
     QTest::newRow("nothing") << QStringList() << true;
     QTest::newRow("blank lines only") << QStringList{u""_s, u"  "_s} << true;
     QTest::newRow("own file without laps") << QStringList{u"00:00:15.52"_s} << true;
-    QTest::newRow("two laps") << BuildResultsText({0.1, 0.2}, u"Lap "_s, u"00:00:01.00"_s, u"00:00:02.00"_s)
+    QTest::newRow("two laps") << buildResultsText({0.1, 0.2}, u"Lap "_s, u"00:00:01.00"_s, u"00:00:02.00"_s)
                               << true;
     QTest::newRow("zero lap time") << QStringList{u"Lap 2\t00:00:00.00\t00:00:15.52"_s} << true;
     QTest::newRow("hours above 23") << QStringList{u"Lap 2\t00:00:04.10\t24:00:15.52"_s} << true;
@@ -132,39 +132,39 @@ void TestResultsText::recognisesResultsText()
 {
     QFETCH(QStringList, lines);
     QFETCH(bool, results);
-    QCOMPARE(IsResultsText(lines), results);
+    QCOMPARE(isResultsText(lines), results);
 }
 
 void TestResultsText::initTestCase()
 {
-    SetAnsiEncoding(QStringConverter::Latin1);
-    SetTimeSeparator(u':');
+    setAnsiEncoding(QStringConverter::Latin1);
+    setTimeSeparator(u':');
 }
 
 void TestResultsText::noLaps()
 {
-    const QStringList lines = BuildResultsText({}, u"Lap "_s, u"00:00:00.00"_s, u"00:00:15.52"_s);
+    const QStringList lines = buildResultsText({}, u"Lap "_s, u"00:00:00.00"_s, u"00:00:15.52"_s);
     QCOMPARE(lines, QStringList{u"00:00:15.52"_s});
-    QCOMPARE(writeToBytes(lines, TTextEncoding::Ansi), QByteArray("00:00:15.52\r\n"));
-    QCOMPARE(JoinResultsText(lines), u"00:00:15.52\r\n"_s);
+    QCOMPARE(writeToBytes(lines, TextEncoding::Ansi), QByteArray("00:00:15.52\r\n"));
+    QCOMPARE(joinResultsText(lines), u"00:00:15.52\r\n"_s);
 }
 
 void TestResultsText::twoLapsByteForByte()
 {
-    QCOMPARE(writeToBytes(twoLapsLines(), TTextEncoding::Ansi), TwoLapsText);
+    QCOMPARE(writeToBytes(twoLapsLines(), TextEncoding::Ansi), TwoLapsText);
     // The clipboard gets the same text.
-    QCOMPARE(JoinResultsText(twoLapsLines()), QString::fromLatin1(TwoLapsText));
+    QCOMPARE(joinResultsText(twoLapsLines()), QString::fromLatin1(TwoLapsText));
 }
 
 void TestResultsText::twoLapsLoadBack()
 {
     QStringList lines;
-    TTextEncoding encoding = TTextEncoding::Utf8;
+    TextEncoding encoding = TextEncoding::Utf8;
     QVERIFY(readFromBytes(TwoLapsText, &lines, &encoding));
-    QCOMPARE(encoding, TTextEncoding::Ansi);
+    QCOMPARE(encoding, TextEncoding::Ansi);
     QCOMPARE(lines, twoLapsLines());
 
-    const LoadedResults loaded = ParseLoadedResults(lines);
+    const LoadedResults loaded = parseLoadedResults(lines);
     QVERIFY(loaded.valid);
     QCOMPARE(toMSecs(loaded.lapTime), 4100);
     QCOMPARE(toMSecs(loaded.total), 15520);
@@ -173,10 +173,10 @@ void TestResultsText::twoLapsLoadBack()
 
 void TestResultsText::noLapsLoadsAsReset()
 {
-    const LoadedResults loaded = ParseLoadedResults({u"00:00:15.52"_s});
+    const LoadedResults loaded = parseLoadedResults({u"00:00:15.52"_s});
     QVERIFY(!loaded.valid);
     QVERIFY(loaded.laps.isEmpty());
-    QVERIFY(!ParseLoadedResults({}).valid);
+    QVERIFY(!parseLoadedResults({}).valid);
 }
 
 void TestResultsText::parseLine_data()
@@ -206,7 +206,7 @@ void TestResultsText::parseLine()
     QFETCH(QString, line);
     QFETCH(qint64, lapTime);
     QFETCH(qint64, total);
-    const TResultsLine parsed = ParseResultsLine(line);
+    const ResultsLine parsed = parseResultsLine(line);
     QCOMPARE(toMSecs(parsed.lapTime), lapTime);
     QCOMPARE(toMSecs(parsed.total), total);
 }
@@ -249,7 +249,7 @@ void TestResultsText::damagedLines()
     QFETCH(QStringList, lines);
     QFETCH(bool, valid);
     QFETCH(QList<qint64>, laps);
-    const LoadedResults loaded = ParseLoadedResults(lines);
+    const LoadedResults loaded = parseLoadedResults(lines);
     QCOMPARE(loaded.valid, valid);
     QCOMPARE(toMSecs(loaded.laps), laps);
     if (valid) {
@@ -262,40 +262,40 @@ void TestResultsText::totalsTakenInFileOrder()
 {
     const QStringList lines{u"Lap 4\t00:00:01.00\t00:00:02.00"_s, u"Lap 3\tx\t00:00:03.00"_s,
                             u"Lap 2\tx\t00:00:09.00"_s, u"Lap 1\tx\t00:00:03.00"_s};
-    QCOMPARE(toMSecs(ParseLoadedResults(lines).laps), (QList<qint64>{3000, 9000, 3000}));
+    QCOMPARE(toMSecs(parseLoadedResults(lines).laps), (QList<qint64>{3000, 9000, 3000}));
 }
 
 void TestResultsText::encodings_data()
 {
-    QTest::addColumn<TTextEncoding>("encoding");
+    QTest::addColumn<TextEncoding>("encoding");
     QTest::addColumn<QByteArray>("mark");
     QTest::addColumn<QByteArray>("firstLine");
 
-    QTest::newRow("utf-8") << TTextEncoding::Utf8 << QByteArray("\xEF\xBB\xBF")
+    QTest::newRow("utf-8") << TextEncoding::Utf8 << QByteArray("\xEF\xBB\xBF")
                            << QByteArray("\xC5\x81\x61p 3\t");
-    QTest::newRow("utf-16 le") << TTextEncoding::Utf16LE << QByteArray("\xFF\xFE")
+    QTest::newRow("utf-16 le") << TextEncoding::Utf16LE << QByteArray("\xFF\xFE")
                                << QByteArray("\x41\x01" "a\0", 4);
-    QTest::newRow("utf-16 be") << TTextEncoding::Utf16BE << QByteArray("\xFE\xFF")
+    QTest::newRow("utf-16 be") << TextEncoding::Utf16BE << QByteArray("\xFE\xFF")
                                << QByteArray("\x01\x41\0a", 4);
 }
 
 void TestResultsText::encodings()
 {
-    QFETCH(TTextEncoding, encoding);
+    QFETCH(TextEncoding, encoding);
     QFETCH(QByteArray, mark);
     QFETCH(QByteArray, firstLine);
 
     // A prefix outside the 8-bit encoding survives only in a Unicode file.
-    const QStringList lines = BuildResultsText(TwoLaps, u"\u0141ap "_s, u"00:00:04.10"_s,
+    const QStringList lines = buildResultsText(TwoLaps, u"\u0141ap "_s, u"00:00:04.10"_s,
                                                u"00:00:15.52"_s);
     const QByteArray bytes = writeToBytes(lines, encoding);
     QVERIFY(bytes.startsWith(mark + firstLine));
-    QVERIFY(bytes.endsWith(encoding == TTextEncoding::Utf16LE ? QByteArray("\r\0\n\0", 4)
-                           : encoding == TTextEncoding::Utf16BE ? QByteArray("\0\r\0\n", 4)
+    QVERIFY(bytes.endsWith(encoding == TextEncoding::Utf16LE ? QByteArray("\r\0\n\0", 4)
+                           : encoding == TextEncoding::Utf16BE ? QByteArray("\0\r\0\n", 4)
                                                                 : QByteArray("\r\n")));
 
     QStringList read;
-    TTextEncoding found = TTextEncoding::Ansi;
+    TextEncoding found = TextEncoding::Ansi;
     QVERIFY(readFromBytes(bytes, &read, &found));
     QCOMPARE(found, encoding);
     QCOMPARE(read, lines);
@@ -307,9 +307,9 @@ void TestResultsText::noMarkIsAnsi()
 {
     const QByteArray bytes("Runde 2\t00:00:06.20\t00:00:11.42\r\nR\xE4nde 1\t00:00:05.22\t00:00:05.22\r\n");
     QStringList lines;
-    TTextEncoding found = TTextEncoding::Utf8;
+    TextEncoding found = TextEncoding::Utf8;
     QVERIFY(readFromBytes(bytes, &lines, &found));
-    QCOMPARE(found, TTextEncoding::Ansi);
+    QCOMPARE(found, TextEncoding::Ansi);
     QCOMPARE(lines.at(1), u"R\u00E4nde 1\t00:00:05.22\t00:00:05.22"_s);
     QCOMPARE(writeToBytes(lines, found), bytes);
 }
@@ -322,14 +322,14 @@ void TestResultsText::saveAndLoadFile()
     QVERIFY(writeFile(path, QByteArray(4096, 'x')));
 
     QString error;
-    QVERIFY2(SaveResultsFile(path, twoLapsLines(), TTextEncoding::Utf8, &error), qPrintable(error));
+    QVERIFY2(saveResultsFile(path, twoLapsLines(), TextEncoding::Utf8, &error), qPrintable(error));
     QCOMPARE(fileBytes(path), "\xEF\xBB\xBF" + TwoLapsText);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"results.txt"_s});
 
     QStringList lines;
-    TTextEncoding found = TTextEncoding::Ansi;
-    QVERIFY2(LoadResultsFile(path, &lines, &found, &error), qPrintable(error));
-    QCOMPARE(found, TTextEncoding::Utf8);
+    TextEncoding found = TextEncoding::Ansi;
+    QVERIFY2(loadResultsFile(path, &lines, &found, &error), qPrintable(error));
+    QCOMPARE(found, TextEncoding::Utf8);
     QCOMPARE(lines, twoLapsLines());
 }
 
@@ -357,7 +357,7 @@ void TestResultsText::saveFails()
         QVERIFY(writeFile(path, old));
 
     QString error;
-    QVERIFY(!SaveResultsFile(path, twoLapsLines(), TTextEncoding::Ansi, &error));
+    QVERIFY(!saveResultsFile(path, twoLapsLines(), TextEncoding::Ansi, &error));
     QVERIFY2(error.contains(QFileInfo(path).fileName()), qPrintable(error));
     if (existing)
         QCOMPARE(fileBytes(path), old);
@@ -368,15 +368,15 @@ void TestResultsText::loadFails()
 {
     QTemporaryDir dir;
     QStringList lines{u"kept"_s};
-    TTextEncoding found = TTextEncoding::Utf16BE;
+    TextEncoding found = TextEncoding::Utf16BE;
     QString error;
-    QVERIFY(!LoadResultsFile(dir.filePath(u"none.txt"_s), &lines, &found, &error));
+    QVERIFY(!loadResultsFile(dir.filePath(u"none.txt"_s), &lines, &found, &error));
     QVERIFY2(error.contains(u"none.txt"_s), qPrintable(error));
     error.clear();
-    QVERIFY(!LoadResultsFile(dir.path(), &lines, &found, &error));
+    QVERIFY(!loadResultsFile(dir.path(), &lines, &found, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(lines, QStringList{u"kept"_s});
-    QCOMPARE(found, TTextEncoding::Utf16BE);
+    QCOMPARE(found, TextEncoding::Utf16BE);
 }
 
 void TestResultsText::readFailureLeavesOutputsAlone()
@@ -384,13 +384,13 @@ void TestResultsText::readFailureLeavesOutputsAlone()
     QBuffer closed;
     closed.setData(TwoLapsText);
     QStringList lines{u"kept"_s};
-    TTextEncoding found = TTextEncoding::Utf8;
+    TextEncoding found = TextEncoding::Utf8;
     QString error;
     QTest::ignoreMessage(QtWarningMsg, "QIODevice::read (QBuffer): device not open");
-    QVERIFY(!ReadResultsText(closed, &lines, &found, &error));
+    QVERIFY(!readResultsText(closed, &lines, &found, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(lines, QStringList{u"kept"_s});
-    QCOMPARE(found, TTextEncoding::Utf8);
+    QCOMPARE(found, TextEncoding::Utf8);
 }
 
 void TestResultsText::writeFailureReportsError()
@@ -399,7 +399,7 @@ void TestResultsText::writeFailureReportsError()
     readOnly.open(QIODevice::ReadOnly);
     QString error;
     QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
-    QVERIFY(!WriteResultsText(readOnly, twoLapsLines(), TTextEncoding::Ansi, &error));
+    QVERIFY(!writeResultsText(readOnly, twoLapsLines(), TextEncoding::Ansi, &error));
     QVERIFY(!error.isEmpty());
 }
 
@@ -410,7 +410,7 @@ void TestResultsText::tooLargeIsRefused()
     buffer.open(QIODevice::ReadOnly);
     QStringList lines;
     QString error;
-    QVERIFY(!ReadResultsText(buffer, &lines, nullptr, &error));
+    QVERIFY(!readResultsText(buffer, &lines, nullptr, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(lines.isEmpty());
 }
@@ -433,15 +433,15 @@ void TestResultsText::defaultExtension()
 {
     QFETCH(QString, name);
     QFETCH(QString, result);
-    QCOMPARE(WithDefaultExtension(name), result);
+    QCOMPARE(withDefaultExtension(name), result);
 }
 
 void TestResultsText::fileFilter()
 {
 #ifdef Q_OS_WIN
-    QCOMPARE(ResultsFileFilter(u"Text files"_s, u"All files"_s), u"Text files (*.txt);;All files (*.*)"_s);
+    QCOMPARE(resultsFileFilter(u"Text files"_s, u"All files"_s), u"Text files (*.txt);;All files (*.*)"_s);
 #else
-    QCOMPARE(ResultsFileFilter(u"Text files"_s, u"All files"_s), u"Text files (*.txt);;All files (*)"_s);
+    QCOMPARE(resultsFileFilter(u"Text files"_s, u"All files"_s), u"Text files (*.txt);;All files (*)"_s);
 #endif
 }
 

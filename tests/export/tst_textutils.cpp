@@ -11,8 +11,8 @@ class TestTextUtils : public QObject
 private slots:
     void textBeforeAfter_data();
     void textBeforeAfter();
-    void parseTimeText_data();
-    void parseTimeText();
+    void parseTimeTextCases_data();
+    void parseTimeTextCases();
 };
 
 void TestTextUtils::textBeforeAfter_data()
@@ -38,11 +38,11 @@ void TestTextUtils::textBeforeAfter()
     QFETCH(QString, separator);
     QFETCH(QString, before);
     QFETCH(QString, after);
-    QCOMPARE(TextBefore(text, separator), before);
-    QCOMPARE(TextAfter(text, separator), after);
+    QCOMPARE(textBefore(text, separator), before);
+    QCOMPARE(textAfter(text, separator), after);
 }
 
-void TestTextUtils::parseTimeText_data()
+void TestTextUtils::parseTimeTextCases_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("msecs");
@@ -70,11 +70,11 @@ void TestTextUtils::parseTimeText_data()
     QTest::newRow("sign alone") << u"00:00:-.000"_s << qint64(0);
 }
 
-void TestTextUtils::parseTimeText()
+void TestTextUtils::parseTimeTextCases()
 {
     QFETCH(QString, text);
     QFETCH(qint64, msecs);
-    const TDateTime value = ParseTimeText(text);
+    const DateTime value = parseTimeText(text);
     QCOMPARE(qRound64(value * MSecsPerDay), msecs);
     QVERIFY(value >= 0 && value < 1);
 }

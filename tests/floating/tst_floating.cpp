@@ -57,7 +57,7 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    TManualClock m_clock{46013.5};
+    ManualClock m_clock{46013.5};
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StopwatchSession> m_session;
     std::unique_ptr<AppActions> m_actions;
@@ -66,11 +66,11 @@ private:
 
 void TestFloating::init()
 {
-    SetTimeSeparator(u':');
-    TClock::setInstance(&m_clock);
+    setTimeSeparator(u':');
+    Clock::setInstance(&m_clock);
     m_dir = std::make_unique<QTemporaryDir>();
-    AppIni = new TAppIni;
-    QVERIFY(AppIni->SetIniFileName(m_dir->filePath(u"Data.ini"_s)));
+    appIni = new AppIni;
+    QVERIFY(appIni->setIniFileName(m_dir->filePath(u"Data.ini"_s)));
     m_session = std::make_unique<StopwatchSession>();
     m_actions = std::make_unique<AppActions>(m_session.get(), nullptr);
     m_window = std::make_unique<FloatingWindow>(m_session.get(), m_actions.get());
@@ -81,9 +81,9 @@ void TestFloating::cleanup()
     m_window.reset();
     m_actions.reset();
     m_session.reset();
-    delete AppIni;
-    AppIni = nullptr;
-    TClock::setInstance(nullptr);
+    delete appIni;
+    appIni = nullptr;
+    Clock::setInstance(nullptr);
 }
 
 void TestFloating::snapsWithinNinePixels_data()
@@ -108,7 +108,7 @@ void TestFloating::snapsWithinNinePixels()
 {
     QFETCH(QRect, frame);
     QFETCH(QPoint, snapped);
-    QCOMPARE(SnapToWorkArea(frame, QRect(0, 0, 1000, 800)), snapped);
+    QCOMPARE(snapToWorkArea(frame, QRect(0, 0, 1000, 800)), snapped);
 }
 
 void TestFloating::fittedSizeIsTheLargestThatFits_data()
@@ -131,7 +131,7 @@ void TestFloating::fittedSizeIsTheLargestThatFits()
     QFETCH(bool, italic);
     QFont font(u"Tahoma"_s, 36);
     font.setItalic(italic);
-    const int size = FittedFontSize(font, text, room);
+    const int size = fittedFontSize(font, text, room);
     QVERIFY(size >= 4 && size <= 1000);
     const QString shown = text.isEmpty() ? u"gW"_s : text;
     const int width = italic ? room.width() - room.width() / 5 : room.width();

@@ -28,47 +28,47 @@ constexpr int FileSystemBytes = 256 * 1024;
 
 // One of the program's savers, writing a file of about the given size whose content depends on
 // generation. expected() is the bytes its last save should have left.
-class TSaver
+class Saver
 {
 public:
-    virtual ~TSaver() = default;
+    virtual ~Saver() = default;
     virtual bool save(int size, int generation, QString *error) = 0;
     virtual QByteArray expected() const = 0;
 };
 
-class TSettingsSaver : public TSaver
+class SettingsSaver : public Saver
 {
 public:
-    explicit TSettingsSaver(const QString &path) { m_ok = m_ini.SetIniFileName(path); }
+    explicit SettingsSaver(const QString &path) { m_ok = m_ini.setIniFileName(path); }
     bool opened() const { return m_ok; }
     bool save(int size, int generation, QString *error) override
     {
         // The store's lines in a copy of its own, for the bytes to expect.
-        m_ini.BeginBatch();
+        m_ini.beginBatch();
         qsizetype bytes = 0;
         for (int i = 0; bytes < size; ++i) {
             const QString name = u"Lap"_s + QString::number(i);
             const QString value = QString::number(generation * 1000000 + i);
-            m_ini.WriteInteger(name, generation * 1000000 + i);
+            m_ini.writeInteger(name, generation * 1000000 + i);
             m_mirror.writeValue(u"Main"_s, name, value);
             bytes = m_mirror.toFileBytes().size();
         }
-        const bool ok = m_ini.CommitBatch();
+        const bool ok = m_ini.commitBatch();
         *error = m_ini.errorString();
         return ok;
     }
     QByteArray expected() const override { return m_mirror.toFileBytes(); }
 
 private:
-    TAppIni m_ini;
-    TIniFile m_mirror;
+    AppIni m_ini;
+    IniFile m_mirror;
     bool m_ok = false;
 };
 
-class TResultsSaver : public TSaver
+class ResultsSaver : public Saver
 {
 public:
-    explicit TResultsSaver(const QString &path) : m_path(path) {}
+    explicit ResultsSaver(const QString &path) : m_path(path) {}
     bool save(int size, int generation, QString *error) override
     {
         QStringList lines;
@@ -77,8 +77,8 @@ public:
             lines.append(u"Lap %1\t00:00:0%2.00\t00:%3:00.00"_s.arg(i).arg(generation).arg(i % 60, 2, 10, QChar(u'0')));
             bytes += lines.last().size() + 2;
         }
-        m_expected = ResultsTextBytes(lines, TTextEncoding::Utf8);
-        return SaveResultsFile(m_path, lines, TTextEncoding::Utf8, error);
+        m_expected = resultsTextBytes(lines, TextEncoding::Utf8);
+        return saveResultsFile(m_path, lines, TextEncoding::Utf8, error);
     }
     QByteArray expected() const override { return m_expected; }
 
@@ -87,18 +87,18 @@ private:
     QByteArray m_expected;
 };
 
-class TReportSaver : public TSaver
+class ReportSaver : public Saver
 {
 public:
-    explicit TReportSaver(const QString &path) : m_path(path) {}
+    explicit ReportSaver(const QString &path) : m_path(path) {}
     bool save(int size, int generation, QString *error) override
     {
         QString document = u"<html><body>\r\n"_s;
         while (document.size() < size)
             document += u"<p>Lap %1</p>\r\n"_s.arg(generation);
         document += u"</body></html>"_s;
-        m_expected = ReportFileBytes(document);
-        return WriteReportFile(m_path, document, error);
+        m_expected = reportFileBytes(document);
+        return writeReportFile(m_path, document, error);
     }
     QByteArray expected() const override { return m_expected; }
 
@@ -208,15 +208,15 @@ void TestFullDisk::saveOnAFullDisk()
     const QString path = folder() + (writer == u"settings"_s ? u"/Data.ini"_s
                                      : writer == u"results"_s ? u"/results.txt"_s
                                                               : u"/lapsmith.htm"_s);
-    std::unique_ptr<TSaver> saver;
+    std::unique_ptr<Saver> saver;
     if (writer == u"settings"_s) {
-        auto settings = std::make_unique<TSettingsSaver>(path);
+        auto settings = std::make_unique<SettingsSaver>(path);
         QVERIFY(settings->opened());
         saver = std::move(settings);
     } else if (writer == u"results"_s) {
-        saver = std::make_unique<TResultsSaver>(path);
+        saver = std::make_unique<ResultsSaver>(path);
     } else {
-        saver = std::make_unique<TReportSaver>(path);
+        saver = std::make_unique<ReportSaver>(path);
     }
 
     QString error;

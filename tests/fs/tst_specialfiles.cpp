@@ -112,15 +112,15 @@ void TestSpecialFiles::settingsFile()
     make(kind, path, &pipe);
     const QFileInfo before(path);
 
-    TAppIni ini;
+    AppIni ini;
     bool opened = true;
-    QVERIFY2(returnsWithoutBlocking(pipe, [&] { opened = ini.SetIniFileName(path); }),
+    QVERIFY2(returnsWithoutBlocking(pipe, [&] { opened = ini.setIniFileName(path); }),
              "pointing the store at it blocked");
     QVERIFY(!opened);
     QCOMPARE(ini.errorString(), u"Cannot open file \"%1\": it is not a regular file"_s.arg(
                                     QDir::toNativeSeparators(path)));
-    QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 4), 4);
-    QVERIFY(!ini.WriteInteger(u"LapsCount"_s, 1));
+    QCOMPARE(ini.readInteger(u"LapsCount"_s, 4), 4);
+    QVERIFY(!ini.writeInteger(u"LapsCount"_s, 1));
     QVERIFY(ini.errorString().contains(QDir::toNativeSeparators(path)));
     // Left as it was.
     const QFileInfo after(path);
@@ -144,15 +144,15 @@ void TestSpecialFiles::resultsFile()
     make(kind, path, &pipe);
 
     QStringList lines{u"untouched"_s};
-    TTextEncoding encoding = TTextEncoding::Utf16BE;
+    TextEncoding encoding = TextEncoding::Utf16BE;
     QString error;
     bool loaded = true;
-    QVERIFY2(returnsWithoutBlocking(pipe, [&] { loaded = LoadResultsFile(path, &lines, &encoding, &error); }),
+    QVERIFY2(returnsWithoutBlocking(pipe, [&] { loaded = loadResultsFile(path, &lines, &encoding, &error); }),
              "loading it blocked");
     QVERIFY(!loaded);
     QCOMPARE(error, u"Cannot read \"%1\": it is not a regular file"_s.arg(QDir::toNativeSeparators(path)));
     QCOMPARE(lines, QStringList{u"untouched"_s});
-    QCOMPARE(encoding, TTextEncoding::Utf16BE);
+    QCOMPARE(encoding, TextEncoding::Utf16BE);
 }
 
 // What a link points at counts: a link to a regular file is read and written as before.
@@ -166,20 +166,20 @@ void TestSpecialFiles::linkToARegularFileStillServes()
     }
     const QString path = m_dir->filePath(u"Data.ini"_s);
     QVERIFY(QFile::link(real, path));
-    TAppIni ini;
-    QVERIFY(ini.SetIniFileName(path));
-    QCOMPARE(ini.ReadInteger(u"LapsCount"_s, 0), 3);
-    QVERIFY(ini.WriteInteger(u"LapsCount"_s, 4));
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path));
+    QCOMPARE(ini.readInteger(u"LapsCount"_s, 0), 3);
+    QVERIFY(ini.writeInteger(u"LapsCount"_s, 4));
     QVERIFY(QFileInfo(path).isSymLink());
-    TAppIni again;
-    QVERIFY(again.SetIniFileName(real));
-    QCOMPARE(again.ReadInteger(u"LapsCount"_s, 0), 4);
+    AppIni again;
+    QVERIFY(again.setIniFileName(real));
+    QCOMPARE(again.readInteger(u"LapsCount"_s, 0), 4);
 
     const QString results = m_dir->filePath(u"results.txt"_s);
     QVERIFY(QFile::link(real, results));
     QStringList lines;
     QString error;
-    QVERIFY2(LoadResultsFile(results, &lines, nullptr, &error), qPrintable(error));
+    QVERIFY2(loadResultsFile(results, &lines, nullptr, &error), qPrintable(error));
     QCOMPARE(lines.first(), u"[Main]"_s);
 }
 

@@ -1,1 +1,1 @@
-lapsmith_add_test(tst_resultscommands GUI SOURCES tst_resultscommands.cpp MainFormFixture.h LIBS lapsmith_gui lapsmith_resources)
+lapsmith_add_test(tst_resultscommands GUI SOURCES tst_resultscommands.cpp MainWindowFixture.h LIBS lapsmith_gui lapsmith_resources)

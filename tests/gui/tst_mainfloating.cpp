@@ -1,4 +1,4 @@
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 
 #include "ui/floating/Floating.h"
 #include "ui/main/TimeLabel.h"
@@ -24,13 +24,13 @@ private slots:
     void plainClickShowsTheMainWindow();
 
 private:
-    static QAction *toggle(TMainForm *f) { return f->findChild<QAction *>(u"miShowFloatingWindow"_s); }
+    static QAction *toggle(MainWindow *f) { return f->findChild<QAction *>(u"miShowFloatingWindow"_s); }
 };
 
 void TestMainFloating::menuToggleShowsAndHides()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     FloatingWindow *floating = f->floatingWindow();
     QVERIFY(floating && !floating->isVisible());
     QVERIFY(toggle(f)->isEnabled());
@@ -43,22 +43,22 @@ void TestMainFloating::menuToggleShowsAndHides()
 
 void TestMainFloating::closingUnticksAndIsStored()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     toggle(f)->trigger();
-    f->tmrLasySaveOptionsTimer();
+    f->saveOptions();
     QVERIFY(fx.fileBytes().contains("ShowFloatingWindow=1\r\n"));
     f->floatingWindow()->close();
     QVERIFY(!f->floatingWindow()->isVisible());
     QVERIFY(!toggle(f)->isChecked());
-    f->tmrLasySaveOptionsTimer();
+    f->saveOptions();
     QVERIFY(fx.fileBytes().contains("ShowFloatingWindow=0\r\n"));
 }
 
 void TestMainFloating::refreshPauseFollowsTheLargerDigits()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->resize(420, 400); // small digits in the main window
     QTRY_COMPARE(f->refreshInterval(), 10);
     toggle(f)->trigger();
@@ -71,19 +71,19 @@ void TestMainFloating::refreshPauseFollowsTheLargerDigits()
 
 void TestMainFloating::storedOptionShowsItAtStart()
 {
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     fx.writeFile("\xEF\xBB\xBF[Main]\r\nShowFloatingWindow=1\r\n");
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     QVERIFY(toggle(f)->isChecked());
     QTRY_VERIFY(f->floatingWindow()->isVisible());
 }
 
 void TestMainFloating::timeFollowsTheSession()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     toggle(f)->trigger();
-    auto *label = f->floatingWindow()->findChild<TTimeLabel *>(u"lblTime"_s);
+    auto *label = f->floatingWindow()->findChild<TimeLabel *>(u"lblTime"_s);
     f->session()->start();
     fx.clock.advanceMSecs(2340);
     QTRY_COMPARE(label->text(), u"00:00:02.34"_s);
@@ -93,8 +93,8 @@ void TestMainFloating::timeFollowsTheSession()
 
 void TestMainFloating::plainClickShowsTheMainWindow()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     toggle(f)->trigger();
     f->hide();
     FloatingWindow *floating = f->floatingWindow();

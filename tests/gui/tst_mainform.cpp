@@ -1,4 +1,4 @@
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 
 #include "app/RemoteCommands.h"
 #include "stopwatch/TimerThread.h"
@@ -43,8 +43,8 @@ private slots:
     void webActionsOpenTheirPages();
 
 private:
-    static QString state(TMainForm *f);
-    static void runUpdates(TMainForm *f);
+    static QString state(MainWindow *f);
+    static void runUpdates(MainWindow *f);
 };
 
 // The enabled actions and the two buttons, as one text: "Start Stop Lap Reset | caption colour | bound".
@@ -55,8 +55,8 @@ void TestMainForm::autostartItemFollowsTheEntry()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(config.filePath(u"none"_s)));
     const QString entry = config.filePath(u"autostart/Lapsmith.desktop"_s);
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     QAction *item = part<QAction>(f, "actAutostart");
     QVERIFY(item->isCheckable());
     QVERIFY(!item->isChecked());
@@ -84,27 +84,27 @@ void TestMainForm::webActionsOpenTheirPages()
 {
     QFETCH(QString, action);
     QFETCH(QString, page);
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->session()->start();
     f->findChild<QAction *>(action)->trigger();
     QCOMPARE(fx.opened, QStringList{page});
     QVERIFY(f->session()->isRunning()); // the stopwatch is not touched
 }
 
-QString TestMainForm::state(TMainForm *f)
+QString TestMainForm::state(MainWindow *f)
 {
     QStringList parts;
     for (QAction *a : {part<QAction>(f, "actStart"), part<QAction>(f, "actStop"), part<QAction>(f, "actLap"), part<QAction>(f, "actReset")})
         parts << (a->isEnabled() ? a->text() : u"-"_s);
     const QColor colour = part<QPushButton>(f, "btnStart")->palette().color(QPalette::ButtonText);
     parts << u"|"_s << part<QPushButton>(f, "btnStart")->text() << (colour == QColor(Qt::red) ? u"red"_s : u"green"_s) << u"|"_s
-          << part<TActionButton>(f, "btnReset")->action()->text();
+          << part<ActionButton>(f, "btnReset")->action()->text();
     return parts.join(u' ');
 }
 
 // Lets the refresh thread sample the clock once and runs its update.
-void TestMainForm::runUpdates(TMainForm *f)
+void TestMainForm::runUpdates(MainWindow *f)
 {
     const quint64 before = f->refreshThread()->updateCount();
     QTRY_VERIFY(f->refreshThread()->updateCount() > before + 1);
@@ -112,31 +112,31 @@ void TestMainForm::runUpdates(TMainForm *f)
 
 void TestMainForm::firstStartIsClear()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
     QCOMPARE(f->timeText(), u"00:00:00.00"_s);
     QCOMPARE(f->lapTimeText(), u"00:00:00.00"_s);
     QCOMPARE(state(f), u"Start - - - | Start green | Reset"_s);
-    QVERIFY(f->stopwatch().IsClear);
+    QVERIFY(f->stopwatch().isClear);
     QVERIFY(!part<QAction>(f, "miMetronomeOn")->isChecked());
     QVERIFY(!f->isStayOnTop());
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 0);
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->itemHeight(), 36);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 0);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->itemHeight(), 36);
     QVERIFY(fx.errors.isEmpty());
 }
 
 void TestMainForm::stateTable()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     auto check = [&](const QString &expected) {
         QCOMPARE(state(f), expected);
         // A clear stopwatch keeps stale clock values until the next start overwrites them.
-        QVERIFY2(f->stopwatch().IsClear || f->stopwatch().lapStartMatchesLastSplit(),
-                 qPrintable(QString::number(f->stopwatch().StartTimeLap - f->stopwatch().StartTime, 'g', 17) + u' '
-                            + QString::number(f->stopwatch().Laps.value(f->stopwatch().Laps.size() - 1), 'g', 17)));
-        QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), int(f->stopwatch().Laps.size()));
+        QVERIFY2(f->stopwatch().isClear || f->stopwatch().lapStartMatchesLastSplit(),
+                 qPrintable(QString::number(f->stopwatch().startTimeLap - f->stopwatch().startTime, 'g', 17) + u' '
+                            + QString::number(f->stopwatch().laps.value(f->stopwatch().laps.size() - 1), 'g', 17)));
+        QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), int(f->stopwatch().laps.size()));
         QCOMPARE(f->stopwatch().isRunning(), !part<QAction>(f, "actStart")->isEnabled());
     };
     part<QAction>(f, "actStop")->trigger(); // nothing to stop
@@ -146,15 +146,15 @@ void TestMainForm::stateTable()
 
     f->session()->start();
     check(u"- Stop Lap - | Stop red | Lap"_s);
-    const TDateTime startTime = f->stopwatch().StartTime;
+    const DateTime startTime = f->stopwatch().startTime;
     fx.clock.advanceMSecs(1000);
     f->session()->start(); // already running: nothing changes
-    QCOMPARE(f->stopwatch().StartTime, startTime);
+    QCOMPARE(f->stopwatch().startTime, startTime);
 
     fx.clock.advanceMSecs(9000);
     f->session()->lap();
     check(u"- Stop Lap - | Stop red | Lap"_s);
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->itemIndex(), 0);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->itemIndex(), 0);
     QVERIFY(part<QAction>(f, "actDelete")->isEnabled());
 
     fx.clock.advanceMSecs(2000);
@@ -162,7 +162,7 @@ void TestMainForm::stateTable()
     f->session()->stop();
     check(u"Start - - Reset | Start green | Reset"_s);
     QCOMPARE(f->timeText(), u"00:00:12.00"_s);
-    QCOMPARE(f->stopwatch().StopTime, f->stopwatch().CurrentTime.load());
+    QCOMPARE(f->stopwatch().stopTime, f->stopwatch().currentTime.load());
 
     fx.clock.advanceMSecs(60000);
     part<QPushButton>(f, "btnStart")->click(); // resumes
@@ -172,9 +172,9 @@ void TestMainForm::stateTable()
     QCOMPARE(f->timeText(), u"00:00:15.00"_s);
     QCOMPARE(f->lapTimeText(), u"00:00:05.00"_s);
     part<QPushButton>(f, "btnStart")->click(); // stops
-    part<TActionButton>(f, "btnReset")->click(); // bound to Reset while stopped
+    part<ActionButton>(f, "btnReset")->click(); // bound to Reset while stopped
     check(u"Start - - - | Start green | Reset"_s);
-    QVERIFY(f->stopwatch().IsClear);
+    QVERIFY(f->stopwatch().isClear);
     QCOMPARE(f->timeText(), u"00:00:00.00"_s);
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
     QVERIFY(!part<QAction>(f, "actDelete")->isEnabled());
@@ -199,8 +199,8 @@ void TestMainForm::keysDriveTheStopwatch()
 {
     QFETCH(QList<int>, keys);
     QFETCH(QString, expected);
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
     for (int key : keys) {
@@ -212,8 +212,8 @@ void TestMainForm::keysDriveTheStopwatch()
 
 void TestMainForm::titleFollowsTheSeconds()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->session()->start();
     fx.clock.advanceMSecs(400);
     runUpdates(f);
@@ -231,8 +231,8 @@ void TestMainForm::titleFollowsTheSeconds()
 
 void TestMainForm::metronomeTicksOncePerSecond()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->session()->start();
     fx.clock.advanceMSecs(1500);
     runUpdates(f);
@@ -255,15 +255,15 @@ void TestMainForm::metronomeTicksOncePerSecond()
 
 void TestMainForm::resetWhileRunningStopsFirst()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->session()->start();
     fx.clock.advanceMSecs(5000);
     f->session()->lap();
     runUpdates(f);
     f->session()->reset();
     QCOMPARE(state(f), u"Start - - - | Start green | Reset"_s);
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 0);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 0);
     // No display update from before the stop may overwrite the cleared labels.
     QTest::qWait(50);
     QCOMPARE(f->timeText(), u"00:00:00.00"_s);
@@ -276,16 +276,16 @@ void TestMainForm::remoteCommands_data()
     QTest::addColumn<QList<int>>("messages");
     QTest::addColumn<bool>("markers");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("start with markers") << false << QList<int>{WM_REMOTE_START} << true
+    QTest::newRow("start with markers") << false << QList<int>{kRemoteStart} << true
                                         << u"- Stop Lap - | Stop red | Lap"_s;
-    QTest::newRow("start without markers") << false << QList<int>{WM_REMOTE_START} << false
+    QTest::newRow("start without markers") << false << QList<int>{kRemoteStart} << false
                                            << u"Start - - - | Start green | Reset"_s;
-    QTest::newRow("reset stops a running stopwatch first") << true << QList<int>{WM_REMOTE_RESET} << true
+    QTest::newRow("reset stops a running stopwatch first") << true << QList<int>{kRemoteReset} << true
                                                            << u"Start - - - | Start green | Reset"_s;
     QTest::newRow("stop, reset, start on a running one")
-        << true << QList<int>{WM_REMOTE_STOP, WM_REMOTE_RESET, WM_REMOTE_START} << true
+        << true << QList<int>{kRemoteStop, kRemoteReset, kRemoteStart} << true
         << u"- Stop Lap - | Stop red | Lap"_s;
-    QTest::newRow("stop") << true << QList<int>{WM_REMOTE_STOP} << true << u"Start - - Reset | Start green | Reset"_s;
+    QTest::newRow("stop") << true << QList<int>{kRemoteStop} << true << u"Start - - Reset | Start green | Reset"_s;
     QTest::newRow("unknown number") << true << QList<int>{1400} << true << u"- Stop Lap - | Stop red | Lap"_s;
 }
 
@@ -295,31 +295,31 @@ void TestMainForm::remoteCommands()
     QFETCH(QList<int>, messages);
     QFETCH(bool, markers);
     QFETCH(QString, expected);
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     if (running)
         f->session()->start();
     fx.clock.advanceMSecs(5000);
     for (int message : messages) {
         if (markers)
-            PostRemoteCommand(f, message);
+            postRemoteCommand(f, message);
         else
-            QCoreApplication::postEvent(f, new TRemoteCommandEvent(message, RemoteMarker1, 0));
+            QCoreApplication::postEvent(f, new RemoteCommandEvent(message, kRemoteMarker1, 0));
     }
     // Posted commands run only once the event loop runs.
     QCOMPARE(f->stopwatch().isRunning(), running);
     QCoreApplication::processEvents();
     QCOMPARE(state(f), expected);
     if (messages.size() == 3) {
-        QVERIFY(f->stopwatch().Laps.isEmpty());
-        QCOMPARE(f->stopwatch().StartTime, fx.clock.now()); // the new run starts from zero
+        QVERIFY(f->stopwatch().laps.isEmpty());
+        QCOMPARE(f->stopwatch().startTime, fx.clock.now()); // the new run starts from zero
     }
 }
 
 void TestMainForm::runningStateResumesWithTheClosedTime()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->session()->start();
     fx.clock.advanceMSecs(10000);
     fx.stop();
@@ -339,8 +339,8 @@ void TestMainForm::runningStateResumesWithTheClosedTime()
 
 void TestMainForm::stoppedStateKeepsItsFrozenTime()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->session()->start();
     fx.clock.advanceMSecs(5120);
     runUpdates(f);
@@ -362,8 +362,8 @@ void TestMainForm::stoppedStateKeepsItsFrozenTime()
 
 void TestMainForm::lapsComeBackNewestFirst()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->session()->start();
     for (int i = 0; i < 3; ++i) {
         fx.clock.advanceMSecs(10000);
@@ -373,9 +373,9 @@ void TestMainForm::lapsComeBackNewestFirst()
     fx.stop();
 
     f = fx.start();
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 3);
-    QCOMPARE(f->stopwatch().Laps.size(), 3);
-    QCOMPARE(TLapListView::LapRowTexts(f->stopwatch().Laps, part<TLapListView>(f, "lbAlarmView")->LapIndexOfRow(0), f->LapPrefix()).label,
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 3);
+    QCOMPARE(f->stopwatch().laps.size(), 3);
+    QCOMPARE(LapListView::lapRowTexts(f->stopwatch().laps, part<LapListView>(f, "lbAlarmView")->lapIndexOfRow(0), f->lapPrefix()).label,
              u"Lap 3"_s);
     runUpdates(f);
     QCOMPARE(f->lapTimeText(), u"00:00:04.00"_s); // the current lap goes on from the last lap
@@ -393,11 +393,11 @@ void TestMainForm::damagedFileGivesClear_data()
 void TestMainForm::damagedFileGivesClear()
 {
     QFETCH(QByteArray, bytes);
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     fx.writeFile(bytes);
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     QCOMPARE(state(f), u"Start - - - | Start green | Reset"_s);
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 0);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 0);
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
     QVERIFY(fx.errors.isEmpty());
 }
@@ -414,25 +414,25 @@ void TestMainForm::wrongLapCountKeepsStoredLaps()
 {
     QFETCH(QByteArray, count);
     QFETCH(int, rows);
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     fx.writeFile("[Main]\r\nStartTime=46013.4\r\nStartTimeLap=46013.45\r\nStopTime=46013.5\r\nIsClear=0\r\n"
                  "IsStopped=1\r\nLapsCount=" + count + "\r\nLap0=0.01\r\nLap1=0.03\r\nLap2=0.05\r\n");
-    TMainForm *f = fx.start();
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), rows);
-    QCOMPARE(f->stopwatch().Laps.size(), rows);
+    MainWindow *f = fx.start();
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), rows);
+    QCOMPARE(f->stopwatch().laps.size(), rows);
     // The laps that are stored come back in their places; the missing ones hold the clock value.
-    QCOMPARE(f->stopwatch().Laps.mid(0, 3), QList<TDateTime>({0.01, 0.03, 0.05}));
-    QCOMPARE(f->stopwatch().Laps.last(), 46013.5);
+    QCOMPARE(f->stopwatch().laps.mid(0, 3), QList<DateTime>({0.01, 0.03, 0.05}));
+    QCOMPARE(f->stopwatch().laps.last(), 46013.5);
     QCOMPARE(state(f), u"Start - - Reset | Start green | Reset"_s);
     QVERIFY(fx.errors.isEmpty());
 }
 
 void TestMainForm::saveFailureIsReportedOncePerSave()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     int writes = 0;
-    AppIni->setFileWriter([&writes](const QString &, const QByteArray &, QString *error) {
+    appIni->setFileWriter([&writes](const QString &, const QByteArray &, QString *error) {
         ++writes;
         *error = u"Cannot write file \"Data.ini\": No space left on device"_s;
         return false;
@@ -451,8 +451,8 @@ void TestMainForm::saveFailureIsReportedOncePerSave()
 
 void TestMainForm::deletingALapIsSavedAtDestruction()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->session()->start();
     fx.clock.advanceMSecs(10000);
     f->session()->lap();
@@ -460,8 +460,8 @@ void TestMainForm::deletingALapIsSavedAtDestruction()
     f->session()->lap();
     f->session()->stop();
     f->session()->saveState(true);
-    part<TLapListView>(f, "lbAlarmView")->setItemIndex(0);
-    f->actDeleteExecute();
+    part<LapListView>(f, "lbAlarmView")->setItemIndex(0);
+    f->onDeleteTriggered();
     QVERIFY(!f->session()->saveTimer()->isActive()); // a deletion schedules no save of its own
     fx.stop();
     QVERIFY(fx.fileBytes().contains("LapsCount=1\r\n"));
@@ -469,8 +469,8 @@ void TestMainForm::deletingALapIsSavedAtDestruction()
 
 void TestMainForm::optionsSavedAtDestructionAfterAMove()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->move(f->pos() + QPoint(17, 9));
     const QPoint moved = f->frameGeometry().topLeft();
     QCoreApplication::processEvents();

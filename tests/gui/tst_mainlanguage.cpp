@@ -1,4 +1,4 @@
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 
 #include "ui/floating/Floating.h"
 #include "ui/main/LapListView.h"
@@ -28,8 +28,8 @@ private slots:
 
 private:
     static QString langs() { return QStringLiteral(LAPSMITH_LANGS_DIR); }
-    static QMenu *languageMenu(TMainForm *f) { return f->findChild<QMenu *>(u"miLanguage"_s); }
-    static QAction *languageItem(TMainForm *f, const QString &name)
+    static QMenu *languageMenu(MainWindow *f) { return f->findChild<QMenu *>(u"miLanguage"_s); }
+    static QAction *languageItem(MainWindow *f, const QString &name)
     {
         const QList<QAction *> items = languageMenu(f)->actions();
         for (QAction *item : items) {
@@ -60,9 +60,9 @@ void TestMainLanguage::firstStartFollowsTheSystemLanguage()
     QFETCH(QString, locale);
     QFETCH(QString, fileMenu);
     QFETCH(QString, start);
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     orvantaLanguagesStartup(langs(), QLocale(locale));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), fileMenu);
     QCOMPARE(f->findChild<QAction *>(u"actStart"_s)->text(), start);
     QCOMPARE(f->findChild<QPushButton *>(u"btnStart"_s)->text(), start);
@@ -73,9 +73,9 @@ void TestMainLanguage::firstStartFollowsTheSystemLanguage()
 
 void TestMainLanguage::menuListsTheLanguagesAndSwitchesBothWindows()
 {
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     orvantaLanguagesStartup(langs(), QLocale(u"en_GB"_s));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     QMenu *menu = languageMenu(f);
     QVERIFY(menu->menuAction()->isVisible());
     QCOMPARE(menu->actions().size(), LangList.size());
@@ -92,8 +92,8 @@ void TestMainLanguage::menuListsTheLanguagesAndSwitchesBothWindows()
     QVERIFY(!english->isChecked());
     QCOMPARE(LangId, 7);
     QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), u"Datei"_s);
-    QCOMPARE(f->LapPrefix(), u"Runde "_s);
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->lapPrefix(), u"Runde "_s);
+    QCOMPARE(f->lapPrefix(), u"Runde "_s);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->lapPrefix(), u"Runde "_s);
     // The floating window follows in the same pass.
     QCOMPARE(f->floatingWindow()->findChild<QAction *>(u"pmiClose"_s)->text(), u"Schließen"_s);
     QCOMPARE(f->floatingWindow()->findChild<QToolButton *>(u"btnFullscreen"_s)->toolTip(), u"Vollbild"_s);
@@ -103,9 +103,9 @@ void TestMainLanguage::menuListsTheLanguagesAndSwitchesBothWindows()
 
 void TestMainLanguage::switchWhileRunningTranslatesTheStartButton()
 {
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     orvantaLanguagesStartup(langs(), QLocale(u"en_US"_s));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     f->session()->start();
     languageItem(f, u"Deutsch"_s)->trigger();
     QCOMPARE(f->findChild<QPushButton *>(u"btnStart"_s)->text(), u"Stopp"_s);
@@ -113,15 +113,15 @@ void TestMainLanguage::switchWhileRunningTranslatesTheStartButton()
     QCOMPARE(f->findChild<QPushButton *>(u"btnStart"_s)->text(), u"Start"_s);
     languageItem(f, u"English"_s)->trigger();
     QCOMPARE(f->findChild<QAction *>(u"actStop"_s)->text(), u"Stop"_s);
-    QCOMPARE(f->LapPrefix(), u"Lap "_s);
+    QCOMPARE(f->lapPrefix(), u"Lap "_s);
 }
 
 void TestMainLanguage::storedChoiceWinsAndIsWrittenOnlyWhenChosen()
 {
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     fx.writeFile("\xEF\xBB\xBF[Main]\r\nLanguage=1031\r\n");
     orvantaLanguagesStartup(langs(), QLocale(u"fr_FR"_s));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     // 1031 has no file of its own: the German file (7) serves it.
     QCOMPARE(LangId, 7);
     QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), u"Datei"_s);
@@ -143,9 +143,9 @@ void TestMainLanguage::ampersandInACaptionStaysText()
         QVERIFY(ja.open(QIODevice::Append));
         ja.write("\r\n0013=<b>Datei</b> & Co\r\n");
     }
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     orvantaLanguagesStartup(dir.filePath(u"Langs"_s), QLocale(u"ja_JP"_s));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     QMenu *file = f->findChild<QMenu *>(u"miFile"_s);
     QCOMPARE(file->title(), u"<b>Datei</b> && Co"_s); // "&&" is how a menu shows one "&"
 }

@@ -1,4 +1,4 @@
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 
 #include "settings/FormPlacement.h"
 #include "ui/main/ActionButton.h"
@@ -60,14 +60,14 @@ void TestMainLayout::buttonWidths()
 {
     QFETCH(int, width);
     QFETCH(int, buttonWidth);
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
-    part<TTimePanel>(f, "pnlTop")->resize(width, 223);
-    f->pnlTopResize();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    part<TimePanel>(f, "pnlTop")->resize(width, 223);
+    f->layoutTimePanel();
     QCOMPARE(part<QPushButton>(f, "btnStart")->geometry(), QRect(16, 223 - 54, buttonWidth, 41));
-    QCOMPARE(part<TActionButton>(f, "btnReset")->geometry(), QRect(buttonWidth + 32, 223 - 54, buttonWidth, 41));
-    QCOMPARE(part<TTimeLabel>(f, "lblTime")->geometry(), QRect(16, 48, width - 32, 223 - 110));
-    QCOMPARE(part<TTimeLabel>(f, "lblTimeLap")->geometry(), QRect(16, 16, width - 32, 19));
+    QCOMPARE(part<ActionButton>(f, "btnReset")->geometry(), QRect(buttonWidth + 32, 223 - 54, buttonWidth, 41));
+    QCOMPARE(part<TimeLabel>(f, "lblTime")->geometry(), QRect(16, 48, width - 32, 223 - 110));
+    QCOMPARE(part<TimeLabel>(f, "lblTimeLap")->geometry(), QRect(16, 16, width - 32, 19));
 }
 
 void TestMainLayout::digitsFitBetweenLimits_data()
@@ -84,27 +84,27 @@ void TestMainLayout::digitsFitBetweenLimits()
 {
     QFETCH(QSize, panel);
     QFETCH(int, expected);
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
-    part<TTimePanel>(f, "pnlTop")->resize(panel);
-    f->pnlTopResize();
-    const int size = part<TTimeLabel>(f, "lblTime")->font().pointSize();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    part<TimePanel>(f, "pnlTop")->resize(panel);
+    f->layoutTimePanel();
+    const int size = part<TimeLabel>(f, "lblTime")->font().pointSize();
     if (expected != 0) {
         QCOMPARE(size, expected);
         return;
     }
     auto fits = [&](int points) {
-        QFont font = part<TTimeLabel>(f, "lblTime")->font();
+        QFont font = part<TimeLabel>(f, "lblTime")->font();
         font.setPointSize(points);
         const QFontMetrics m(font);
-        return m.horizontalAdvance(u"00:00:00.00"_s) <= part<TTimeLabel>(f, "lblTime")->width() && m.height() <= part<TTimeLabel>(f, "lblTime")->height();
+        return m.horizontalAdvance(u"00:00:00.00"_s) <= part<TimeLabel>(f, "lblTime")->width() && m.height() <= part<TimeLabel>(f, "lblTime")->height();
     };
     QVERIFY(fits(size));
     QVERIFY(!fits(size + 1));
     // The fixed pattern is measured, so the running text never changes the size.
-    part<TTimeLabel>(f, "lblTime")->setText(u"11:11:11.11"_s);
-    f->pnlTopResize();
-    QCOMPARE(part<TTimeLabel>(f, "lblTime")->font().pointSize(), size);
+    part<TimeLabel>(f, "lblTime")->setText(u"11:11:11.11"_s);
+    f->layoutTimePanel();
+    QCOMPARE(part<TimeLabel>(f, "lblTime")->font().pointSize(), size);
 }
 
 void TestMainLayout::refreshPauseFollowsTheDigits_data()
@@ -122,50 +122,50 @@ void TestMainLayout::refreshPauseFollowsTheDigits()
 {
     QFETCH(int, points);
     QFETCH(int, interval);
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
-    QFont font = part<TTimeLabel>(f, "lblTime")->font();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    QFont font = part<TimeLabel>(f, "lblTime")->font();
     font.setPointSize(points);
-    part<TTimeLabel>(f, "lblTime")->setFont(font);
-    f->ChooseRefreshInterval();
+    part<TimeLabel>(f, "lblTime")->setFont(font);
+    f->chooseRefreshInterval();
     QCOMPARE(f->refreshInterval(), interval);
 }
 
 void TestMainLayout::lapsPaneRule()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->resize(600, 700);
     QTRY_COMPARE(f->height(), 700);
     QCoreApplication::processEvents();
     const int total = part<QSplitter>(f, "spltMain")->sizes().value(0) + part<QSplitter>(f, "spltMain")->sizes().value(1);
-    const int m = part<TTimePanel>(f, "pnlTop")->minimumHeight();
+    const int m = part<TimePanel>(f, "pnlTop")->minimumHeight();
     const int toolBar = part<QToolBar>(f, "tbrMain")->sizeHint().height();
     const int client = part<QSplitter>(f, "spltMain")->height() + part<QToolBar>(f, "tbrMain")->height();
 
     // A laps pane lower than 250 takes all the height the time panel does not need.
     part<QSplitter>(f, "spltMain")->setSizes({total - 200, 200});
     QCOMPARE(part<QWidget>(f, "pnlLaps")->height(), 200);
-    f->KeepLapsPaneHeight();
+    f->keepLapsPaneHeight();
     QCOMPARE(part<QWidget>(f, "pnlLaps")->height(), client - part<QSplitter>(f, "spltMain")->handleWidth() - toolBar - m);
 
     // At 250 or more a taller time panel is left alone.
     part<QSplitter>(f, "spltMain")->setSizes({total - 300, 300});
-    f->KeepLapsPaneHeight();
+    f->keepLapsPaneHeight();
     QCOMPARE(part<QWidget>(f, "pnlLaps")->height(), 300);
 }
 
 void TestMainLayout::toolBarDropsCaptionsWhenNarrow()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     auto styles = [f] {
         QString s;
         for (QToolButton *b : {part<QToolButton>(f, "tbCopy"), part<QToolButton>(f, "tbSave"), part<QToolButton>(f, "tbPrint"), part<QToolButton>(f, "tbChimewick")})
             s += b->toolButtonStyle() == Qt::ToolButtonIconOnly ? u'i' : u'c';
         return s;
     };
-    f->PrepareToolBar();
+    f->prepareToolBar();
     const int wide = part<QToolButton>(f, "tbChimewick")->geometry().right() + 1 + 2;
     f->resize(qMax(wide, 600), f->height());
     QTRY_COMPARE(styles(), u"cccc"_s);
@@ -189,9 +189,9 @@ void TestMainLayout::fullScreenTwiceReturnsTheFormerState()
 {
     QFETCH(bool, maximised);
     QFETCH(bool, onTop);
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
-    f->SetStayOnTop(onTop);
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    f->setStayOnTop(onTop);
     if (maximised)
         f->showMaximized();
     QCoreApplication::processEvents();
@@ -232,27 +232,27 @@ void TestMainLayout::leavingFullScreen()
     QFETCH(QString, how);
     QFETCH(bool, inFullScreen);
     QFETCH(bool, stays);
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
     if (inFullScreen)
-        f->SetFullScreen(true);
+        f->setFullScreen(true);
     if (how == u"escape"_s)
-        QTest::keyClick(part<TTimeLabel>(f, "lblTime"), Qt::Key_Escape);
+        QTest::keyClick(part<TimeLabel>(f, "lblTime"), Qt::Key_Escape);
     else if (how == u"f11"_s)
         QTest::keyClick(f, Qt::Key_F11);
     else if (how == u"click"_s)
-        QTest::mouseClick(part<TTimeLabel>(f, "lblTime"), Qt::LeftButton);
+        QTest::mouseClick(part<TimeLabel>(f, "lblTime"), Qt::LeftButton);
     else
-        QTest::keyClick(part<TTimeLabel>(f, "lblTime"), Qt::Key_A);
+        QTest::keyClick(part<TimeLabel>(f, "lblTime"), Qt::Key_A);
     QCOMPARE(f->isFullScreenMode(), inFullScreen && stays);
 }
 
 void TestMainLayout::stayOnTopIsWrittenAtOnce()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     QVERIFY(fx.fileBytes().contains("StayOnTop=0"));
     part<QAction>(f, "miStayOnTop")->trigger();
     QVERIFY(f->isStayOnTop());
@@ -260,7 +260,7 @@ void TestMainLayout::stayOnTopIsWrittenAtOnce()
     QVERIFY(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(fx.fileBytes().contains("StayOnTop=1"));
     fx.stop();
-    TMainForm *again = fx.start();
+    MainWindow *again = fx.start();
     QVERIFY(again->isStayOnTop());
 }
 
@@ -279,29 +279,29 @@ void TestMainLayout::displayScale()
     QFETCH(double, scale);
     QFETCH(int, rowHeight);
     QFETCH(int, splitterMinimum);
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->applyDisplayScale(scale);
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->itemHeight(), rowHeight);
-    QCOMPARE(part<TTimePanel>(f, "pnlTop")->minimumHeight(), splitterMinimum);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->itemHeight(), rowHeight);
+    QCOMPARE(part<TimePanel>(f, "pnlTop")->minimumHeight(), splitterMinimum);
     QCOMPARE(part<QWidget>(f, "pnlLaps")->minimumHeight(), splitterMinimum);
 }
 
 void TestMainLayout::highContrastKeepsStandardMenus()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     QVERIFY(!f->usesStandardMenus());
     QVERIFY(!part<QMenu>(f, "miFile")->styleSheet().isEmpty());
     const QPalette normal = QApplication::palette();
     QPalette contrast = normal;
     contrast.setColor(QPalette::WindowText, normal.color(QPalette::Window));
     QApplication::setPalette(contrast);
-    f->ApplySystemSettings();
+    f->applySystemSettings();
     QVERIFY(f->usesStandardMenus());
     QVERIFY(part<QMenu>(f, "miFile")->styleSheet().isEmpty());
     QApplication::setPalette(normal);
-    f->ApplySystemSettings();
+    f->applySystemSettings();
     QVERIFY(f->usesStandardMenus()); // switching back leaves them standard
 }
 
@@ -322,17 +322,17 @@ void TestMainLayout::centring()
     QFETCH(QRect, workArea);
     QFETCH(QSize, frame);
     QFETCH(QPoint, topLeft);
-    QCOMPARE(CenteredFramePosition(workArea, frame.width(), frame.height()), topLeft);
+    QCOMPARE(centeredFramePosition(workArea, frame.width(), frame.height()), topLeft);
 }
 
 void TestMainLayout::placementSaveAndRestore()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->setGeometry(QRect(120, 90, 640, 560));
     QCoreApplication::processEvents();
     const QRect frame = f->frameGeometry();
-    QVERIFY(SaveFormPlacement(*AppIni, f, u"TMainForm"_s));
+    QVERIFY(saveFormPlacement(*appIni, f, u"TMainForm"_s));
     QVERIFY(fx.fileBytes().contains("TMainFormWidth=" + QByteArray::number(frame.width())));
     fx.stop();
 
@@ -341,20 +341,20 @@ void TestMainLayout::placementSaveAndRestore()
     QTRY_COMPARE(f->frameGeometry(), frame);
     QVERIFY(!f->isMaximized());
     // Values of another window are never read.
-    QCOMPARE(AppIni->ReadInteger(u"TFloatingFormTop"_s, -1), -1);
+    QCOMPARE(appIni->readInteger(u"TFloatingFormTop"_s, -1), -1);
 }
 
 void TestMainLayout::maximisedStoresOnlyItsState()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     f->setGeometry(QRect(100, 80, 600, 540));
     QCoreApplication::processEvents();
-    QVERIFY(SaveFormPlacement(*AppIni, f, u"TMainForm"_s));
+    QVERIFY(saveFormPlacement(*appIni, f, u"TMainForm"_s));
     const QRect normal = f->frameGeometry();
     f->showMaximized();
     QTRY_VERIFY(f->isMaximized());
-    QVERIFY(SaveFormPlacement(*AppIni, f, u"TMainForm"_s));
+    QVERIFY(saveFormPlacement(*appIni, f, u"TMainForm"_s));
     QVERIFY(fx.fileBytes().contains("TMainFormState=1"));
     QVERIFY(fx.fileBytes().contains("TMainFormLeft=" + QByteArray::number(normal.left())));
     fx.stop();
@@ -377,16 +377,16 @@ void TestMainLayout::storedSizeIsBoundToTheWorkArea_data()
 void TestMainLayout::storedSizeIsBoundToTheWorkArea()
 {
     QFETCH(QSize, stored);
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     fx.writeFile("[Main]\r\nTMainFormTop=10\r\nTMainFormLeft=10\r\nTMainFormWidth=" + QByteArray::number(stored.width())
                  + "\r\nTMainFormHeight=" + QByteArray::number(stored.height()) + "\r\nTMainFormState=0\r\n");
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     const QRect area = f->screen()->availableGeometry();
     const QSize expected = stored.boundedTo(area.size());
     QTRY_COMPARE(f->frameGeometry().size(), expected);
     QVERIFY(area.contains(f->frameGeometry()));
     // What is stored again is the bound size.
-    f->tmrLasySaveOptionsTimer();
+    f->saveOptions();
     QVERIFY(fx.fileBytes().contains("TMainFormWidth=" + QByteArray::number(expected.width()) + "\r\n"));
     QVERIFY(fx.fileBytes().contains("TMainFormHeight=" + QByteArray::number(expected.height()) + "\r\n"));
 }

@@ -13,14 +13,14 @@ class TestOrvantaLibGui : public QObject
     Q_OBJECT
 
 private slots:
-    void keepInWorkArea_data();
-    void keepInWorkArea();
+    void keepInWorkAreaCases_data();
+    void keepInWorkAreaCases();
     void maximisedWindowIsLeftAlone();
     void busyCursorNests();
     void clipboard();
 };
 
-void TestOrvantaLibGui::keepInWorkArea_data()
+void TestOrvantaLibGui::keepInWorkAreaCases_data()
 {
     // Offsets from the work area's top-left corner; sizes relative to the work area.
     QTest::addColumn<QPoint>("offset");
@@ -33,7 +33,7 @@ void TestOrvantaLibGui::keepInWorkArea_data()
     QTest::newRow("wider than the work area") << QPoint(30, 10) << QSize(80, -300) << u"l"_s;
 }
 
-void TestOrvantaLibGui::keepInWorkArea()
+void TestOrvantaLibGui::keepInWorkAreaCases()
 {
     QFETCH(QPoint, offset);
     QFETCH(QSize, extra);
@@ -45,7 +45,7 @@ void TestOrvantaLibGui::keepInWorkArea()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QRect before = window.frameGeometry();
-    KeepInWorkArea(&window);
+    keepInWorkArea(&window);
     const QRect after = window.frameGeometry();
     QCOMPARE(after.size(), before.size());
     if (expected == u"same"_s) {
@@ -68,28 +68,28 @@ void TestOrvantaLibGui::maximisedWindowIsLeftAlone()
     window.showMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QRect before = window.frameGeometry();
-    KeepInWorkArea(&window);
+    keepInWorkArea(&window);
     QCOMPARE(window.frameGeometry(), before);
 }
 
 void TestOrvantaLibGui::busyCursorNests()
 {
-    QCOMPARE(BusyCursorCount(), 0);
-    BeginBusyCursor();
-    BeginBusyCursor();
+    QCOMPARE(busyCursorCount(), 0);
+    beginBusyCursor();
+    beginBusyCursor();
     QVERIFY(QApplication::overrideCursor());
-    EndBusyCursor();
+    endBusyCursor();
     QVERIFY(QApplication::overrideCursor());
-    EndBusyCursor();
-    QCOMPARE(BusyCursorCount(), 0);
+    endBusyCursor();
+    QCOMPARE(busyCursorCount(), 0);
     QVERIFY(!QApplication::overrideCursor());
-    EndBusyCursor(); // never below zero
-    QCOMPARE(BusyCursorCount(), 0);
+    endBusyCursor(); // never below zero
+    QCOMPARE(busyCursorCount(), 0);
 }
 
 void TestOrvantaLibGui::clipboard()
 {
-    QVERIFY(CopyTextToClipboard(u"Lap 1\t00:00:05.22\t00:00:05.22\r\n"_s));
+    QVERIFY(copyTextToClipboard(u"Lap 1\t00:00:05.22\t00:00:05.22\r\n"_s));
     QCOMPARE(QGuiApplication::clipboard()->text(), u"Lap 1\t00:00:05.22\t00:00:05.22\r\n"_s);
 }
 

@@ -1,4 +1,4 @@
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 
 #include "common/OrvantaLib.h"
 #include "common/TextEncoding.h"
@@ -29,21 +29,21 @@ const QByteArray OtherText("Lap 3\t00:00:30.00\t00:03:00.00\r\n"
                            "Lap 2\t00:01:30.00\t00:02:30.00\r\n"
                            "Lap 1\t00:01:00.00\t00:01:00.00\r\n");
 
-QByteArray withMark(const QByteArray &ascii, TTextEncoding encoding)
+QByteArray withMark(const QByteArray &ascii, TextEncoding encoding)
 {
     const QString text = QString::fromLatin1(ascii);
     switch (encoding) {
-    case TTextEncoding::Utf8:
+    case TextEncoding::Utf8:
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    case TTextEncoding::Utf16LE: {
+    case TextEncoding::Utf16LE: {
         QStringEncoder encoder(QStringConverter::Utf16LE);
         return QByteArray("\xFF\xFE") + QByteArray(encoder(text));
     }
-    case TTextEncoding::Utf16BE: {
+    case TextEncoding::Utf16BE: {
         QStringEncoder encoder(QStringConverter::Utf16BE);
         return QByteArray("\xFE\xFF") + QByteArray(encoder(text));
     }
-    case TTextEncoding::Ansi:
+    case TextEncoding::Ansi:
         break;
     }
     return text.toLatin1();
@@ -61,15 +61,15 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-qint64 toMSecs(TDateTime value)
+qint64 toMSecs(DateTime value)
 {
     return qRound64(value * MSecsPerDay);
 }
 
-QList<qint64> lapMSecs(const TMainForm *f)
+QList<qint64> lapMSecs(const MainWindow *f)
 {
     QList<qint64> result;
-    for (const TDateTime lap : f->stopwatch().Laps)
+    for (const DateTime lap : f->stopwatch().laps)
         result << toMSecs(lap);
     return result;
 }
@@ -106,32 +106,32 @@ private slots:
     void printIntoAMissingFolderShowsOneError();
 
 private:
-    static QString state(TMainForm *f);
-    static void runUpdates(TMainForm *f);
-    static void takeTwoLaps(TMainFormFixture &fx, TMainForm *f, bool stop);
-    static void answerSave(TMainForm *f, const QString &path);
-    static void answerOpen(TMainForm *f, const QString &path);
+    static QString state(MainWindow *f);
+    static void runUpdates(MainWindow *f);
+    static void takeTwoLaps(MainWindowFixture &fx, MainWindow *f, bool stop);
+    static void answerSave(MainWindow *f, const QString &path);
+    static void answerOpen(MainWindow *f, const QString &path);
 };
 
 // The enabled actions and the second button's binding: "Start Stop Lap Reset | bound".
-QString TestResultsCommands::state(TMainForm *f)
+QString TestResultsCommands::state(MainWindow *f)
 {
     QStringList parts;
     for (QAction *a : {part<QAction>(f, "actStart"), part<QAction>(f, "actStop"), part<QAction>(f, "actLap"), part<QAction>(f, "actReset")})
         parts << (a->isEnabled() ? a->text() : u"-"_s);
-    parts << u"|"_s << part<TActionButton>(f, "btnReset")->action()->text();
+    parts << u"|"_s << part<ActionButton>(f, "btnReset")->action()->text();
     return parts.join(u' ');
 }
 
 // Lets the refresh thread sample the clock once and runs its update.
-void TestResultsCommands::runUpdates(TMainForm *f)
+void TestResultsCommands::runUpdates(MainWindow *f)
 {
     const quint64 before = f->refreshThread()->updateCount();
     QTRY_VERIFY(f->refreshThread()->updateCount() > before + 1);
 }
 
 // Laps at 5.22 s and 11.42 s, then 4.10 s more on the clock; stopped there when asked.
-void TestResultsCommands::takeTwoLaps(TMainFormFixture &fx, TMainForm *f, bool stop)
+void TestResultsCommands::takeTwoLaps(MainWindowFixture &fx, MainWindow *f, bool stop)
 {
     f->session()->start();
     fx.clock.advanceMSecs(5220);
@@ -144,19 +144,19 @@ void TestResultsCommands::takeTwoLaps(TMainFormFixture &fx, TMainForm *f, bool s
         f->session()->stop();
 }
 
-void TestResultsCommands::answerSave(TMainForm *f, const QString &path)
+void TestResultsCommands::answerSave(MainWindow *f, const QString &path)
 {
     f->saveDialog = [path](const QString &, const QString &) { return path; };
 }
 
-void TestResultsCommands::answerOpen(TMainForm *f, const QString &path)
+void TestResultsCommands::answerOpen(MainWindow *f, const QString &path)
 {
     f->openDialog = [path](const QString &, const QString &) { return path; };
 }
 
 void TestResultsCommands::initTestCase()
 {
-    SetAnsiEncoding(QStringConverter::Latin1);
+    setAnsiEncoding(QStringConverter::Latin1);
 }
 
 void TestResultsCommands::saveWritesTheResultsText_data()
@@ -173,12 +173,12 @@ void TestResultsCommands::saveWritesTheResultsText()
 {
     QFETCH(QString, answer);
     QFETCH(QString, written);
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     QVERIFY(QDir(fx.dir.path()).mkpath(u"v1.2"_s));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     takeTwoLaps(fx, f, true);
     answerSave(f, fx.dir.filePath(answer));
-    f->actSaveExecute();
+    f->onSaveTriggered();
     // Latin-1 stands in for the 8-bit code page: no byte-order mark before any load.
     QCOMPARE(readBytes(fx.dir.filePath(written)), TwoLapsText);
     QVERIFY(fx.errors.isEmpty());
@@ -187,14 +187,14 @@ void TestResultsCommands::saveWritesTheResultsText()
 
     // Saving again replaces the file.
     f->session()->reset();
-    f->actSaveExecute();
+    f->onSaveTriggered();
     QCOMPARE(readBytes(fx.dir.filePath(written)), QByteArray("00:00:00.00\r\n"));
 }
 
 void TestResultsCommands::cancelledSaveWritesNothing()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     takeTwoLaps(fx, f, false);
     int asked = 0;
     f->saveDialog = [&asked](const QString &, const QString &) {
@@ -202,21 +202,21 @@ void TestResultsCommands::cancelledSaveWritesNothing()
         return QString();
     };
     const QStringList before = QDir(fx.dir.path()).entryList(QDir::Files);
-    f->actSaveExecute();
+    f->onSaveTriggered();
     QCOMPARE(asked, 1);
     QCOMPARE(QDir(fx.dir.path()).entryList(QDir::Files), before);
     QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 2);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 2);
     QVERIFY(fx.errors.isEmpty());
 }
 
 void TestResultsCommands::saveWhileRunningKeepsRunning()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     takeTwoLaps(fx, f, false);
     answerSave(f, fx.dir.filePath(u"running.txt"_s));
-    f->actSaveExecute();
+    f->onSaveTriggered();
     QCOMPARE(readBytes(fx.dir.filePath(u"running.txt"_s)), TwoLapsText);
     QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
     fx.clock.advanceMSecs(1000);
@@ -226,34 +226,34 @@ void TestResultsCommands::saveWhileRunningKeepsRunning()
 
 void TestResultsCommands::saveFailureShowsTheError()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     takeTwoLaps(fx, f, true);
     QStringList folders;
     f->saveDialog = [&](const QString &folder, const QString &) {
         folders << folder;
         return folders.size() == 1 ? fx.dir.filePath(u"first.txt"_s) : fx.dir.filePath(u"missing/second.txt"_s);
     };
-    f->actSaveExecute();
-    f->actSaveExecute();
+    f->onSaveTriggered();
+    f->onSaveTriggered();
     QCOMPARE(fx.errors.size(), 1);
     QVERIFY(!fx.errors.first().isEmpty());
     QVERIFY(!QFileInfo::exists(fx.dir.filePath(u"missing"_s)));
     // The failed save does not move the dialog's folder.
-    f->actSaveExecute();
+    f->onSaveTriggered();
     QCOMPARE(folders.value(2), fx.dir.path());
     QCOMPARE(state(f), u"Start - - Reset | Reset"_s);
 }
 
 void TestResultsCommands::dialogsStartInTheFolderOfTheirLastUse()
 {
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     QDir root(fx.dir.path());
     QVERIFY(root.mkpath(u"saved"_s) && root.mkpath(u"loaded"_s));
     const QString savedFolder = fx.dir.filePath(u"saved"_s);
     const QString loadedFolder = fx.dir.filePath(u"loaded"_s);
     QVERIFY(writeBytes(loadedFolder + u"/in.txt"_s, TwoLapsText));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
 
     QStringList saveFolders, openFolders, filters;
     f->saveDialog = [&](const QString &folder, const QString &filter) {
@@ -266,10 +266,10 @@ void TestResultsCommands::dialogsStartInTheFolderOfTheirLastUse()
         filters << filter;
         return loadedFolder + u"/in.txt"_s;
     };
-    f->actSaveExecute();
-    f->actLoadExecute();
-    f->actSaveExecute();
-    f->actLoadExecute();
+    f->onSaveTriggered();
+    f->onLoadTriggered();
+    f->onSaveTriggered();
+    f->onLoadTriggered();
     QCOMPARE(saveFolders, (QStringList{QString(), savedFolder}));
     QCOMPARE(openFolders, (QStringList{QString(), loadedFolder}));
     for (const QString &filter : std::as_const(filters))
@@ -278,24 +278,24 @@ void TestResultsCommands::dialogsStartInTheFolderOfTheirLastUse()
 
 void TestResultsCommands::loadGivesAStoppedStopwatch()
 {
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     const QString path = fx.dir.filePath(u"in.txt"_s);
     QVERIFY(writeBytes(path, TwoLapsText));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     answerOpen(f, path);
-    f->actLoadExecute();
+    f->onLoadTriggered();
 
     QCOMPARE(state(f), u"Start - - Reset | Reset"_s);
-    QVERIFY(!f->stopwatch().IsClear);
+    QVERIFY(!f->stopwatch().isClear);
     QVERIFY(!f->stopwatch().isRunning());
     QCOMPARE(f->timeText(), u"00:00:15.52"_s);
     QCOMPARE(f->lapTimeText(), u"00:00:04.10"_s);
     QCOMPARE(f->windowTitle(), u"00:00:15 - Lapsmith"_s);
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 2);
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->itemIndex(), 0);
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->RowTexts(0), (TLapRowTexts{u"Lap 2"_s, u"00:00:06.20"_s, u"00:00:11.42"_s}));
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->RowTexts(1), (TLapRowTexts{u"Lap 1"_s, u"00:00:05.22"_s, u"00:00:05.22"_s}));
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 2);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->itemIndex(), 0);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->rowTexts(0), (LapRowTexts{u"Lap 2"_s, u"00:00:06.20"_s, u"00:00:11.42"_s}));
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->rowTexts(1), (LapRowTexts{u"Lap 1"_s, u"00:00:05.22"_s, u"00:00:05.22"_s}));
     QVERIFY(part<QAction>(f, "actDelete")->isEnabled());
     QVERIFY(fx.errors.isEmpty());
 
@@ -312,13 +312,13 @@ void TestResultsCommands::loadGivesAStoppedStopwatch()
 
 void TestResultsCommands::loadWhileRunningStopsFirst()
 {
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     const QString path = fx.dir.filePath(u"in.txt"_s);
     QVERIFY(writeBytes(path, OtherText));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     takeTwoLaps(fx, f, false);
     answerOpen(f, path);
-    f->actLoadExecute();
+    f->onLoadTriggered();
     QCOMPARE(state(f), u"Start - - Reset | Reset"_s);
     QVERIFY(f->refreshThread()->isPaused());
     QCOMPARE(lapMSecs(f), (QList<qint64>{60000, 150000}));
@@ -356,20 +356,20 @@ void TestResultsCommands::wrongFileLeavesTheStopwatchAlone_data()
 void TestResultsCommands::wrongFileLeavesTheStopwatchAlone()
 {
     QFETCH(QByteArray, bytes);
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     const QString path = fx.dir.filePath(u"notes.txt"_s);
     QVERIFY(writeBytes(path, bytes));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     takeTwoLaps(fx, f, false);
     QTRY_VERIFY_WITH_TIMEOUT(fx.fileBytes().contains("LapsCount=2\r\n"), 5000);
     const QByteArray stored = fx.fileBytes();
     answerOpen(f, path);
-    f->actLoadExecute();
+    f->onLoadTriggered();
     QCOMPARE(fx.errors.size(), 1);
     QVERIFY2(fx.errors.first().contains(QDir::toNativeSeparators(path)), qPrintable(fx.errors.first()));
     QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 2);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 2);
     runUpdates(f);
     QCOMPARE(f->timeText(), u"00:00:15.52"_s);
     // No save follows: the stored state stays the one of the running stopwatch.
@@ -380,17 +380,17 @@ void TestResultsCommands::wrongFileLeavesTheStopwatchAlone()
 void TestResultsCommands::firstLineThatDoesNotParseGivesClear()
 {
     QFETCH(QByteArray, bytes);
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     const QString path = fx.dir.filePath(u"in.txt"_s);
     QVERIFY(writeBytes(path, bytes));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     takeTwoLaps(fx, f, true);
     answerOpen(f, path);
-    f->actLoadExecute();
+    f->onLoadTriggered();
     QCOMPARE(state(f), u"Start - - - | Reset"_s);
-    QVERIFY(f->stopwatch().IsClear);
-    QVERIFY(f->stopwatch().Laps.isEmpty());
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 0);
+    QVERIFY(f->stopwatch().isClear);
+    QVERIFY(f->stopwatch().laps.isEmpty());
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 0);
     QCOMPARE(f->timeText(), u"00:00:00.00"_s);
     QCOMPARE(f->lapTimeText(), u"00:00:00.00"_s);
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
@@ -407,14 +407,14 @@ void TestResultsCommands::loadThatFindsNoFileChangesNothing_data()
 void TestResultsCommands::loadThatFindsNoFileChangesNothing()
 {
     QFETCH(QString, answer);
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     takeTwoLaps(fx, f, false);
     answerOpen(f, answer.isEmpty() ? answer : fx.dir.filePath(answer));
-    f->actLoadExecute();
+    f->onLoadTriggered();
     QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 2);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 2);
     QVERIFY(fx.errors.isEmpty());
     // Nothing was opened, so the dialog's folder stays where it was.
     QString folder = u"unasked"_s;
@@ -422,72 +422,72 @@ void TestResultsCommands::loadThatFindsNoFileChangesNothing()
         folder = initial;
         return QString();
     };
-    f->actLoadExecute();
+    f->onLoadTriggered();
     QCOMPARE(folder, QString());
 }
 
 void TestResultsCommands::unreadableFileShowsAnError()
 {
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     QVERIFY(QDir(fx.dir.path()).mkpath(u"folder.txt"_s));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     takeTwoLaps(fx, f, false);
     answerOpen(f, fx.dir.filePath(u"folder.txt"_s));
-    f->actLoadExecute();
+    f->onLoadTriggered();
     QCOMPARE(fx.errors.size(), 1);
     QVERIFY(!fx.errors.first().isEmpty());
     QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
-    QCOMPARE(part<TLapListView>(f, "lbAlarmView")->count(), 2);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 2);
 }
 
 void TestResultsCommands::saveUsesTheEncodingOfTheLastLoad_data()
 {
     QTest::addColumn<QList<QByteArray>>("loads");
     QTest::addColumn<QByteArray>("saved");
-    QTest::newRow("UTF-8 with mark") << QList<QByteArray>{withMark(TwoLapsText, TTextEncoding::Utf8)}
-                                     << withMark(TwoLapsText, TTextEncoding::Utf8);
-    QTest::newRow("UTF-16 LE") << QList<QByteArray>{withMark(TwoLapsText, TTextEncoding::Utf16LE)}
-                               << withMark(TwoLapsText, TTextEncoding::Utf16LE);
-    QTest::newRow("UTF-16 BE") << QList<QByteArray>{withMark(TwoLapsText, TTextEncoding::Utf16BE)}
-                               << withMark(TwoLapsText, TTextEncoding::Utf16BE);
+    QTest::newRow("UTF-8 with mark") << QList<QByteArray>{withMark(TwoLapsText, TextEncoding::Utf8)}
+                                     << withMark(TwoLapsText, TextEncoding::Utf8);
+    QTest::newRow("UTF-16 LE") << QList<QByteArray>{withMark(TwoLapsText, TextEncoding::Utf16LE)}
+                               << withMark(TwoLapsText, TextEncoding::Utf16LE);
+    QTest::newRow("UTF-16 BE") << QList<QByteArray>{withMark(TwoLapsText, TextEncoding::Utf16BE)}
+                               << withMark(TwoLapsText, TextEncoding::Utf16BE);
     QTest::newRow("no mark after UTF-8: 8-bit again")
-        << QList<QByteArray>{withMark(OtherText, TTextEncoding::Utf8), TwoLapsText} << TwoLapsText;
+        << QList<QByteArray>{withMark(OtherText, TextEncoding::Utf8), TwoLapsText} << TwoLapsText;
     QTest::newRow("a file that restores nothing still sets the encoding")
-        << QList<QByteArray>{withMark(QByteArray("00:00:15.52\r\n"), TTextEncoding::Utf16LE)}
-        << withMark(QByteArray("00:00:00.00\r\n"), TTextEncoding::Utf16LE);
+        << QList<QByteArray>{withMark(QByteArray("00:00:15.52\r\n"), TextEncoding::Utf16LE)}
+        << withMark(QByteArray("00:00:00.00\r\n"), TextEncoding::Utf16LE);
 }
 
 void TestResultsCommands::saveUsesTheEncodingOfTheLastLoad()
 {
     QFETCH(QList<QByteArray>, loads);
     QFETCH(QByteArray, saved);
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     const QString in = fx.dir.filePath(u"in.txt"_s);
     answerOpen(f, in);
     for (const QByteArray &bytes : std::as_const(loads)) {
         QVERIFY(writeBytes(in, bytes));
-        f->actLoadExecute();
+        f->onLoadTriggered();
     }
     const QString out = fx.dir.filePath(u"out.txt"_s);
     answerSave(f, out);
-    f->actSaveExecute();
+    f->onSaveTriggered();
     QCOMPARE(readBytes(out), saved);
     QVERIFY(fx.errors.isEmpty());
 }
 
 void TestResultsCommands::loadedStateReachesTheSettingsFile()
 {
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     const QString path = fx.dir.filePath(u"in.txt"_s);
     QVERIFY(writeBytes(path, TwoLapsText));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     f->session()->saveState(true);
     f->session()->waitForSaves();
     QVERIFY(fx.fileBytes().contains("IsClear=1"));
     answerOpen(f, path);
-    f->actLoadExecute();
+    f->onLoadTriggered();
     QVERIFY(f->session()->saveTimer()->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(fx.fileBytes().contains("LapsCount=2\r\n"), 5000);
     const QByteArray bytes = fx.fileBytes();
@@ -520,8 +520,8 @@ void TestResultsCommands::copyPutsTheResultsOnTheClipboard()
     QFETCH(int, laps);
     QFETCH(bool, stop);
     QFETCH(QString, expected);
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     if (laps == 2) {
         takeTwoLaps(fx, f, stop);
     } else if (laps == 0) {
@@ -531,7 +531,7 @@ void TestResultsCommands::copyPutsTheResultsOnTheClipboard()
         f->session()->stop();
     }
     QGuiApplication::clipboard()->setText(u"before"_s);
-    f->actCopyExecute();
+    f->onCopyTriggered();
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
     QCOMPARE(f->stopwatch().isRunning(), !stop);
     QVERIFY(fx.errors.isEmpty());
@@ -539,15 +539,15 @@ void TestResultsCommands::copyPutsTheResultsOnTheClipboard()
 
 void TestResultsCommands::printWritesTheReportAndOpensIt()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     takeTwoLaps(fx, f, true);
     const QString report = fx.dir.filePath(u"lapsmith.htm"_s);
-    QCOMPARE(BusyCursorCount(), 0);
-    f->actPrintExecute();
+    QCOMPARE(busyCursorCount(), 0);
+    f->onPrintTriggered();
     QCOMPARE(fx.opened, QStringList{report});
     QVERIFY(fx.errors.isEmpty());
-    QCOMPARE(BusyCursorCount(), 0);
+    QCOMPARE(busyCursorCount(), 0);
 
     const QByteArray bytes = readBytes(report);
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF<html><head><title>Lapsmith "));
@@ -555,8 +555,8 @@ void TestResultsCommands::printWritesTheReportAndOpensIt()
     QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
     QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
     const QString text = QString::fromUtf8(bytes.mid(3));
-    QVERIFY(text.contains(u"<title>Lapsmith "_s + AppProductVersion() + u"</title>"_s));
-    QVERIFY(text.contains(u"<h1> Lapsmith "_s + AppProductVersion() + u"</h1>"_s));
+    QVERIFY(text.contains(u"<title>Lapsmith "_s + appProductVersion() + u"</title>"_s));
+    QVERIFY(text.contains(u"<h1> Lapsmith "_s + appProductVersion() + u"</h1>"_s));
     QVERIFY(text.contains(u">Lap: 00:00:04.10</p>"_s));
     QVERIFY(text.contains(u">Stopwatch: 00:00:15.52</p>"_s));
     // Head, four style lines, the paragraphs, the header with lap 1, lap 2, "</table>", the footer.
@@ -571,9 +571,9 @@ void TestResultsCommands::printWritesTheReportAndOpensIt()
 
     // A second print replaces the same file; the cursor count returns to 0 again.
     f->session()->reset();
-    f->actPrintExecute();
+    f->onPrintTriggered();
     QCOMPARE(fx.opened, (QStringList{report, report}));
-    QCOMPARE(BusyCursorCount(), 0);
+    QCOMPARE(busyCursorCount(), 0);
     QVERIFY(!QApplication::overrideCursor());
     const QByteArray second = readBytes(report);
     QVERIFY(!second.contains("<table cellspacing=0"));
@@ -582,15 +582,15 @@ void TestResultsCommands::printWritesTheReportAndOpensIt()
 
 void TestResultsCommands::printIntoAMissingFolderShowsOneError()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     takeTwoLaps(fx, f, true);
-    DocumentsFolder = fx.dir.filePath(u"missing"_s) + u'/';
-    f->actPrintExecute();
+    documentsFolderPath = fx.dir.filePath(u"missing"_s) + u'/';
+    f->onPrintTriggered();
     QCOMPARE(fx.errors.size(), 1);
     QVERIFY(!fx.errors.first().isEmpty());
     QVERIFY(fx.opened.isEmpty());
-    QCOMPARE(BusyCursorCount(), 0);
+    QCOMPARE(busyCursorCount(), 0);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!QFileInfo::exists(fx.dir.filePath(u"missing"_s)));
 }

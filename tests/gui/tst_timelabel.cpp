@@ -20,13 +20,13 @@ private slots:
 
 namespace {
 
-QImage render(TTimeLabel &label)
+QImage render(TimeLabel &label)
 {
     return label.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // A label that keeps what its paint events covered.
-class TProbeTimeLabel : public TTimeLabel
+class ProbeTimeLabel : public TimeLabel
 {
 public:
     QRegion painted;
@@ -35,7 +35,7 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         painted += event->region();
-        TTimeLabel::paintEvent(event);
+        TimeLabel::paintEvent(event);
     }
 };
 
@@ -55,7 +55,7 @@ void TestTimeLabel::repaintsOnlyWhatChanged()
 {
     QFETCH(int, points);
     QFETCH(QStringList, texts);
-    TProbeTimeLabel label;
+    ProbeTimeLabel label;
     QFont font(u"Tahoma"_s, points);
     font.setBold(true);
     label.setFont(font);
@@ -89,11 +89,11 @@ void TestTimeLabel::repaintsOnlyWhatChanged()
 
 void TestTimeLabel::drawsTheText()
 {
-    TTimeLabel label;
+    TimeLabel label;
     label.resize(200, 40);
     label.setText(u"00:00:00.00"_s);
     const QImage empty = [&] {
-        TTimeLabel blank;
+        TimeLabel blank;
         blank.resize(200, 40);
         return render(blank);
     }();

@@ -81,7 +81,7 @@ const QString FirstLine = u";;;; test\n"_s;
 
 QByteArray utf8WithMark(const QString &text)
 {
-    return EncodeText(text, TTextEncoding::Utf8);
+    return encodeText(text, TextEncoding::Utf8);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -200,7 +200,7 @@ private slots:
 
 void TestLang::initTestCase()
 {
-    SetAnsiEncoding(QStringConverter::Latin1);
+    setAnsiEncoding(QStringConverter::Latin1);
 }
 
 void TestLang::cleanup()
@@ -258,10 +258,10 @@ void TestLang::loader_data()
         << file(u"0064=Start\n0065=St"_s + QChar(u'\0') + u"op\n0067=Reset\n"_s)
         << Texts{{64, u"Start"_s}, {65, u"St"_s}, {67, Missing}} << 2;
     QTest::newRow("UTF-16 little endian")
-        << EncodeText(FirstLine + u"0064=Démarrer\r\n0065=Стоп\r\n"_s, TTextEncoding::Utf16LE)
+        << encodeText(FirstLine + u"0064=Démarrer\r\n0065=Стоп\r\n"_s, TextEncoding::Utf16LE)
         << Texts{{64, u"Démarrer"_s}, {65, u"Стоп"_s}} << 2;
     QTest::newRow("UTF-16 big endian")
-        << EncodeText(FirstLine + u"0064=開始\r\n"_s, TTextEncoding::Utf16BE)
+        << encodeText(FirstLine + u"0064=開始\r\n"_s, TextEncoding::Utf16BE)
         << Texts{{64, u"開始"_s}} << 1;
     QTest::newRow("8-bit without a mark")
         << (FirstLine + u"0064=Démarrer\n"_s).toLatin1() << Texts{{64, u"Démarrer"_s}} << 1;
@@ -302,7 +302,7 @@ void TestLang::loadOverTheEnglishBase_data()
     QTest::newRow("missing file: the English base stays")
         << english << u"xx"_s << false << Texts{{64, u"Start"_s}, {99, Missing}};
     QTest::newRow("UTF-16 English file")
-        << EncodeText(FirstLine + u"0064=Start\r\n0065=Stop\r\n"_s, TTextEncoding::Utf16LE) << u"en"_s << true
+        << encodeText(FirstLine + u"0064=Start\r\n0065=Stop\r\n"_s, TextEncoding::Utf16LE) << u"en"_s << true
         << Texts{{64, u"Start"_s}, {65, u"Stop"_s}};
     QTest::newRow("no English file: the built-in texts")
         << QByteArray() << u"de"_s << false << Texts{{64, u"Los"_s}, {65, Missing}};

@@ -29,11 +29,11 @@ class Recorder : public QObject
 protected:
     bool event(QEvent *event) override
     {
-        if (event->type() != TRemoteCommandEvent::eventType())
+        if (event->type() != RemoteCommandEvent::eventType())
             return QObject::event(event);
-        const auto *command = static_cast<TRemoteCommandEvent *>(event);
+        const auto *command = static_cast<RemoteCommandEvent *>(event);
         say(QStringLiteral("command %1 %2 %3").arg(command->message()).arg(command->param1()).arg(command->param2()));
-        if (command->message() == WM_REMOTE_EXIT)
+        if (command->message() == kRemoteExit)
             QCoreApplication::exit(0);
         return true;
     }
@@ -69,6 +69,6 @@ int main(int argc, char **argv)
     }
     say(QStringLiteral("listening ") + bus.socketPath());
     say(QStringLiteral("others %1").arg(InstanceBus::findInstances(programFilePath, false)));
-    say(QStringLiteral("owns %1").arg(FindOtherInstances() ? 0 : 1));
+    say(QStringLiteral("owns %1").arg(findOtherInstances() ? 0 : 1));
     return QCoreApplication::exec();
 }

@@ -80,7 +80,7 @@ private slots:
     void fullDisk();
 
 private:
-    QString userEntry() const { return AutostartKeyPath() + u"/Lapsmith.desktop"_s; }
+    QString userEntry() const { return autostartKeyPath() + u"/Lapsmith.desktop"_s; }
     QString machineEntryPath() const { return m_dir->path() + u"/system2/autostart/Lapsmith.desktop"_s; }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -133,14 +133,14 @@ void TestAutostart::folders()
         qunsetenv("XDG_CONFIG_DIRS");
     else
         qputenv("XDG_CONFIG_DIRS", configDirs.toUtf8());
-    QCOMPARE(AutostartKeyPath(), userFolder);
-    QCOMPARE(AutostartMachineFolders(), machineFolders);
+    QCOMPARE(autostartKeyPath(), userFolder);
+    QCOMPARE(autostartMachineFolders(), machineFolders);
 }
 
 void TestAutostart::command()
 {
-    QCOMPARE(AutostartCommand(u"/opt/Lap smith/lapsmith"_s), u"\"/opt/Lap smith/lapsmith\" -autorun"_s);
-    QCOMPARE(AutostartEntryName(), u"Lapsmith.desktop"_s);
+    QCOMPARE(autostartCommand(u"/opt/Lap smith/lapsmith"_s), u"\"/opt/Lap smith/lapsmith\" -autorun"_s);
+    QCOMPARE(autostartEntryName(), u"Lapsmith.desktop"_s);
 }
 
 // Every path is written so that it reads back whole, and the entry is one desktop-file-validate
@@ -169,14 +169,14 @@ void TestAutostart::execValue()
 {
     QFETCH(QString, path);
     QFETCH(QString, exec);
-    const QString value = AutostartExecValue(path);
+    const QString value = autostartExecValue(path);
     if (!exec.isEmpty())
         QCOMPARE(value, exec);
-    QCOMPARE(ParseExecValue(value), std::optional<QStringList>(QStringList{path, u"-autorun"_s}));
+    QCOMPARE(parseExecValue(value), std::optional<QStringList>(QStringList{path, u"-autorun"_s}));
 
-    QVERIFY(RegisterAutostart(path));
+    QVERIFY(registerAutostart(path));
     QCOMPARE(readFile(userEntry()), entryWithExec(value.toUtf8()));
-    QVERIFY(IsAutostartRegistered(path));
+    QVERIFY(isAutostartRegistered(path));
     if (QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty())
         QSKIP("desktop-file-validate is not installed (Debian package desktop-file-utils); the entry is not validated.");
     const QString complaint = validatorComplaint(userEntry(), m_dir->path() + u"/validator.txt"_s);
@@ -211,7 +211,7 @@ void TestAutostart::parseExec()
     QFETCH(QString, value);
     QFETCH(QStringList, arguments);
     QFETCH(bool, valid);
-    const std::optional<QStringList> parsed = ParseExecValue(value);
+    const std::optional<QStringList> parsed = parseExecValue(value);
     QCOMPARE(parsed.has_value(), valid);
     if (valid)
         QCOMPARE(*parsed, arguments);
@@ -221,18 +221,18 @@ void TestAutostart::parseExec()
 // new command over the old entry.
 void TestAutostart::registerAndTest()
 {
-    QVERIFY(!IsAutostartRegistered(m_program));
-    QVERIFY(!QFile::exists(AutostartKeyPath()));
-    QVERIFY(RegisterAutostart(m_program));
-    QVERIFY(IsAutostartRegistered(m_program));
-    QVERIFY(RegisterAutostart(m_program));
-    QVERIFY(IsAutostartRegistered(m_program));
+    QVERIFY(!isAutostartRegistered(m_program));
+    QVERIFY(!QFile::exists(autostartKeyPath()));
+    QVERIFY(registerAutostart(m_program));
+    QVERIFY(isAutostartRegistered(m_program));
+    QVERIFY(registerAutostart(m_program));
+    QVERIFY(isAutostartRegistered(m_program));
 
     const QString moved = m_dir->path() + u"/Moved/lapsmith"_s;
-    QVERIFY(!IsAutostartRegistered(moved));
-    QVERIFY(RegisterAutostart(moved));
-    QVERIFY(IsAutostartRegistered(moved));
-    QVERIFY(!IsAutostartRegistered(m_program));
+    QVERIFY(!isAutostartRegistered(moved));
+    QVERIFY(registerAutostart(moved));
+    QVERIFY(isAutostartRegistered(moved));
+    QVERIFY(!isAutostartRegistered(m_program));
     QVERIFY(readFile(userEntry()).contains(moved.toUtf8()));
 }
 
@@ -264,64 +264,64 @@ void TestAutostart::otherEntryCountsAbsent()
     entry.replace("@PROGRAM_UPPER@", m_program.toUpper().toUtf8());
     entry.replace("@PROGRAM@", m_program.toUtf8());
     QVERIFY(writeFile(userEntry(), entry));
-    QVERIFY(!IsAutostartRegistered(m_program));
-    QVERIFY(RegisterAutostart(m_program));
-    QVERIFY(IsAutostartRegistered(m_program));
+    QVERIFY(!isAutostartRegistered(m_program));
+    QVERIFY(registerAutostart(m_program));
+    QVERIFY(isAutostartRegistered(m_program));
 
     // The same entry is found when it runs this program (the control for the rows above).
     QVERIFY(writeFile(userEntry(), entryWithExec("  \"" + m_program.toUtf8() + "\" -autorun \r") + "Hidden=false\n"));
-    QVERIFY(IsAutostartRegistered(m_program));
+    QVERIFY(isAutostartRegistered(m_program));
 }
 
 // A machine-wide entry counts; removing takes only the user's, so the machine's stays and still
 // counts. UNINSTALL does the same (checked on the real program by program_close.sh).
 void TestAutostart::machineEntry()
 {
-    QVERIFY(writeFile(machineEntryPath(), entryWithExec(AutostartExecValue(m_program).toUtf8())));
+    QVERIFY(writeFile(machineEntryPath(), entryWithExec(autostartExecValue(m_program).toUtf8())));
     const QByteArray machineBytes = readFile(machineEntryPath());
-    QVERIFY(IsAutostartRegistered(m_program));
-    QVERIFY(!IsAutostartRegistered(m_program + u"2"_s));
+    QVERIFY(isAutostartRegistered(m_program));
+    QVERIFY(!isAutostartRegistered(m_program + u"2"_s));
 
-    QVERIFY(RegisterAutostart(m_program));
+    QVERIFY(registerAutostart(m_program));
     QVERIFY(QFile::exists(userEntry()));
-    QVERIFY(UnregisterAutostart());
+    QVERIFY(unregisterAutostart());
     QVERIFY(!QFile::exists(userEntry()));
     QCOMPARE(readFile(machineEntryPath()), machineBytes);
-    QVERIFY(IsAutostartRegistered(m_program));
+    QVERIFY(isAutostartRegistered(m_program));
 }
 
 // Removing: no autostart folder is a failure, no entry is none, and nothing else in the folder
 // is touched.
 void TestAutostart::unregister()
 {
-    QVERIFY(!UnregisterAutostart());
-    QVERIFY(QDir().mkpath(AutostartKeyPath()));
-    QVERIFY(UnregisterAutostart());
-    const QString other = AutostartKeyPath() + u"/other.desktop"_s;
+    QVERIFY(!unregisterAutostart());
+    QVERIFY(QDir().mkpath(autostartKeyPath()));
+    QVERIFY(unregisterAutostart());
+    const QString other = autostartKeyPath() + u"/other.desktop"_s;
     QVERIFY(writeFile(other, entryWithExec("other")));
-    QVERIFY(RegisterAutostart(m_program));
-    QVERIFY(UnregisterAutostart());
+    QVERIFY(registerAutostart(m_program));
+    QVERIFY(unregisterAutostart());
     QVERIFY(!QFile::exists(userEntry()));
-    QVERIFY(!IsAutostartRegistered(m_program));
+    QVERIFY(!isAutostartRegistered(m_program));
     QCOMPARE(readFile(other), entryWithExec("other"));
     // A folder in the entry's place cannot be removed as an entry.
     QVERIFY(QDir().mkpath(userEntry()));
-    QVERIFY(!UnregisterAutostart());
+    QVERIFY(!unregisterAutostart());
 }
 
 // Failures are reported, not taken for success.
 void TestAutostart::registerFails()
 {
     // The autostart folder's place is taken by a file.
-    QVERIFY(writeFile(AutostartKeyPath(), "not a folder"));
-    QVERIFY(!RegisterAutostart(m_program));
-    QVERIFY(!IsAutostartRegistered(m_program));
-    QVERIFY(QFile::remove(AutostartKeyPath()));
+    QVERIFY(writeFile(autostartKeyPath(), "not a folder"));
+    QVERIFY(!registerAutostart(m_program));
+    QVERIFY(!isAutostartRegistered(m_program));
+    QVERIFY(QFile::remove(autostartKeyPath()));
 
     // A path that no desktop entry can carry writes nothing.
     const QString control = m_dir->path() + u"/a\u0001b/lapsmith"_s;
-    QVERIFY(AutostartExecValue(control).isEmpty());
-    QVERIFY(!RegisterAutostart(control));
+    QVERIFY(autostartExecValue(control).isEmpty());
+    QVERIFY(!registerAutostart(control));
     QVERIFY(!QFile::exists(userEntry()));
 }
 
@@ -335,7 +335,7 @@ void TestAutostart::fullDisk()
     if (::mount("tmpfs", QFile::encodeName(mount).constData(), "tmpfs", 0, "size=64k") != 0)
         QSKIP(qPrintable(u"Cannot mount a small tmpfs (%1)."_s.arg(qt_error_string(errno))));
     const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mount).constData(), 0); });
-    QVERIFY(RegisterAutostart(m_program));
+    QVERIFY(registerAutostart(m_program));
     const QByteArray before = readFile(userEntry());
     {
         QFile filler(mount + u"/filler"_s);
@@ -345,12 +345,12 @@ void TestAutostart::fullDisk()
         }
     }
     const QString longer = m_dir->path() + u"/"_s + QString(3000, u'p') + u"/lapsmith"_s;
-    QVERIFY(!RegisterAutostart(longer));
+    QVERIFY(!registerAutostart(longer));
     QCOMPARE(readFile(userEntry()), before);
-    QVERIFY(IsAutostartRegistered(m_program));
+    QVERIFY(isAutostartRegistered(m_program));
     QVERIFY(QFile::remove(mount + u"/filler"_s));
-    QVERIFY(RegisterAutostart(longer));
-    QVERIFY(IsAutostartRegistered(longer));
+    QVERIFY(registerAutostart(longer));
+    QVERIFY(isAutostartRegistered(longer));
 }
 
 QTEST_GUILESS_MAIN(TestAutostart)

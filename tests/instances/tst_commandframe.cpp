@@ -13,15 +13,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QList<int> messagesOf(const QList<TCommandFrame> &frames)
+QList<int> messagesOf(const QList<CommandFrame> &frames)
 {
     QList<int> messages;
-    for (const TCommandFrame &frame : frames)
+    for (const CommandFrame &frame : frames)
         messages.append(frame.message);
     return messages;
 }
 
-QByteArray frame(int message) { return EncodeCommandFrame(message); }
+QByteArray frame(int message) { return encodeCommandFrame(message); }
 
 QByteArray withVersion(QByteArray bytes, char version)
 {
@@ -75,7 +75,7 @@ private slots:
 void TestCommandFrame::layout()
 {
     const QByteArray expected = QByteArray::fromHex("4c534301" "69050000" "4d70614c" "63747753");
-    QCOMPARE(EncodeCommandFrame(WM_REMOTE_START).toHex(), expected.toHex());
+    QCOMPARE(encodeCommandFrame(kRemoteStart).toHex(), expected.toHex());
     QCOMPARE(kCommandFrameSize, 16);
 }
 
@@ -85,13 +85,13 @@ void TestCommandFrame::commands_data()
     QTest::addColumn<QList<int>>("expected");
     QTest::addColumn<int>("left"); // bytes kept for the next read
 
-    const QByteArray start = frame(WM_REMOTE_START);
-    const QByteArray stop = frame(WM_REMOTE_STOP);
-    const QByteArray reset = frame(WM_REMOTE_RESET);
-    const QByteArray exit = frame(WM_REMOTE_EXIT);
-    const QByteArray wrong1 = EncodeCommandFrame(WM_REMOTE_START, RemoteMarker1 ^ 1, RemoteMarker2);
-    const QByteArray wrong2 = EncodeCommandFrame(WM_REMOTE_START, RemoteMarker1, RemoteMarker2 ^ 0x80000000U);
-    const QByteArray swapped = EncodeCommandFrame(WM_REMOTE_START, RemoteMarker2, RemoteMarker1);
+    const QByteArray start = frame(kRemoteStart);
+    const QByteArray stop = frame(kRemoteStop);
+    const QByteArray reset = frame(kRemoteReset);
+    const QByteArray exit = frame(kRemoteExit);
+    const QByteArray wrong1 = encodeCommandFrame(kRemoteStart, kRemoteMarker1 ^ 1, kRemoteMarker2);
+    const QByteArray wrong2 = encodeCommandFrame(kRemoteStart, kRemoteMarker1, kRemoteMarker2 ^ 0x80000000U);
+    const QByteArray swapped = encodeCommandFrame(kRemoteStart, kRemoteMarker2, kRemoteMarker1);
 
     QTest::newRow("empty") << QByteArray() << QList<int>{} << 0;
     QTest::newRow("stop") << stop << QList<int>{1384} << 0;
@@ -104,10 +104,10 @@ void TestCommandFrame::commands_data()
     // The frame ends in "L", which may begin the next frame.
     QTest::newRow("markers swapped") << swapped << QList<int>{} << 1;
     QTest::newRow("wrong markers, then a command") << wrong1 + stop << QList<int>{1384} << 0;
-    QTest::newRow("unknown number") << EncodeCommandFrame(1387) << QList<int>{} << 0;
-    QTest::newRow("number 0") << EncodeCommandFrame(0) << QList<int>{} << 0;
-    QTest::newRow("negative number") << EncodeCommandFrame(-1384) << QList<int>{} << 0;
-    QTest::newRow("number in the high bytes") << EncodeCommandFrame(1385 << 16) << QList<int>{} << 0;
+    QTest::newRow("unknown number") << encodeCommandFrame(1387) << QList<int>{} << 0;
+    QTest::newRow("number 0") << encodeCommandFrame(0) << QList<int>{} << 0;
+    QTest::newRow("negative number") << encodeCommandFrame(-1384) << QList<int>{} << 0;
+    QTest::newRow("number in the high bytes") << encodeCommandFrame(1385 << 16) << QList<int>{} << 0;
     QTest::newRow("another version") << withVersion(start, 2) << QList<int>{} << 0;
     QTest::newRow("version 0, then a command") << withVersion(start, 0) + reset << QList<int>{1386} << 0;
     QTest::newRow("cut short") << start.left(15) << QList<int>{} << 15;
@@ -129,11 +129,11 @@ void TestCommandFrame::commands()
     QFETCH(QList<int>, expected);
     QFETCH(int, left);
     QByteArray buffer = bytes;
-    const QList<TCommandFrame> frames = TakeCommandFrames(&buffer);
+    const QList<CommandFrame> frames = takeCommandFrames(&buffer);
     QCOMPARE(messagesOf(frames), expected);
-    for (const TCommandFrame &f : frames) {
-        QCOMPARE(f.marker1, RemoteMarker1);
-        QCOMPARE(f.marker2, RemoteMarker2);
+    for (const CommandFrame &f : frames) {
+        QCOMPARE(f.marker1, kRemoteMarker1);
+        QCOMPARE(f.marker2, kRemoteMarker2);
     }
     QCOMPARE(buffer.size(), left);
     QCOMPARE(buffer, bytes.right(left));
@@ -145,7 +145,7 @@ void TestCommandFrame::anySplit()
     QRandomGenerator random(7);
     QByteArray stream;
     QList<int> expected;
-    const int numbers[] = {WM_REMOTE_STOP, WM_REMOTE_START, WM_REMOTE_RESET, WM_REMOTE_EXIT};
+    const int numbers[] = {kRemoteStop, kRemoteStart, kRemoteReset, kRemoteExit};
     for (int i = 0; i < 200; ++i) {
         stream += garbage(&random, int(random.bounded(30)));
         const int message = numbers[random.bounded(4)];
@@ -157,7 +157,7 @@ void TestCommandFrame::anySplit()
         QList<int> got;
         for (qsizetype at = 0; at < stream.size(); at += piece) {
             buffer += stream.mid(at, piece);
-            got += messagesOf(TakeCommandFrames(&buffer));
+            got += messagesOf(takeCommandFrames(&buffer));
         }
         QCOMPARE(got, expected);
     }
@@ -170,7 +170,7 @@ void TestCommandFrame::bufferStaysSmall()
     QByteArray buffer;
     for (int i = 0; i < 256; ++i) {
         buffer += garbage(&random, 4096);
-        QVERIFY(TakeCommandFrames(&buffer).isEmpty());
+        QVERIFY(takeCommandFrames(&buffer).isEmpty());
         QVERIFY2(buffer.size() < kCommandFrameSize, QByteArray::number(buffer.size()));
     }
 }
@@ -191,10 +191,10 @@ void TestCommandFrame::identity()
 {
     QFETCH(qint64, pid);
     QFETCH(QString, path);
-    const QByteArray bytes = EncodeIdentityFrame(pid, path);
+    const QByteArray bytes = encodeIdentityFrame(pid, path);
     QByteArray buffer = bytes + "next"_ba;
-    TInstanceIdentity identity;
-    QCOMPARE(TakeIdentityFrame(&buffer, &identity), TFrameStatus::Complete);
+    InstanceIdentity identity;
+    QCOMPARE(takeIdentityFrame(&buffer, &identity), FrameStatus::Complete);
     QCOMPARE(identity.processId, pid);
     QCOMPARE(identity.programPath, path);
     QCOMPARE(buffer, "next"_ba);
@@ -204,8 +204,8 @@ void TestCommandFrame::identityRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
 
-    const QByteArray good = EncodeIdentityFrame(10, u"/a/b"_s);
-    QTest::newRow("a command frame") << frame(WM_REMOTE_START);
+    const QByteArray good = encodeIdentityFrame(10, u"/a/b"_s);
+    QTest::newRow("a command frame") << frame(kRemoteStart);
     QTest::newRow("another magic") << "XSI\x01"_ba + good.mid(4);
     QTest::newRow("another version") << withVersion(good, 2);
     QTest::newRow("first byte wrong") << "Q"_ba;
@@ -222,8 +222,8 @@ void TestCommandFrame::identityRefused()
 {
     QFETCH(QByteArray, bytes);
     QByteArray buffer = bytes;
-    TInstanceIdentity identity;
-    QCOMPARE(TakeIdentityFrame(&buffer, &identity), TFrameStatus::Invalid);
+    InstanceIdentity identity;
+    QCOMPARE(takeIdentityFrame(&buffer, &identity), FrameStatus::Invalid);
     QCOMPARE(identity.processId, 0);
     QVERIFY(identity.programPath.isEmpty());
 }
@@ -231,11 +231,11 @@ void TestCommandFrame::identityRefused()
 // Every prefix of a frame asks for more bytes and leaves the buffer as it was.
 void TestCommandFrame::identityIncomplete()
 {
-    const QByteArray bytes = EncodeIdentityFrame(77, u"/usr/local/bin/lapsmith"_s);
+    const QByteArray bytes = encodeIdentityFrame(77, u"/usr/local/bin/lapsmith"_s);
     for (qsizetype n = 0; n < bytes.size(); ++n) {
         QByteArray buffer = bytes.left(n);
-        TInstanceIdentity identity;
-        QCOMPARE(TakeIdentityFrame(&buffer, &identity), TFrameStatus::Incomplete);
+        InstanceIdentity identity;
+        QCOMPARE(takeIdentityFrame(&buffer, &identity), FrameStatus::Incomplete);
         QCOMPARE(buffer, bytes.left(n));
     }
 }

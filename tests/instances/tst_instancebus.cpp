@@ -139,9 +139,9 @@ public:
 protected:
     bool event(QEvent *event) override
     {
-        if (event->type() != TRemoteCommandEvent::eventType())
+        if (event->type() != RemoteCommandEvent::eventType())
             return QObject::event(event);
-        messages.append(static_cast<TRemoteCommandEvent *>(event)->message());
+        messages.append(static_cast<RemoteCommandEvent *>(event)->message());
         return true;
     }
 };
@@ -329,7 +329,7 @@ void TestInstanceBus::exactProgramPath_data()
     QTest::newRow("a slash more") << u"/opt/Lapsmith//lapsmith"_s << 1 << QByteArray() << false << 0;
     QTest::newRow("another process id") << path << 2 << QByteArray() << false << 0;
     QTest::newRow("garbage") << QString() << 0 << "hello, I am lapsmith"_ba << false << 0;
-    QTest::newRow("a command frame") << QString() << 0 << EncodeCommandFrame(WM_REMOTE_START) << false << 0;
+    QTest::newRow("a command frame") << QString() << 0 << encodeCommandFrame(kRemoteStart) << false << 0;
     QTest::newRow("cut short") << path << 1 << QByteArray("cut") << true << 0;
     QTest::newRow("silent") << QString() << 0 << QByteArray() << false << 0;
     QTest::newRow("closes without a word") << QString() << 0 << QByteArray() << true << 0;
@@ -346,7 +346,7 @@ void TestInstanceBus::exactProgramPath()
     const qint64 pid = m_livePid;
     QByteArray answer = rawAnswer;
     if (!answerPath.isEmpty()) {
-        const QByteArray frame = EncodeIdentityFrame(answerPid == 1 ? pid : pid + 1, answerPath);
+        const QByteArray frame = encodeIdentityFrame(answerPid == 1 ? pid : pid + 1, answerPath);
         answer = rawAnswer == "cut" ? frame.left(frame.size() - 1) : frame;
     }
     QVERIFY(!InstanceBus::socketFolder().isEmpty());
@@ -363,21 +363,21 @@ void TestInstanceBus::findOtherInstancesNeedsTheBus()
     const QString self = QCoreApplication::applicationFilePath();
     const qint64 pid = m_livePid;
     QVERIFY(!InstanceBus::socketFolder().isEmpty());
-    FakePeer peer(socketFor(self, pid), EncodeIdentityFrame(pid, self), false);
+    FakePeer peer(socketFor(self, pid), encodeIdentityFrame(pid, self), false);
     QVERIFY(peer.begin());
     QCOMPARE(InstanceBus::findInstances(self, false), 1);
-    QVERIFY(!FindOtherInstances());
+    QVERIFY(!findOtherInstances());
 
     Recorder recorder;
     {
         InstanceBus bus(self, &recorder);
         QVERIFY(bus.listen());
         QCOMPARE(InstanceBus::current(), &bus);
-        QVERIFY(FindOtherInstances());
+        QVERIFY(findOtherInstances());
         QVERIFY(bus.findOtherInstances());
     }
     QCOMPARE(InstanceBus::current(), nullptr);
-    QVERIFY(!FindOtherInstances());
+    QVERIFY(!findOtherInstances());
 }
 
 // Sockets whose process has ended are removed by a search, of any program; a socket of this
@@ -422,9 +422,9 @@ void TestInstanceBus::idleConnectionIsDropped()
     QLocalSocket next;
     next.connectToServer(bus.socketPath());
     QVERIFY(next.waitForConnected(kWaitMs));
-    next.write(EncodeCommandFrame(WM_REMOTE_RESET));
+    next.write(encodeCommandFrame(kRemoteReset));
     QVERIFY(next.waitForBytesWritten(kWaitMs));
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.messages, QList<int>{WM_REMOTE_RESET}, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.messages, QList<int>{kRemoteReset}, kWaitMs);
 }
 
 // A connection that brings more than its share is closed; what came before the limit is taken.
@@ -440,16 +440,16 @@ void TestInstanceBus::oversizedConnectionIsDropped()
     QVERIFY(flood.waitForConnected(kWaitMs));
     QByteArray frames;
     for (int i = 0; i < 100; ++i)
-        frames += EncodeCommandFrame(WM_REMOTE_STOP);
+        frames += encodeCommandFrame(kRemoteStop);
     flood.write(frames);
     QVERIFY(flood.waitForBytesWritten(kWaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.messages.size(), 100, kWaitMs);
     QCOMPARE(flood.state(), QLocalSocket::ConnectedState);
-    flood.write(EncodeCommandFrame(WM_REMOTE_START));
+    flood.write(encodeCommandFrame(kRemoteStart));
     QTRY_COMPARE_WITH_TIMEOUT(flood.state(), QLocalSocket::UnconnectedState, kWaitMs);
     QCoreApplication::processEvents();
     QCOMPARE(recorder.messages.size(), 100);
-    QVERIFY(!recorder.messages.contains(WM_REMOTE_START));
+    QVERIFY(!recorder.messages.contains(kRemoteStart));
 }
 
 QTEST_GUILESS_MAIN(TestInstanceBus)

@@ -78,7 +78,7 @@ private:
     SpawnedProcess m_process;
 };
 
-QString commandLine(int message, quint32 marker1 = RemoteMarker1, quint32 marker2 = RemoteMarker2)
+QString commandLine(int message, quint32 marker1 = kRemoteMarker1, quint32 marker2 = kRemoteMarker2)
 {
     return u"%1 %2 %3"_s.arg(message).arg(marker1).arg(marker2);
 }
@@ -210,7 +210,7 @@ void TestInstances::closeEndsTheOthers()
     for (Helper *helper : {first.get(), second.get()}) {
         QVERIFY(helper->waitForEnd());
         QCOMPARE(helper->exitCode(), 0);
-        QCOMPARE(helper->commands(), QStringList{commandLine(WM_REMOTE_EXIT)});
+        QCOMPARE(helper->commands(), QStringList{commandLine(kRemoteExit)});
     }
     QVERIFY(copy->running());
     QVERIFY(copy->commands().isEmpty());
@@ -229,10 +229,10 @@ void TestInstances::markers_data()
     QTest::addColumn<quint32>("marker2");
     QTest::addColumn<bool>("runs");
 
-    QTest::newRow("right markers") << RemoteMarker1 << RemoteMarker2 << true;
-    QTest::newRow("wrong first") << quint32(RemoteMarker1 + 1) << RemoteMarker2 << false;
-    QTest::newRow("wrong second") << RemoteMarker1 << quint32(0) << false;
-    QTest::newRow("swapped") << RemoteMarker2 << RemoteMarker1 << false;
+    QTest::newRow("right markers") << kRemoteMarker1 << kRemoteMarker2 << true;
+    QTest::newRow("wrong first") << quint32(kRemoteMarker1 + 1) << kRemoteMarker2 << false;
+    QTest::newRow("wrong second") << kRemoteMarker1 << quint32(0) << false;
+    QTest::newRow("swapped") << kRemoteMarker2 << kRemoteMarker1 << false;
     QTest::newRow("none") << quint32(0) << quint32(0) << false;
 }
 
@@ -243,12 +243,12 @@ void TestInstances::markers()
     QFETCH(bool, runs);
     auto instance = serve(m_program);
     QVERIFY(!m_lastSocket.isEmpty());
-    QVERIFY(sendBytes(m_lastSocket, EncodeCommandFrame(WM_REMOTE_START, marker1, marker2) + EncodeCommandFrame(WM_REMOTE_STOP)));
+    QVERIFY(sendBytes(m_lastSocket, encodeCommandFrame(kRemoteStart, marker1, marker2) + encodeCommandFrame(kRemoteStop)));
     QVERIFY(instance->waitForCommands(runs ? 2 : 1));
     QStringList expected;
     if (runs)
-        expected.append(commandLine(WM_REMOTE_START));
-    expected.append(commandLine(WM_REMOTE_STOP));
+        expected.append(commandLine(kRemoteStart));
+    expected.append(commandLine(kRemoteStop));
     QCOMPARE(instance->commands(), expected);
 }
 
@@ -260,7 +260,7 @@ void TestInstances::burstOfFrames()
     QVERIFY(!m_lastSocket.isEmpty());
 
     QRandomGenerator random(2024);
-    const int numbers[] = {WM_REMOTE_STOP, WM_REMOTE_START, WM_REMOTE_RESET};
+    const int numbers[] = {kRemoteStop, kRemoteStart, kRemoteReset};
     QByteArray burst;
     QStringList expected;
     for (int i = 0; i < 1000; ++i) {
@@ -273,23 +273,23 @@ void TestInstances::burstOfFrames()
             break;
         }
         case 1:
-            burst += EncodeCommandFrame(WM_REMOTE_START, RemoteMarker1 ^ quint32(random.generate() | 1), RemoteMarker2);
+            burst += encodeCommandFrame(kRemoteStart, kRemoteMarker1 ^ quint32(random.generate() | 1), kRemoteMarker2);
             break;
         case 2:
-            burst += EncodeCommandFrame(1387 + int(random.bounded(1000)));
+            burst += encodeCommandFrame(1387 + int(random.bounded(1000)));
             break;
         case 3:
-            burst += EncodeCommandFrame(WM_REMOTE_RESET).left(1 + int(random.bounded(15)));
+            burst += encodeCommandFrame(kRemoteReset).left(1 + int(random.bounded(15)));
             break;
         default: {
-            QByteArray other = EncodeCommandFrame(WM_REMOTE_START);
+            QByteArray other = encodeCommandFrame(kRemoteStart);
             other[3] = char(2 + random.bounded(250));
             burst += other;
             break;
         }
         }
         const int message = numbers[random.bounded(3)];
-        burst += EncodeCommandFrame(message);
+        burst += encodeCommandFrame(message);
         expected.append(commandLine(message));
     }
     QVERIFY(sendBytes(m_lastSocket, burst));
@@ -297,9 +297,9 @@ void TestInstances::burstOfFrames()
     QCOMPARE(instance->commands(), expected);
 
     QCOMPARE(found(m_program), 1);
-    QVERIFY(sendBytes(m_lastSocket, EncodeCommandFrame(WM_REMOTE_STOP)));
+    QVERIFY(sendBytes(m_lastSocket, encodeCommandFrame(kRemoteStop)));
     QVERIFY(instance->waitForCommands(1001));
-    QCOMPARE(instance->commands().last(), commandLine(WM_REMOTE_STOP));
+    QCOMPARE(instance->commands().last(), commandLine(kRemoteStop));
     QVERIFY(instance->running());
 }
 

@@ -18,16 +18,16 @@ namespace {
 constexpr double SecondsPerDay = 86400.0;
 
 // A list whose pointer the test places, and which counts the rows it draws.
-class TProbeLapListView : public TLapListView
+class ProbeLapListView : public LapListView
 {
 public:
     QPoint cursor{-10000, -10000};   // global
     std::map<int, int> paints;
 
-    void lbAlarmViewDrawItem(QPainter &painter, int row, const QRect &rowRect, bool selected) override
+    void drawRow(QPainter &painter, int row, const QRect &rowRect, bool selected) override
     {
         ++paints[row];
-        TLapListView::lbAlarmViewDrawItem(painter, row, rowRect, selected);
+        LapListView::drawRow(painter, row, rowRect, selected);
     }
 
     // Puts the pointer at a point of the list and tells the list it moved there.
@@ -57,15 +57,15 @@ public:
         QCoreApplication::sendEvent(this, &event);
     }
     // The point at the middle of the delete button of a row.
-    QPoint buttonCentre(int row) const { return DeleteButtonRect(itemRect(row)).center(); }
+    QPoint buttonCentre(int row) const { return deleteButtonRect(itemRect(row)).center(); }
 
 protected:
     QPoint globalCursorPos() const override { return cursor; }
 };
 
-QList<TDateTime> Seconds(std::initializer_list<double> seconds)
+QList<DateTime> Seconds(std::initializer_list<double> seconds)
 {
-    QList<TDateTime> laps;
+    QList<DateTime> laps;
     for (double s : seconds)
         laps << s / SecondsPerDay;
     return laps;
@@ -93,10 +93,10 @@ private slots:
     void deleteKeepsSelectionRule_data();
     void deleteKeepsSelectionRule();
 
-    void deleteButtonRect_data();
-    void deleteButtonRect();
-    void deleteButtonHit_data();
-    void deleteButtonHit();
+    void deleteButtonRectCases_data();
+    void deleteButtonRectCases();
+    void deleteButtonHitCases_data();
+    void deleteButtonHitCases();
 
     void hotTrackingRepaintsOnlyAffectedRows();
     void pressOnDeleteButton_data();
@@ -114,24 +114,24 @@ private slots:
     void bulkUpdateAndScrolling();
 
 private:
-    void showView(TProbeLapListView &view, int rows, QSize size = {556, 252});
-    QImage drawRow(TProbeLapListView &view, int row, bool selected);
+    void showView(ProbeLapListView &view, int rows, QSize size = {556, 252});
+    QImage drawRow(ProbeLapListView &view, int row, bool selected);
 
-    QList<TDateTime> m_laps;
+    QList<DateTime> m_laps;
 };
 
 void TestLapViewList::initTestCase()
 {
-    SetTimeSeparator(u':');
+    setTimeSeparator(u':');
 }
 
 void TestLapViewList::init()
 {
-    OrvantaTheme = MakeOrvantaTheme(false);
+    orvantaTheme = makeOrvantaTheme(false);
     m_laps.clear();
 }
 
-void TestLapViewList::showView(TProbeLapListView &view, int rows, QSize size)
+void TestLapViewList::showView(ProbeLapListView &view, int rows, QSize size)
 {
     m_laps.clear();
     for (int i = 0; i < rows; ++i)
@@ -144,7 +144,7 @@ void TestLapViewList::showView(TProbeLapListView &view, int rows, QSize size)
     view.paints.clear();
 }
 
-QImage TestLapViewList::drawRow(TProbeLapListView &view, int row, bool selected)
+QImage TestLapViewList::drawRow(ProbeLapListView &view, int row, bool selected)
 {
     const QRect rect = view.itemRect(row);
     QImage image(rect.size(), QImage::Format_RGB32);
@@ -152,13 +152,13 @@ QImage TestLapViewList::drawRow(TProbeLapListView &view, int row, bool selected)
     QPainter painter(&image);
     // Drawn at the origin of the image: the row's own rectangle moved to (0, 0).
     painter.translate(-rect.topLeft());
-    view.lbAlarmViewDrawItem(painter, row, rect, selected);
+    view.drawRow(painter, row, rect, selected);
     return image;
 }
 
 void TestLapViewList::normalRowGradientLevels()
 {
-    TProbeLapListView view;
+    ProbeLapListView view;
     showView(view, 3);
     const QImage image = drawRow(view, 1, false);
     QCOMPARE(image.height(), 36);
@@ -211,8 +211,8 @@ void TestLapViewList::rowStates()
     QFETCH(QRgb, gradient);
     QFETCH(QRgb, line);
 
-    OrvantaTheme = MakeOrvantaTheme(flat, QColor(0xFA, 0xFB, 0xFC));
-    TProbeLapListView view;
+    orvantaTheme = makeOrvantaTheme(flat, QColor(0xFA, 0xFB, 0xFC));
+    ProbeLapListView view;
     showView(view, 3);
     const int row = 1;
     if (hot)
@@ -224,8 +224,8 @@ void TestLapViewList::rowStates()
 
     // The hot row shows the delete button; under the pointer it is boxed in the hot line colour
     // and filled with the normal gradient top.
-    const QRect button = TLapListView::DeleteButtonRect(QRect(QPoint(0, 0), image.size()));
-    const QRgb normalTop = OrvantaTheme.normal.gradientTop.rgb();
+    const QRect button = LapListView::deleteButtonRect(QRect(QPoint(0, 0), image.size()));
+    const QRgb normalTop = orvantaTheme.normal.gradientTop.rgb();
     QCOMPARE(image.pixel(button.topLeft()) == qRgb(0x7D, 0xA2, 0xCE), hot);
     QCOMPARE(image.pixel(button.bottomRight()) == qRgb(0x7D, 0xA2, 0xCE), hot);
     QCOMPARE(image.pixel(button.topLeft() + QPoint(1, 1)) == normalTop, hot);
@@ -246,7 +246,7 @@ void TestLapViewList::rightLineWhenRowsFillList()
     QFETCH(int, rows);
     QFETCH(bool, line);
 
-    TProbeLapListView view;
+    ProbeLapListView view;
     showView(view, rows);
     QCOMPARE(view.viewport()->height(), 252);
     QCOMPARE(view.rowsFillList(), line);
@@ -263,11 +263,11 @@ void TestLapViewList::rightLineWhenRowsFillList()
 
 void TestLapViewList::rowWithoutLapHasNoText()
 {
-    TProbeLapListView view;
+    ProbeLapListView view;
     showView(view, 3);
     // Asked to draw a row past the last lap, the list draws it empty.
-    QCOMPARE(view.LapIndexOfRow(3), -1);
-    QVERIFY(view.RowTexts(3).isEmpty());
+    QCOMPARE(view.lapIndexOfRow(3), -1);
+    QVERIFY(view.rowTexts(3).isEmpty());
     const auto pixelRowIsUniform = [](const QImage &image, int y) {
         for (int x = 1; x < image.width() - 2; ++x) {
             if (image.pixel(x, y) != image.pixel(1, y))
@@ -287,10 +287,10 @@ void TestLapViewList::rowWithoutLapHasNoText()
 
 void TestLapViewList::scaledGeometry()
 {
-    TProbeLapListView view;
+    ProbeLapListView view;
     view.setScale(1.5);
     QCOMPARE(view.itemHeight(), 54);
-    const std::array<QRect, 3> rects = TLapListView::TextRects(QSize(556, 54), 1.5);
+    const std::array<QRect, 3> rects = LapListView::textRects(QSize(556, 54), 1.5);
     QCOMPARE(rects[0].left(), 14);
     QCOMPARE(rects[1].left(), 135);
     QCOMPARE(rects[2].left(), 360);
@@ -299,7 +299,7 @@ void TestLapViewList::scaledGeometry()
         QCOMPARE(rect.top(), 3);
         QCOMPARE(rect.top() + rect.height(), 54 - 3);
     }
-    const std::array<QRect, 3> plain = TLapListView::TextRects(QSize(556, 36), 1.0);
+    const std::array<QRect, 3> plain = LapListView::textRects(QSize(556, 36), 1.0);
     QCOMPARE(plain[1].left(), 90);
     QCOMPARE(plain[2].left(), 240);
 
@@ -311,27 +311,27 @@ void TestLapViewList::scaledGeometry()
 
 void TestLapViewList::threeLapTexts()
 {
-    TProbeLapListView view;
+    ProbeLapListView view;
     m_laps = Seconds({10, 25, 45});
     view.setLaps(&m_laps);
     view.setLapPrefix(u"Lap "_s);
 
-    const QList<TLapRowTexts> expected{{u"Lap 3"_s, u"00:00:20.00"_s, u"00:00:45.00"_s},
+    const QList<LapRowTexts> expected{{u"Lap 3"_s, u"00:00:20.00"_s, u"00:00:45.00"_s},
                                        {u"Lap 2"_s, u"00:00:15.00"_s, u"00:00:25.00"_s},
                                        {u"Lap 1"_s, u"00:00:10.00"_s, u"00:00:10.00"_s}};
     for (int row = 0; row < 3; ++row)
-        QCOMPARE(view.RowTexts(row), expected.at(row));
+        QCOMPARE(view.rowTexts(row), expected.at(row));
 
     // Deleting the middle row the way the Delete command does.
     view.setItemIndex(1);
     const int sel = view.itemIndex();
-    m_laps.removeAt(view.LapIndexOfRow(sel));
+    m_laps.removeAt(view.lapIndexOfRow(sel));
     view.lapRemoved(sel);
     view.setItemIndex(std::min(sel, view.count() - 1));
     QCOMPARE(view.count(), 2);
     QCOMPARE(view.itemIndex(), 1);
-    QCOMPARE(view.RowTexts(0), (TLapRowTexts{u"Lap 2"_s, u"00:00:35.00"_s, u"00:00:45.00"_s}));
-    QCOMPARE(view.RowTexts(1), expected.at(2));
+    QCOMPARE(view.rowTexts(0), (LapRowTexts{u"Lap 2"_s, u"00:00:35.00"_s, u"00:00:45.00"_s}));
+    QCOMPARE(view.rowTexts(1), expected.at(2));
 }
 
 void TestLapViewList::deleteKeepsSelectionRule_data()
@@ -359,13 +359,13 @@ void TestLapViewList::deleteKeepsSelectionRule()
     QFETCH(int, expected);
     QFETCH(int, emitted);
 
-    TProbeLapListView view;
-    m_laps = QList<TDateTime>(rows, 0.0);
+    ProbeLapListView view;
+    m_laps = QList<DateTime>(rows, 0.0);
     view.setLaps(&m_laps);
     view.setItemIndex(selected);
-    QSignalSpy spy(&view, &TLapListView::selectionChanged);
+    QSignalSpy spy(&view, &LapListView::selectionChanged);
     if (deleted < rows) { // a row past the list has no lap to remove
-        m_laps.removeAt(view.LapIndexOfRow(deleted));
+        m_laps.removeAt(view.lapIndexOfRow(deleted));
         view.lapRemoved(deleted);
     }
     QCOMPARE(view.count(), deleted < rows ? rows - 1 : rows);
@@ -375,7 +375,7 @@ void TestLapViewList::deleteKeepsSelectionRule()
         QCOMPARE(spy.at(0).at(0).toInt(), expected);
 }
 
-void TestLapViewList::deleteButtonRect_data()
+void TestLapViewList::deleteButtonRectCases_data()
 {
     QTest::addColumn<QRect>("row");
     QTest::addColumn<QSize>("image");
@@ -390,15 +390,15 @@ void TestLapViewList::deleteButtonRect_data()
     QTest::newRow("row above the list") << QRect(0, -36, 556, 36) << QSize(16, 16) << QRect(532, -28, 20, 20);
 }
 
-void TestLapViewList::deleteButtonRect()
+void TestLapViewList::deleteButtonRectCases()
 {
     QFETCH(QRect, row);
     QFETCH(QSize, image);
     QFETCH(QRect, expected);
-    QCOMPARE(TLapListView::DeleteButtonRect(row, image), expected);
+    QCOMPARE(LapListView::deleteButtonRect(row, image), expected);
 }
 
-void TestLapViewList::deleteButtonHit_data()
+void TestLapViewList::deleteButtonHitCases_data()
 {
     QTest::addColumn<QPoint>("pos");
     QTest::addColumn<bool>("hit");
@@ -412,19 +412,19 @@ void TestLapViewList::deleteButtonHit_data()
     QTest::newRow("centre") << QPoint(542, 18) << true;
 }
 
-void TestLapViewList::deleteButtonHit()
+void TestLapViewList::deleteButtonHitCases()
 {
     QFETCH(QPoint, pos);
     QFETCH(bool, hit);
-    TProbeLapListView view;
+    ProbeLapListView view;
     showView(view, 3);
     view.cursor = view.viewport()->mapToGlobal(pos);
-    QCOMPARE(view.DeleteButtonHit(QRect(0, 0, 556, 36)), hit);
+    QCOMPARE(view.deleteButtonHit(QRect(0, 0, 556, 36)), hit);
 }
 
 void TestLapViewList::hotTrackingRepaintsOnlyAffectedRows()
 {
-    TProbeLapListView view;
+    ProbeLapListView view;
     showView(view, 5);
     using Paints = std::map<int, int>;
     const int h = view.itemHeight();
@@ -479,13 +479,13 @@ void TestLapViewList::pressOnDeleteButton()
     QFETCH(int, button);
     QFETCH(bool, onButton);
 
-    TProbeLapListView view;
+    ProbeLapListView view;
     showView(view, 4);
     view.setItemIndex(0);
     const QPoint target = onButton ? view.buttonCentre(2) : view.buttonCentre(2) - QPoint(30, 0);
     view.moveTo(target);
     QCOMPARE(view.hotRow(), 2);
-    QSignalSpy deletes(&view, &TLapListView::deleteRequested);
+    QSignalSpy deletes(&view, &LapListView::deleteRequested);
     view.press(Qt::MouseButton(button));
     QCOMPARE(deletes.count(), onButton ? 1 : 0);
     // A left press selects the row it hits anyway; other buttons select only through the delete button.
@@ -495,16 +495,16 @@ void TestLapViewList::pressOnDeleteButton()
 
 void TestLapViewList::pressAfterDeletionHitsRowMovedIn()
 {
-    TProbeLapListView view;
+    ProbeLapListView view;
     showView(view, 3);
     // Delete the lap under the pointer the way the main window does, twice without moving.
-    connect(&view, &TLapListView::deleteRequested, &view, [&] {
+    connect(&view, &LapListView::deleteRequested, &view, [&] {
         const int sel = view.itemIndex();
-        m_laps.removeAt(view.LapIndexOfRow(sel));
+        m_laps.removeAt(view.lapIndexOfRow(sel));
         view.lapRemoved(sel);
         view.setItemIndex(std::min(sel, view.count() - 1));
     });
-    QSignalSpy deletes(&view, &TLapListView::deleteRequested);
+    QSignalSpy deletes(&view, &LapListView::deleteRequested);
     view.moveTo(view.buttonCentre(1));
     view.press(Qt::LeftButton);
     QCOMPARE(deletes.count(), 1);
@@ -538,12 +538,12 @@ void TestLapViewList::doubleClick()
     QFETCH(int, deletes);
     QFETCH(int, selected);
 
-    TProbeLapListView view;
+    ProbeLapListView view;
     showView(view, 3);
     const QPoint target = onButton ? view.buttonCentre(1) : QPoint(50, view.itemHeight() + 10);
     view.moveTo(target);
-    QSignalSpy editsSpy(&view, &TLapListView::editRequested);
-    QSignalSpy deletesSpy(&view, &TLapListView::deleteRequested);
+    QSignalSpy editsSpy(&view, &LapListView::editRequested);
+    QSignalSpy deletesSpy(&view, &LapListView::deleteRequested);
     view.press(Qt::LeftButton, QEvent::MouseButtonDblClick);
     QCOMPARE(editsSpy.count(), edits);
     QCOMPARE(deletesSpy.count(), deletes);
@@ -570,11 +570,11 @@ void TestLapViewList::keys()
     QFETCH(int, deletes);
     QFETCH(int, edits);
 
-    TProbeLapListView view;
+    ProbeLapListView view;
     showView(view, 3);
     view.setItemIndex(selected);
-    QSignalSpy deleteSpy(&view, &TLapListView::deleteRequested);
-    QSignalSpy editSpy(&view, &TLapListView::editRequested);
+    QSignalSpy deleteSpy(&view, &LapListView::deleteRequested);
+    QSignalSpy editSpy(&view, &LapListView::editRequested);
     view.key(key);
     QCOMPARE(deleteSpy.count(), deletes);
     QCOMPARE(editSpy.count(), edits);
@@ -608,10 +608,10 @@ void TestLapViewList::navigation()
     QFETCH(int, key);
     QFETCH(int, expected);
 
-    TProbeLapListView view;
+    ProbeLapListView view;
     showView(view, 20);
     view.setItemIndex(start);
-    QSignalSpy spy(&view, &TLapListView::selectionChanged);
+    QSignalSpy spy(&view, &LapListView::selectionChanged);
     view.key(key);
     QCOMPARE(view.itemIndex(), expected);
     QCOMPARE(spy.count(), expected == start ? 0 : 1);
@@ -636,10 +636,10 @@ void TestLapViewList::contextMenu()
     QFETCH(int, y);
     QFETCH(int, expected);
 
-    TProbeLapListView view;
+    ProbeLapListView view;
     showView(view, 4);
     view.setItemIndex(0);
-    QSignalSpy spy(&view, &TLapListView::contextMenuRequestedAt);
+    QSignalSpy spy(&view, &LapListView::contextMenuRequestedAt);
     const QPoint pos(40, y);
     const QPoint global = view.viewport()->mapToGlobal(pos);
     QContextMenuEvent event(fromMouse ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard, pos, global);
@@ -652,11 +652,11 @@ void TestLapViewList::contextMenu()
 
 void TestLapViewList::emptyListEmitsNothing()
 {
-    TProbeLapListView view;
+    ProbeLapListView view;
     showView(view, 0);
-    QSignalSpy deletes(&view, &TLapListView::deleteRequested);
-    QSignalSpy edits(&view, &TLapListView::editRequested);
-    QSignalSpy selections(&view, &TLapListView::selectionChanged);
+    QSignalSpy deletes(&view, &LapListView::deleteRequested);
+    QSignalSpy edits(&view, &LapListView::editRequested);
+    QSignalSpy selections(&view, &LapListView::selectionChanged);
     for (int key : {int(Qt::Key_Delete), int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Down), int(Qt::Key_End)})
         view.key(key);
     view.moveTo(QPoint(542, 18));   // where the first row's delete button would be
@@ -674,7 +674,7 @@ void TestLapViewList::emptyListEmitsNothing()
 
 void TestLapViewList::bulkUpdateAndScrolling()
 {
-    TProbeLapListView view;
+    ProbeLapListView view;
     showView(view, 0);
     view.beginUpdate();
     for (int i = 0; i < 1000; ++i) {

@@ -13,8 +13,8 @@ class TestLapViewTheme : public QObject
     Q_OBJECT
 
 private slots:
-    void mulDiv_data();
-    void mulDiv();
+    void mulDivCases_data();
+    void mulDivCases();
     void gradientShapes_data();
     void gradientShapes();
     void gradientBoxEdges();
@@ -22,7 +22,7 @@ private slots:
     void drawTextAmpersandAndClip();
 };
 
-void TestLapViewTheme::mulDiv_data()
+void TestLapViewTheme::mulDivCases_data()
 {
     QTest::addColumn<int>("a");
     QTest::addColumn<int>("x");
@@ -45,13 +45,13 @@ void TestLapViewTheme::mulDiv_data()
     QTest::newRow("result too large") << std::numeric_limits<int>::max() << 2 << 1 << -1;
 }
 
-void TestLapViewTheme::mulDiv()
+void TestLapViewTheme::mulDivCases()
 {
     QFETCH(int, a);
     QFETCH(int, x);
     QFETCH(int, y);
     QFETCH(int, expected);
-    QCOMPARE(MulDiv(a, x, y), expected);
+    QCOMPARE(mulDiv(a, x, y), expected);
 }
 
 static QList<int> redColumn(const QImage &image, int x)
@@ -70,12 +70,12 @@ void TestLapViewTheme::gradientShapes_data()
     QTest::addColumn<int>("knee");
     QTest::addColumn<QList<int>>("reds");   // of the rectangle's pixel rows
 
-    // A one-pixel rectangle gets the knee colour: 200 - MulDiv(100, 41, 200) = 200 - 21.
+    // A one-pixel rectangle gets the knee colour: 200 - mulDiv(100, 41, 200) = 200 - 21.
     QTest::newRow("one pixel is the knee") << 1 << QColor(200, 0, 0) << QColor(100, 0, 0) << 41 << QList<int>{179};
     QTest::newRow("equal colours fill solid") << 3 << QColor(90, 0, 0) << QColor(90, 0, 0) << 41
                                               << QList<int>{90, 90, 90};
     QTest::newRow("empty draws nothing") << 0 << QColor(200, 0, 0) << QColor(100, 0, 0) << 41 << QList<int>{};
-    // Half 2, knee 179; the first half heads for 200 - MulDiv(21, 4, 2) = 158 over three steps,
+    // Half 2, knee 179; the first half heads for 200 - mulDiv(21, 4, 2) = 158 over three steps,
     // the second half ends at the bottom colour.
     QTest::newRow("four rows") << 4 << QColor(200, 0, 0) << QColor(100, 0, 0) << 41
                                << QList<int>{200, 186, 179, 100};
@@ -96,7 +96,7 @@ void TestLapViewTheme::gradientShapes()
     image.fill(QColor(1, 2, 3));
     {
         QPainter painter(&image);
-        FillGradient(painter, QRect(2, 5, 4, height), top, bottom, knee);
+        fillGradient(painter, QRect(2, 5, 4, height), top, bottom, knee);
     }
     QCOMPARE(redColumn(image, 3).mid(5, height), reds);
     QCOMPARE(redColumn(image, 5).mid(5, height), reds);
@@ -116,7 +116,7 @@ void TestLapViewTheme::gradientBoxEdges()
     image.fill(Qt::black);
     {
         QPainter painter(&image);
-        FillGradientBox(painter, 2, 3, 7, 8, QColor(255, 255, 255), QColor(255, 255, 255));
+        fillGradientBox(painter, 2, 3, 7, 8, QColor(255, 255, 255), QColor(255, 255, 255));
     }
     QCOMPARE(image.pixel(2, 3), qRgb(255, 255, 255));
     QCOMPARE(image.pixel(6, 7), qRgb(255, 255, 255));
@@ -129,23 +129,23 @@ void TestLapViewTheme::gradientBoxEdges()
 void TestLapViewTheme::paletteFlatAndShaded()
 {
     const QColor window(0xFE, 0xFD, 0xFC);
-    const TOrvantaTheme shaded = MakeOrvantaTheme(false, window);
+    const OrvantaTheme shaded = makeOrvantaTheme(false, window);
     QCOMPARE(shaded.normal.gradientTop, QColor(0xF7, 0xF7, 0xF7));
     QCOMPARE(shaded.normal.gradientBottom, QColor(0xEA, 0xEA, 0xEA));
     QCOMPARE(shaded.selected.gradientBottom, QColor(0xC1, 0xDC, 0xFD));
     QCOMPARE(shaded.hot.gradientTop, QColor(0xEF, 0xF5, 0xFE));
 
-    const TOrvantaTheme flat = MakeOrvantaTheme(true, window);
+    const OrvantaTheme flat = makeOrvantaTheme(true, window);
     QCOMPARE(flat.normal.gradientTop, window);
     QCOMPARE(flat.normal.gradientBottom, window);
     QCOMPARE(flat.selected.gradientTop, QColor(0xCC, 0xE8, 0xFF));
     QCOMPARE(flat.selected.gradientBottom, QColor(0xCC, 0xE8, 0xFF));
     QCOMPARE(flat.hot.gradientTop, QColor(0xE5, 0xF3, 0xFF));
     QCOMPARE(flat.hot.gradientBottom, QColor(0xE5, 0xF3, 0xFF));
-    for (const TOrvantaTheme *theme : {&shaded, &flat}) {
+    for (const OrvantaTheme *theme : {&shaded, &flat}) {
         QCOMPARE(theme->normal.line, QColor(0xB0, 0xB0, 0xB0));
-        QCOMPARE(theme->selected.line, OrvantaFrameColor());
-        QCOMPARE(theme->hot.line, OrvantaFrameColor());
+        QCOMPARE(theme->selected.line, orvantaFrameColor());
+        QCOMPARE(theme->hot.line, orvantaFrameColor());
         QCOMPARE(theme->fontFace, u"Tahoma"_s);
     }
 }
@@ -172,8 +172,8 @@ void TestLapViewTheme::drawTextAmpersandAndClip()
         painter.setFont(font);
         painter.setPen(Qt::black);
         // A lone "&" would vanish as a mnemonic marker; here it is drawn.
-        DrawTextInRect(painter, QRect(150, 5, 40, 30), u"&"_s, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
-        DrawTextInRect(painter, textRect, u"WWWWWWWWWWWW"_s, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
+        drawTextInRect(painter, QRect(150, 5, 40, 30), u"&"_s, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
+        drawTextInRect(painter, textRect, u"WWWWWWWWWWWW"_s, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
     }
     QVERIFY(darkPixels(image, QRect(150, 5, 40, 30)) > 0);
     QVERIFY(darkPixels(image, textRect) > 0);

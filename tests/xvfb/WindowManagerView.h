@@ -46,7 +46,7 @@ inline QList<qint64> numbers(const QString &xprop, const QString &name)
     return result;
 }
 
-struct TView
+struct WindowView
 {
     QRect client; // the client area on the screen
     std::optional<QMargins> extents; // _NET_FRAME_EXTENTS, once the window manager has set them
@@ -58,9 +58,9 @@ struct TView
     bool maximised() const { return has("MAXIMIZED_VERT") && has("MAXIMIZED_HORZ"); }
 };
 
-inline TView view(quint64 id)
+inline WindowView view(quint64 id)
 {
-    TView result;
+    WindowView result;
     const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), hex(id)});
     auto field = [&info](const char *name) {
         const QRegularExpression re(QString::fromLatin1(name) + QStringLiteral(R"(:\s+(-?\d+))"));

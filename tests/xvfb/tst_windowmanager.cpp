@@ -1,7 +1,7 @@
 // The main window under a real window manager: where it opens, what it stores, full screen and
 // losing activation to another program, all checked against what the window manager reports.
 
-#include "tests/gui/MainFormFixture.h"
+#include "tests/gui/MainWindowFixture.h"
 #include "tests/xvfb/WindowManagerView.h"
 
 #include "settings/FormPlacement.h"
@@ -29,20 +29,20 @@ QByteArray placementIni(const QRect &frame, int state)
 }
 
 // The placement stored in the settings file: frame and state, -1 for what is missing.
-struct TStored
+struct StoredPlacement
 {
     QRect frame;
     int state = -1;
-    bool operator==(const TStored &other) const { return frame == other.frame && state == other.state; }
+    bool operator==(const StoredPlacement &other) const { return frame == other.frame && state == other.state; }
 };
 
-char *toString(const TStored &stored)
+char *toString(const StoredPlacement &stored)
 {
     return QTest::toString(u"(%1,%2 %3x%4) state %5"_s.arg(stored.frame.left()).arg(stored.frame.top())
                                .arg(stored.frame.width()).arg(stored.frame.height()).arg(stored.state));
 }
 
-TStored storedPlacement(const QByteArray &ini)
+StoredPlacement storedPlacement(const QByteArray &ini)
 {
     auto value = [&ini](const char *name) {
         const QRegularExpression re(u"^TMainForm"_s + QString::fromLatin1(name) + uR"(=(-?\d+)\r?$)"_s,
@@ -91,7 +91,7 @@ private slots:
     void anotherProgramActivatedLeavesFullScreen();
 
 private:
-    bool framed(TMainForm *form);
+    bool framed(MainWindow *form);
     QRect m_area;
 };
 
@@ -111,26 +111,26 @@ void TestWindowManager::initTestCase()
 
 // Waits until the window manager has framed the window and the program has done what it does
 // after showing it.
-bool TestWindowManager::framed(TMainForm *form)
+bool TestWindowManager::framed(MainWindow *form)
 {
     return QTest::qWaitFor([form] {
-        const wm::TView view = wm::view(nativeId(form));
+        const wm::WindowView view = wm::view(nativeId(form));
         return view.framed() && !view.extents->isNull() && !part<QTimer>(form, "tmrRecheckAfterShow")->isActive();
     }, Deadline);
 }
 
 void TestWindowManager::firstStartCentresTheOuterFrame()
 {
-    TMainFormFixture fx;
-    TMainForm *f = fx.start();
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
     QVERIFY(framed(f));
     QVERIFY(wm::view(nativeId(f)).extents->top() > 0); // a title bar
     QTRY_COMPARE_WITH_TIMEOUT(centringOffset(wm::view(nativeId(f)).frame(), m_area), QPoint(0, 0), Deadline);
     WAIT_UNTIL_PROGRAM_CAUGHT_UP(f);
     // At its designed client size.
     QCOMPARE(wm::view(nativeId(f)).client.width(), 564);
-    f->tmrLasySaveOptionsTimer();
-    QCOMPARE(storedPlacement(fx.fileBytes()), (TStored{wm::view(nativeId(f)).frame(), 0}));
+    f->saveOptions();
+    QCOMPARE(storedPlacement(fx.fileBytes()), (StoredPlacement{wm::view(nativeId(f)).frame(), 0}));
 }
 
 void TestWindowManager::storedPlacementIsTheOuterFrame_data()
@@ -155,17 +155,17 @@ void TestWindowManager::storedPlacementIsTheOuterFrame()
 {
     QFETCH(QRect, stored);
     QFETCH(QRect, expected);
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     fx.writeFile(placementIni(stored, 0));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     QVERIFY(framed(f));
     QTRY_COMPARE_WITH_TIMEOUT(wm::view(nativeId(f)).frame(), expected, Deadline);
     WAIT_UNTIL_PROGRAM_CAUGHT_UP(f);
     // Saved as the window manager shows it, by the delayed options save and at the end.
-    f->tmrLasySaveOptionsTimer();
-    QCOMPARE(storedPlacement(fx.fileBytes()), (TStored{expected, 0}));
+    f->saveOptions();
+    QCOMPARE(storedPlacement(fx.fileBytes()), (StoredPlacement{expected, 0}));
     fx.stop();
-    QCOMPARE(storedPlacement(fx.fileBytes()), (TStored{expected, 0}));
+    QCOMPARE(storedPlacement(fx.fileBytes()), (StoredPlacement{expected, 0}));
 }
 
 void TestWindowManager::restoredMaximisedReturnsToTheStoredSize_data()
@@ -179,17 +179,17 @@ void TestWindowManager::restoredMaximisedReturnsToTheStoredSize()
 {
     QFETCH(bool, byTitleBar);
     const QRect normal(m_area.left() + 120, m_area.top() + 90, 700, 600);
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     fx.writeFile(placementIni(normal, 1));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     QVERIFY(framed(f));
     QTRY_VERIFY_WITH_TIMEOUT(wm::view(nativeId(f)).maximised(), Deadline);
     WAIT_UNTIL_PROGRAM_CAUGHT_UP(f);
-    f->tmrLasySaveOptionsTimer();
-    QCOMPARE(storedPlacement(fx.fileBytes()), (TStored{normal, 1}));
+    f->saveOptions();
+    QCOMPARE(storedPlacement(fx.fileBytes()), (StoredPlacement{normal, 1}));
 
     if (byTitleBar) {
-        const wm::TView view = wm::view(nativeId(f));
+        const wm::WindowView view = wm::view(nativeId(f));
         const QPoint title(view.client.center().x(), view.client.top() - view.extents->top() / 2);
         wm::run(u"xdotool"_s, {u"mousemove"_s, QString::number(title.x()), QString::number(title.y()), u"click"_s,
                                u"--repeat"_s, u"2"_s, u"--delay"_s, u"80"_s, u"1"_s});
@@ -199,8 +199,8 @@ void TestWindowManager::restoredMaximisedReturnsToTheStoredSize()
     QTRY_VERIFY_WITH_TIMEOUT(!wm::view(nativeId(f)).maximised(), Deadline);
     QTRY_COMPARE_WITH_TIMEOUT(wm::view(nativeId(f)).frame(), normal, Deadline);
     WAIT_UNTIL_PROGRAM_CAUGHT_UP(f);
-    f->tmrLasySaveOptionsTimer();
-    QCOMPARE(storedPlacement(fx.fileBytes()), (TStored{normal, 0}));
+    f->saveOptions();
+    QCOMPARE(storedPlacement(fx.fileBytes()), (StoredPlacement{normal, 0}));
 }
 
 void TestWindowManager::leavingFullScreenRestoresThePlacement_data()
@@ -219,17 +219,17 @@ void TestWindowManager::leavingFullScreenRestoresThePlacement()
     QFETCH(QString, how);
     QFETCH(bool, maximised);
     const QRect normal(m_area.left() + 120, m_area.top() + 90, 700, 600);
-    const TStored storedNormal{normal, maximised ? 1 : 0};
-    TMainFormFixture fx;
+    const StoredPlacement storedNormal{normal, maximised ? 1 : 0};
+    MainWindowFixture fx;
     fx.writeFile(placementIni(normal, maximised ? 1 : 0));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     QVERIFY(framed(f));
     if (maximised)
         QTRY_VERIFY_WITH_TIMEOUT(wm::view(nativeId(f)).maximised(), Deadline);
     else
         QTRY_COMPARE_WITH_TIMEOUT(wm::view(nativeId(f)).frame(), normal, Deadline);
     WAIT_UNTIL_PROGRAM_CAUGHT_UP(f);
-    const wm::TView before = wm::view(nativeId(f));
+    const wm::WindowView before = wm::view(nativeId(f));
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
 
@@ -239,7 +239,7 @@ void TestWindowManager::leavingFullScreenRestoresThePlacement()
     QTRY_COMPARE_WITH_TIMEOUT(wm::view(nativeId(f)).client, f->screen()->geometry(), Deadline);
     WAIT_UNTIL_PROGRAM_CAUGHT_UP(f);
     // The delayed options save in full screen stores the placement the window returns to.
-    f->tmrLasySaveOptionsTimer();
+    f->saveOptions();
     QCOMPARE(storedPlacement(fx.fileBytes()), storedNormal);
 
     if (how == u"program ends"_s) {
@@ -250,14 +250,14 @@ void TestWindowManager::leavingFullScreenRestoresThePlacement()
     if (how == u"F11"_s)
         QTest::keyClick(f, Qt::Key_F11);
     else if (how == u"Escape"_s)
-        QTest::keyClick(part<TTimeLabel>(f, "lblTime"), Qt::Key_Escape);
+        QTest::keyClick(part<TimeLabel>(f, "lblTime"), Qt::Key_Escape);
     else if (how == u"click on the time"_s)
-        QTest::mouseClick(part<TTimeLabel>(f, "lblTime"), Qt::LeftButton);
+        QTest::mouseClick(part<TimeLabel>(f, "lblTime"), Qt::LeftButton);
     else
         f->close();
     QVERIFY(!f->isFullScreenMode());
     // A save while the window manager is still at it stores no full-screen size either.
-    f->tmrLasySaveOptionsTimer();
+    f->saveOptions();
     QCOMPARE(storedPlacement(fx.fileBytes()), storedNormal);
     if (how == u"closing the window"_s) {
         fx.stop();
@@ -276,7 +276,7 @@ void TestWindowManager::leavingFullScreenRestoresThePlacement()
         QTRY_COMPARE_WITH_TIMEOUT(wm::view(nativeId(f)).frame(), normal, Deadline);
     }
     fx.stop();
-    QCOMPARE(storedPlacement(fx.fileBytes()), (TStored{normal, 0}));
+    QCOMPARE(storedPlacement(fx.fileBytes()), (StoredPlacement{normal, 0}));
 }
 
 void TestWindowManager::anotherProgramActivatedLeavesFullScreen_data()
@@ -307,9 +307,9 @@ void TestWindowManager::anotherProgramActivatedLeavesFullScreen()
     QTRY_VERIFY_WITH_TIMEOUT(found(), Deadline);
 
     const QRect normal(m_area.left() + 120, m_area.top() + 90, 700, 600);
-    TMainFormFixture fx;
+    MainWindowFixture fx;
     fx.writeFile(placementIni(normal, 0));
-    TMainForm *f = fx.start();
+    MainWindow *f = fx.start();
     QVERIFY(framed(f));
     QTRY_COMPARE_WITH_TIMEOUT(wm::view(nativeId(f)).frame(), normal, Deadline);
     WAIT_UNTIL_PROGRAM_CAUGHT_UP(f);

@@ -41,7 +41,7 @@ QRect workAreaAt(const QWidget *window)
 
 } // namespace
 
-QPoint SnapToWorkArea(const QRect &frame, const QRect &workArea, int snapDistance)
+QPoint snapToWorkArea(const QRect &frame, const QRect &workArea, int snapDistance)
 {
     // Right and bottom edges are outside the rectangles here.
     QPoint pos = frame.topLeft();
@@ -58,7 +58,7 @@ QPoint SnapToWorkArea(const QRect &frame, const QRect &workArea, int snapDistanc
     return pos;
 }
 
-int FittedFontSize(QFont font, const QString &text, const QSize &room)
+int fittedFontSize(QFont font, const QString &text, const QSize &room)
 {
     const QString shown = text.isEmpty() ? u"gW"_s : text;
     const int width = font.italic() ? room.width() - room.width() / 5 : room.width();
@@ -80,7 +80,7 @@ int FittedFontSize(QFont font, const QString &text, const QSize &room)
 }
 
 FloatingWindow::FloatingWindow(StopwatchSession *session, AppActions *actions, QWidget *parent)
-    : TOrvantaForm(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : OrvantaForm(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_session(session)
     , m_actions(actions)
 {
@@ -96,7 +96,7 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, AppActions *actions, Q
     central->setAttribute(Qt::WA_TransparentForMouseEvents);
     setCentralWidget(central);
 
-    m_time = new TTimeLabel(this);
+    m_time = new TimeLabel(this);
     m_time->setObjectName(u"lblTime"_s);
     m_time->setFont(QFont(u"Tahoma"_s, 36));
     m_time->setAlignment(Qt::AlignCenter);
@@ -165,11 +165,11 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, AppActions *actions, Q
     connect(actions, &AppActions::bindingsChanged, this, &FloatingWindow::rebindButtons);
     rebindButtons();
 
-    if (AppIni)
-        RestoreFormPlacement(*AppIni, this, ClassName, false, true);
-    setStayOnTop(AppIni ? AppIni->ReadBool(u"FloatingOnTop"_s, true) : true);
+    if (appIni)
+        restoreFormPlacement(*appIni, this, ClassName, false, true);
+    setStayOnTop(appIni ? appIni->readBool(u"FloatingOnTop"_s, true) : true);
     placeGrip();
-    ApplyLanguage();
+    applyLanguage();
 }
 
 FloatingWindow::~FloatingWindow()
@@ -177,9 +177,9 @@ FloatingWindow::~FloatingWindow()
     savePlacement();
 }
 
-void FloatingWindow::ApplyLanguage()
+void FloatingWindow::applyLanguage()
 {
-    TOrvantaForm::ApplyLanguage();
+    OrvantaForm::applyLanguage();
     translateMenuItem(m_stayOnTopItem, 59);
     translateMenuItem(m_fullScreenItem, 123);
     translateMenuItem(m_closeItem, 8);
@@ -201,7 +201,7 @@ int FloatingWindow::digitPointSize() const
 
 void FloatingWindow::fitDigits()
 {
-    const int size = FittedFontSize(m_time->font(), m_time->text(), m_time->size());
+    const int size = fittedFontSize(m_time->font(), m_time->text(), m_time->size());
     if (size != m_time->font().pointSize()) {
         QFont font = m_time->font();
         font.setPointSize(size);
@@ -233,23 +233,20 @@ void FloatingWindow::savePlacement()
 {
     m_saveTimer->stop();
     // A window never shown has no placement of the user's to keep.
-    if (m_fullScreen || !m_everShown || !AppIni)
+    if (m_fullScreen || !m_everShown || !appIni)
         return;
     // Failures are not reported: the placement is written again after the next change.
-    AppIni->BeginBatch();
-    SaveFormPlacement(*AppIni, this, ClassName, true);
-    AppIni->WriteBool(u"FloatingOnTop"_s, m_stayOnTop);
-    AppIni->CommitBatch();
+    appIni->beginBatch();
+    saveFormPlacement(*appIni, this, ClassName, true);
+    appIni->writeBool(u"FloatingOnTop"_s, m_stayOnTop);
+    appIni->commitBatch();
 }
 
 void FloatingWindow::applyWindowFlags(bool stayOnTop)
 {
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == stayOnTop)
         return;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
-    if (visible)
-        show();
+    setWindowFlagsInPlace(this, windowFlags() ^ Qt::WindowStaysOnTopHint);
 }
 
 void FloatingWindow::setStayOnTop(bool on)
@@ -308,7 +305,7 @@ bool FloatingWindow::event(QEvent *event)
         mouseReleaseEvent(static_cast<QMouseEvent *>(event));
         return true;
     default:
-        return TOrvantaForm::event(event);
+        return OrvantaForm::event(event);
     }
 }
 
@@ -316,25 +313,26 @@ void FloatingWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    painter.setPen(OrvantaFrameColor());
+    painter.setPen(orvantaFrameColor());
     painter.drawRect(0, 0, width() - 1, height() - 1);
-    const TOrvantaThemeState &state = m_pressed ? OrvantaTheme.selected : OrvantaTheme.hot;
-    FillGradientBox(painter, 1, 1, width() - 1, height() - 2, state.gradientTop, state.gradientBottom);
+    const OrvantaThemeState &state = m_pressed ? orvantaTheme.selected : orvantaTheme.hot;
+    fillGradientBox(painter, 1, 1, width() - 1, height() - 2, state.gradientTop, state.gradientBottom);
 }
 
 void FloatingWindow::showEvent(QShowEvent *event)
 {
-    TOrvantaForm::showEvent(event);
+    OrvantaForm::showEvent(event);
     m_everShown = true;
     setMinimumSize(50 + 23 + GripSize, GripSize + Margin + 10);
-    KeepInWorkArea(this);
+    // Borderless: the window is its own outer frame, known at once.
+    keepInWorkArea(this);
     m_time->setText(m_session->totalText());
     fitDigits();
 }
 
 void FloatingWindow::hideEvent(QHideEvent *event)
 {
-    TOrvantaForm::hideEvent(event);
+    OrvantaForm::hideEvent(event);
     emit digitsChanged();
 }
 
@@ -347,7 +345,7 @@ void FloatingWindow::closeEvent(QCloseEvent *event)
 
 void FloatingWindow::resizeEvent(QResizeEvent *event)
 {
-    TOrvantaForm::resizeEvent(event);
+    OrvantaForm::resizeEvent(event);
     if (QCoreApplication::closingDown())
         return;
     restartSave();
@@ -357,7 +355,7 @@ void FloatingWindow::resizeEvent(QResizeEvent *event)
 
 void FloatingWindow::moveEvent(QMoveEvent *event)
 {
-    TOrvantaForm::moveEvent(event);
+    OrvantaForm::moveEvent(event);
     restartSave();
 }
 
@@ -367,7 +365,7 @@ void FloatingWindow::keyPressEvent(QKeyEvent *event)
         setFullScreen(false);
         return;
     }
-    TOrvantaForm::keyPressEvent(event);
+    OrvantaForm::keyPressEvent(event);
 }
 
 void FloatingWindow::mousePressEvent(QMouseEvent *event)
@@ -387,7 +385,7 @@ void FloatingWindow::mouseMoveEvent(QMouseEvent *event)
     const QPoint p = event->globalPosition().toPoint();
     const QRect frame = frameGeometry();
     const QRect proposed(frame.topLeft() + (p - m_dragAnchor), frame.size());
-    const QPoint to = SnapToWorkArea(proposed, workAreaAt(this));
+    const QPoint to = snapToWorkArea(proposed, workAreaAt(this));
     if (to != frame.topLeft())
         move(to);
     // While the snap holds an edge, the anchor stays: the window leaves the edge only once the
@@ -418,7 +416,7 @@ void FloatingWindow::onClicked()
         setFullScreen(false);
         return;
     }
-    KeepInWorkArea(this);
+    keepInWorkArea(this);
     if (m_moved)
         m_moved = false;
     else
@@ -427,13 +425,13 @@ void FloatingWindow::onClicked()
 
 void FloatingWindow::enterEvent(QEnterEvent *event)
 {
-    TOrvantaForm::enterEvent(event);
+    OrvantaForm::enterEvent(event);
     setGripVisible(true);
 }
 
 void FloatingWindow::leaveEvent(QEvent *event)
 {
-    TOrvantaForm::leaveEvent(event);
+    OrvantaForm::leaveEvent(event);
     // Passing onto the grip or a button is no leaving.
     if (!rect().contains(mapFromGlobal(QCursor::pos())))
         setGripVisible(false);
@@ -441,7 +439,7 @@ void FloatingWindow::leaveEvent(QEvent *event)
 
 void FloatingWindow::changeEvent(QEvent *event)
 {
-    TOrvantaForm::changeEvent(event);
+    OrvantaForm::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && QGuiApplication::screens().size() == 1)
         setFullScreen(false);
 }
@@ -452,7 +450,7 @@ bool FloatingWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
     if ((watched == m_grip || watched == m_fullScreenButton) && event->type() == QEvent::Enter)
         setGripVisible(true);
-    return TOrvantaForm::eventFilter(watched, event);
+    return OrvantaForm::eventFilter(watched, event);
 }
 
 bool FloatingWindow::gripEvent(QEvent *event)

@@ -12,19 +12,19 @@ class QMenu;
 class QTimer;
 class QToolButton;
 class StopwatchSession;
-class TTimeLabel;
+class TimeLabel;
 
 // The window position after a drag step: each edge that comes closer than snapDistance to the
 // same edge of the work area is placed on it (left and top first when the window is larger).
-QPoint SnapToWorkArea(const QRect &frame, const QRect &workArea, int snapDistance = 10);
+QPoint snapToWorkArea(const QRect &frame, const QRect &workArea, int snapDistance = 10);
 
 // The largest font size from 4 to 1000 points at which text fits the room (less a fifth of the
 // width for an italic font); "gW" stands in for an empty text.
-int FittedFontSize(QFont font, const QString &text, const QSize &room);
+int fittedFontSize(QFont font, const QString &text, const QSize &room);
 
 // The small borderless window that shows the stopwatch's time above other windows. It follows
 // the session and binds its three buttons to the program's actions; it holds no timing of its own.
-class FloatingWindow : public TOrvantaForm
+class FloatingWindow : public OrvantaForm
 {
     Q_OBJECT
 
@@ -32,7 +32,7 @@ public:
     FloatingWindow(StopwatchSession *session, AppActions *actions, QWidget *parent = nullptr);
     ~FloatingWindow() override;
 
-    void ApplyLanguage() override;
+    void applyLanguage() override;
 
     void setFullScreen(bool on);
     bool isFullScreenMode() const { return m_fullScreen; }
@@ -83,7 +83,7 @@ private:
 
     StopwatchSession *m_session;
     AppActions *m_actions;
-    TTimeLabel *m_time = nullptr;
+    TimeLabel *m_time = nullptr;
     QLabel *m_grip = nullptr;
     QToolButton *m_start = nullptr;
     QToolButton *m_reset = nullptr;

@@ -2,7 +2,7 @@
 
 #include <QAction>
 
-TActionButton::TActionButton(QWidget *parent)
+ActionButton::ActionButton(QWidget *parent)
     : QPushButton(parent)
 {
     connect(this, &QPushButton::clicked, this, [this] {
@@ -11,18 +11,18 @@ TActionButton::TActionButton(QWidget *parent)
     });
 }
 
-void TActionButton::setAction(QAction *action)
+void ActionButton::setAction(QAction *action)
 {
     if (m_action == action)
         return;
     disconnect(m_changed);
     m_action = action;
     if (m_action)
-        m_changed = connect(m_action, &QAction::changed, this, &TActionButton::syncFromAction);
+        m_changed = connect(m_action, &QAction::changed, this, &ActionButton::syncFromAction);
     syncFromAction();
 }
 
-void TActionButton::syncFromAction()
+void ActionButton::syncFromAction()
 {
     if (!m_action)
         return;

@@ -7,12 +7,12 @@ class QAction;
 
 // A push button bound to an action: it shows the action's caption and availability and runs
 // the action when pressed. It can be rebound to another action at any time.
-class TActionButton : public QPushButton
+class ActionButton : public QPushButton
 {
     Q_OBJECT
 
 public:
-    explicit TActionButton(QWidget *parent = nullptr);
+    explicit ActionButton(QWidget *parent = nullptr);
 
     QAction *action() const { return m_action; }
     void setAction(QAction *action);

@@ -20,14 +20,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int Trunc(double value)
+int truncToInt(double value)
 {
     return static_cast<int>(std::trunc(value));
 }
 
 } // namespace
 
-TLapListView::TLapListView(QWidget *parent)
+LapListView::LapListView(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -42,15 +42,15 @@ TLapListView::TLapListView(QWidget *parent)
     updateScrollBar();
 }
 
-TLapListView::~TLapListView() = default;
+LapListView::~LapListView() = default;
 
-void TLapListView::setLaps(const QList<TDateTime> *laps)
+void LapListView::setLaps(const QList<DateTime> *laps)
 {
     m_laps = laps;
     lapsReset();
 }
 
-void TLapListView::setLapPrefix(const QString &prefix)
+void LapListView::setLapPrefix(const QString &prefix)
 {
     if (prefix == m_lapPrefix)
         return;
@@ -58,14 +58,14 @@ void TLapListView::setLapPrefix(const QString &prefix)
     viewport()->update();
 }
 
-void TLapListView::setScale(double s)
+void LapListView::setScale(double s)
 {
     m_scale = s;
-    setItemHeight(Trunc(36 * s));
+    setItemHeight(truncToInt(36 * s));
     viewport()->update();
 }
 
-void TLapListView::setItemHeight(int height)
+void LapListView::setItemHeight(int height)
 {
     height = std::max(1, height);
     if (height == m_itemHeight)
@@ -77,12 +77,12 @@ void TLapListView::setItemHeight(int height)
     viewport()->update();
 }
 
-void TLapListView::lapAdded()
+void LapListView::lapAdded()
 {
     countChanged();
 }
 
-void TLapListView::lapsReset()
+void LapListView::lapsReset()
 {
     if (count() == 0)
         m_topIndex = 0;
@@ -92,7 +92,7 @@ void TLapListView::lapsReset()
     countChanged();
 }
 
-void TLapListView::lapRemoved(int row)
+void LapListView::lapRemoved(int row)
 {
     // The row was one of count() + 1 rows.
     if (row < 0 || row > count())
@@ -111,14 +111,14 @@ void TLapListView::lapRemoved(int row)
     }
 }
 
-void TLapListView::countChanged()
+void LapListView::countChanged()
 {
     updateScrollBar();
     // The right-hand line of every row depends on the number of rows.
     viewport()->update();
 }
 
-void TLapListView::setItemIndex(int row)
+void LapListView::setItemIndex(int row)
 {
     if (row < 0 || row >= count())
         row = -1;
@@ -136,7 +136,7 @@ void TLapListView::setItemIndex(int row)
     emit selectionChanged(row);
 }
 
-void TLapListView::setTopIndex(int row)
+void LapListView::setTopIndex(int row)
 {
     if (m_scrollBarDirty)
         updateScrollBar();
@@ -150,12 +150,12 @@ void TLapListView::setTopIndex(int row)
     verticalScrollBar()->setValue(row);   // scrollContentsBy takes the new value
 }
 
-int TLapListView::visibleRowCount() const
+int LapListView::visibleRowCount() const
 {
     return std::max(1, viewport()->height() / m_itemHeight);
 }
 
-void TLapListView::ensureVisible(int row)
+void LapListView::ensureVisible(int row)
 {
     if (row < 0 || row >= count())
         return;
@@ -166,13 +166,13 @@ void TLapListView::ensureVisible(int row)
         setTopIndex(row - visible + 1);
 }
 
-void TLapListView::beginUpdate()
+void LapListView::beginUpdate()
 {
     if (m_updateLock++ == 0)
         viewport()->setUpdatesEnabled(false);
 }
 
-void TLapListView::endUpdate()
+void LapListView::endUpdate()
 {
     if (m_updateLock == 0)
         return;
@@ -183,7 +183,7 @@ void TLapListView::endUpdate()
     }
 }
 
-void TLapListView::updateScrollBar()
+void LapListView::updateScrollBar()
 {
     if (m_updateLock > 0) {
         m_scrollBarDirty = true;
@@ -201,18 +201,18 @@ void TLapListView::updateScrollBar()
     m_topIndex = bar->value();
 }
 
-void TLapListView::scrollContentsBy(int, int)
+void LapListView::scrollContentsBy(int, int)
 {
     m_topIndex = verticalScrollBar()->value();
     viewport()->update();
 }
 
-QRect TLapListView::itemRect(int row) const
+QRect LapListView::itemRect(int row) const
 {
     return QRect(0, (row - m_topIndex) * m_itemHeight, viewport()->width(), m_itemHeight);
 }
 
-int TLapListView::itemAtPos(const QPoint &pos) const
+int LapListView::itemAtPos(const QPoint &pos) const
 {
     if (pos.x() < 0 || pos.y() < 0 || pos.x() >= viewport()->width())
         return -1;
@@ -220,18 +220,18 @@ int TLapListView::itemAtPos(const QPoint &pos) const
     return row < count() ? int(row) : -1;
 }
 
-int TLapListView::LapIndexOfRow(int row) const
+int LapListView::lapIndexOfRow(int row) const
 {
     const int laps = m_laps ? int(m_laps->size()) : 0;
     return laps - 1 - row;
 }
 
-bool TLapListView::rowsFillList() const
+bool LapListView::rowsFillList() const
 {
     return qint64(count()) * m_itemHeight >= viewport()->height();
 }
 
-void TLapListView::updateRow(int row)
+void LapListView::updateRow(int row)
 {
     if (row < 0 || row >= count())
         return;
@@ -240,7 +240,7 @@ void TLapListView::updateRow(int row)
         viewport()->update(rect);
 }
 
-void TLapListView::RepaintRow(int row)
+void LapListView::repaintRow(int row)
 {
     if (row < 0 || row >= count())
         return;
@@ -249,7 +249,7 @@ void TLapListView::RepaintRow(int row)
         viewport()->repaint(rect);
 }
 
-QSize TLapListView::sizeHint() const
+QSize LapListView::sizeHint() const
 {
     return QSize(556, 268);
 }

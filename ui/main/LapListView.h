@@ -13,36 +13,36 @@
 #include <array>
 
 // The three texts of a lap row: "Lap 3", the lap's own time and the total at the lap.
-struct TLapRowTexts
+struct LapRowTexts
 {
     QString label;
     QString lapTime;
     QString total;
 
     bool isEmpty() const { return label.isEmpty() && lapTime.isEmpty() && total.isEmpty(); }
-    friend bool operator==(const TLapRowTexts &, const TLapRowTexts &) = default;
+    friend bool operator==(const LapRowTexts &, const LapRowTexts &) = default;
 };
 
 // The owner-drawn lap list, newest lap at the top. The rows carry no data: there is one row per
-// lap of the split list it is given, and row r is drawn from lap LapIndexOfRow(r). Only the
+// lap of the split list it is given, and row r is drawn from lap lapIndexOfRow(r). Only the
 // visible rows are painted, each composed in one reused row buffer and copied in one step. The row
 // under the pointer (the hot row) is highlighted and shows a delete button at its right end.
 // Scrolling goes by whole rows, as in a list box.
-class TLapListView : public QAbstractScrollArea
+class LapListView : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
-    explicit TLapListView(QWidget *parent = nullptr);
-    ~TLapListView() override;
+    explicit LapListView(QWidget *parent = nullptr);
+    ~LapListView() override;
 
     // The split list the rows are drawn from (owned by the stopwatch; may be null).
-    void setLaps(const QList<TDateTime> *laps);
-    const QList<TDateTime> *laps() const { return m_laps; }
+    void setLaps(const QList<DateTime> *laps);
+    const QList<DateTime> *laps() const { return m_laps; }
     // The label's prefix, "Lap " in English.
     void setLapPrefix(const QString &prefix);
     QString lapPrefix() const { return m_lapPrefix; }
-    // The display scale (pixels per inch / 96); also sets the row height to Trunc(36 * s).
+    // The display scale (pixels per inch / 96); also sets the row height to truncToInt(36 * s).
     void setScale(double s);
     double scale() const { return m_scale; }
     void setItemHeight(int height);
@@ -80,24 +80,24 @@ public:
     int itemAtPos(const QPoint &pos) const;
 
     // The lap a row shows: number of laps - 1 - row, negative when the row shows no lap.
-    int LapIndexOfRow(int row) const;
+    int lapIndexOfRow(int row) const;
     // Draws a row at once when it exists and is visible, selected exactly when it is the
     // selected row; otherwise does nothing.
-    void RepaintRow(int row);
+    void repaintRow(int row);
 
     // The delete button of a row: a 20 x 20 box 4 pixels from the row's right edge, vertically centred.
-    static QRect DeleteButtonRect(const QRect &rowRect, QSize imageSize = {16, 16});
+    static QRect deleteButtonRect(const QRect &rowRect, QSize imageSize = {16, 16});
     // Whether the pointer lies on the delete button of the row at rowRect.
-    bool DeleteButtonHit(const QRect &rowRect) const;
+    bool deleteButtonHit(const QRect &rowRect) const;
 
     // Draws one row: composes it in the row buffer and copies that to painter at rowRect's top left.
-    virtual void lbAlarmViewDrawItem(QPainter &painter, int row, const QRect &rowRect, bool selected);
+    virtual void drawRow(QPainter &painter, int row, const QRect &rowRect, bool selected);
 
     // The texts a row shows; empty when the row has no lap.
-    TLapRowTexts RowTexts(int row) const;
-    static TLapRowTexts LapRowTexts(const QList<TDateTime> &laps, int lapIndex, const QString &prefix);
+    LapRowTexts rowTexts(int row) const;
+    static LapRowTexts lapRowTexts(const QList<DateTime> &laps, int lapIndex, const QString &prefix);
     // The label, lap-time and total rectangles inside a row of rowSize, for a display scale.
-    static std::array<QRect, 3> TextRects(const QSize &rowSize, double scale);
+    static std::array<QRect, 3> textRects(const QSize &rowSize, double scale);
     // Whether the rows reach the list's height; rows then get a line at their right edge.
     bool rowsFillList() const;
 
@@ -125,12 +125,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void lbAlarmViewMouseMove(const QPoint &pos);
-    void lbAlarmViewMouseLeave();
-    bool lbAlarmViewMouseDown();
-    void lbAlarmViewDblClick();
-    bool lbAlarmViewKeyDown(int key);
-    void lbAlarmViewContextPopup(const QPoint &pos, bool fromMouse, const QPoint &globalPos);
+    void onPointerMoved(const QPoint &pos);
+    void onPointerLeft();
+    bool onPressed();
+    void onDoubleClicked();
+    bool handleKey(int key);
+    void showContextMenu(const QPoint &pos, bool fromMouse, const QPoint &globalPos);
 
     void moveSelection(int row);
     void ensureVisible(int row);
@@ -140,7 +140,7 @@ private:
     void drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize);
     const QPixmap &deleteImage(qreal devicePixelRatio);
 
-    const QList<TDateTime> *m_laps = nullptr;
+    const QList<DateTime> *m_laps = nullptr;
     QString m_lapPrefix = QStringLiteral("Lap ");
     double m_scale = 1.0;
     int m_itemHeight = 36;

@@ -20,48 +20,48 @@
 
 using namespace Qt::StringLiterals;
 
-void TLapListView::lbAlarmViewMouseMove(const QPoint &pos)
+void LapListView::onPointerMoved(const QPoint &pos)
 {
     const int row = itemAtPos(pos);
     if (m_hotRow == -1 || m_hotRow != row) {
         const int old = m_hotRow;
         m_hotRow = row;
         if (old != -1)
-            RepaintRow(old);
-        RepaintRow(row);
+            repaintRow(old);
+        repaintRow(row);
     } else {
         // Still over the same row: the delete button's outline follows the pointer.
-        RepaintRow(m_hotRow);
+        repaintRow(m_hotRow);
     }
 }
 
-void TLapListView::lbAlarmViewMouseLeave()
+void LapListView::onPointerLeft()
 {
     const int old = m_hotRow;
     m_hotRow = -1;
     if (old != -1)
-        RepaintRow(old);
+        repaintRow(old);
 }
 
-bool TLapListView::lbAlarmViewMouseDown()
+bool LapListView::onPressed()
 {
-    if (m_hotRow < 0 || m_hotRow > count() - 1 || !DeleteButtonHit(itemRect(m_hotRow)))
+    if (m_hotRow < 0 || m_hotRow > count() - 1 || !deleteButtonHit(itemRect(m_hotRow)))
         return false;
     setItemIndex(m_hotRow);
     emit deleteRequested();
     return true;
 }
 
-void TLapListView::lbAlarmViewDblClick()
+void LapListView::onDoubleClicked()
 {
-    if (m_hotRow >= 0 && m_hotRow <= count() - 1 && DeleteButtonHit(itemRect(m_hotRow)))
+    if (m_hotRow >= 0 && m_hotRow <= count() - 1 && deleteButtonHit(itemRect(m_hotRow)))
         return;
     // Edit acts on the selected row only.
     if (m_itemIndex >= 0)
         emit editRequested();
 }
 
-void TLapListView::mousePressEvent(QMouseEvent *event)
+void LapListView::mousePressEvent(QMouseEvent *event)
 {
     m_dragSelecting = false;
     if (event->button() == Qt::LeftButton) {
@@ -69,12 +69,12 @@ void TLapListView::mousePressEvent(QMouseEvent *event)
         if (row >= 0)
             setItemIndex(row);
     }
-    const bool deleted = lbAlarmViewMouseDown();
+    const bool deleted = onPressed();
     m_dragSelecting = event->button() == Qt::LeftButton && !deleted;
     event->accept();
 }
 
-void TLapListView::mouseMoveEvent(QMouseEvent *event)
+void LapListView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     if (m_dragSelecting && (event->buttons() & Qt::LeftButton)) {
@@ -82,32 +82,32 @@ void TLapListView::mouseMoveEvent(QMouseEvent *event)
         if (row >= 0)
             setItemIndex(row);
     }
-    lbAlarmViewMouseMove(pos);
+    onPointerMoved(pos);
     event->accept();
 }
 
-void TLapListView::mouseReleaseEvent(QMouseEvent *event)
+void LapListView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         m_dragSelecting = false;
     event->accept();
 }
 
-void TLapListView::mouseDoubleClickEvent(QMouseEvent *event)
+void LapListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // A quick second click on the delete button would delete the lap that has just moved into
     // its place; a double-click there deletes one lap only. Elsewhere the second press selects
     // as a press does, then the double-click runs.
-    if (m_hotRow >= 0 && m_hotRow < count() && DeleteButtonHit(itemRect(m_hotRow))) {
+    if (m_hotRow >= 0 && m_hotRow < count() && deleteButtonHit(itemRect(m_hotRow))) {
         event->accept();
         return;
     }
     mousePressEvent(event);
     if (event->button() == Qt::LeftButton)
-        lbAlarmViewDblClick();
+        onDoubleClicked();
 }
 
-bool TLapListView::lbAlarmViewKeyDown(int key)
+bool LapListView::handleKey(int key)
 {
     switch (key) {
     case Qt::Key_Return:
@@ -124,16 +124,16 @@ bool TLapListView::lbAlarmViewKeyDown(int key)
     }
 }
 
-void TLapListView::moveSelection(int row)
+void LapListView::moveSelection(int row)
 {
     if (count() == 0)
         return;
     setItemIndex(std::clamp(row, 0, count() - 1));
 }
 
-void TLapListView::keyPressEvent(QKeyEvent *event)
+void LapListView::keyPressEvent(QKeyEvent *event)
 {
-    if (lbAlarmViewKeyDown(event->key())) {
+    if (handleKey(event->key())) {
         event->accept();
         return;
     }
@@ -165,7 +165,7 @@ void TLapListView::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
-void TLapListView::lbAlarmViewContextPopup(const QPoint &pos, bool fromMouse, const QPoint &globalPos)
+void LapListView::showContextMenu(const QPoint &pos, bool fromMouse, const QPoint &globalPos)
 {
     if (fromMouse) {
         const int row = itemAtPos(pos);
@@ -175,8 +175,8 @@ void TLapListView::lbAlarmViewContextPopup(const QPoint &pos, bool fromMouse, co
     emit contextMenuRequestedAt(globalPos);
 }
 
-void TLapListView::contextMenuEvent(QContextMenuEvent *event)
+void LapListView::contextMenuEvent(QContextMenuEvent *event)
 {
-    lbAlarmViewContextPopup(event->pos(), event->reason() == QContextMenuEvent::Mouse, event->globalPos());
+    showContextMenu(event->pos(), event->reason() == QContextMenuEvent::Mouse, event->globalPos());
     event->accept();
 }

@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int Trunc(double value)
+int truncToInt(double value)
 {
     return static_cast<int>(std::trunc(value));
 }
@@ -32,7 +32,7 @@ constexpr int TextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
 
 } // namespace
 
-QRect TLapListView::DeleteButtonRect(const QRect &rowRect, QSize imageSize)
+QRect LapListView::deleteButtonRect(const QRect &rowRect, QSize imageSize)
 {
     // Edges as left, top, right, bottom with right and bottom outside.
     const int rowRight = rowRect.left() + rowRect.width();
@@ -44,42 +44,42 @@ QRect TLapListView::DeleteButtonRect(const QRect &rowRect, QSize imageSize)
     return QRect(left, top, right - left, bottom - top);
 }
 
-QPoint TLapListView::globalCursorPos() const
+QPoint LapListView::globalCursorPos() const
 {
     return QCursor::pos();
 }
 
-bool TLapListView::DeleteButtonHit(const QRect &rowRect) const
+bool LapListView::deleteButtonHit(const QRect &rowRect) const
 {
-    return DeleteButtonRect(rowRect).contains(viewport()->mapFromGlobal(globalCursorPos()));
+    return deleteButtonRect(rowRect).contains(viewport()->mapFromGlobal(globalCursorPos()));
 }
 
-TLapRowTexts TLapListView::LapRowTexts(const QList<TDateTime> &laps, int lapIndex, const QString &prefix)
+LapRowTexts LapListView::lapRowTexts(const QList<DateTime> &laps, int lapIndex, const QString &prefix)
 {
     if (lapIndex < 0 || lapIndex >= laps.size())
         return {};
-    const TDateTime total = laps.at(lapIndex);
-    const TDateTime lap = lapIndex > 0 ? total - laps.at(lapIndex - 1) : total;
-    return {prefix + QString::number(lapIndex + 1), FormatTimeText(lap), FormatTimeText(total)};
+    const DateTime total = laps.at(lapIndex);
+    const DateTime lap = lapIndex > 0 ? total - laps.at(lapIndex - 1) : total;
+    return {prefix + QString::number(lapIndex + 1), formatTimeText(lap), formatTimeText(total)};
 }
 
-TLapRowTexts TLapListView::RowTexts(int row) const
+LapRowTexts LapListView::rowTexts(int row) const
 {
     if (!m_laps || row < 0)
         return {};
-    return LapRowTexts(*m_laps, LapIndexOfRow(row), m_lapPrefix);
+    return lapRowTexts(*m_laps, lapIndexOfRow(row), m_lapPrefix);
 }
 
-std::array<QRect, 3> TLapListView::TextRects(const QSize &rowSize, double scale)
+std::array<QRect, 3> LapListView::textRects(const QSize &rowSize, double scale)
 {
     const int right = rowSize.width() - 6;
     const int top = 3;
     const int bottom = rowSize.height() - 3;
     auto column = [&](int left) { return QRect(left, top, right - left, bottom - top); };
-    return {column(14), column(Trunc(90 * scale)), column(Trunc(240 * scale))};
+    return {column(14), column(truncToInt(90 * scale)), column(truncToInt(240 * scale))};
 }
 
-const QPixmap &TLapListView::deleteImage(qreal devicePixelRatio)
+const QPixmap &LapListView::deleteImage(qreal devicePixelRatio)
 {
     if (m_deleteImageRatio != devicePixelRatio) {
         m_deleteImageRatio = devicePixelRatio;
@@ -90,28 +90,28 @@ const QPixmap &TLapListView::deleteImage(qreal devicePixelRatio)
     return m_deleteImage;
 }
 
-void TLapListView::drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize)
+void LapListView::drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize)
 {
-    const TLapRowTexts texts = LapRowTexts(*m_laps, lapIndex, m_lapPrefix);
-    if (m_fontFace != OrvantaTheme.fontFace) {
-        m_fontFace = OrvantaTheme.fontFace;
+    const LapRowTexts texts = lapRowTexts(*m_laps, lapIndex, m_lapPrefix);
+    if (m_fontFace != orvantaTheme.fontFace) {
+        m_fontFace = orvantaTheme.fontFace;
         m_labelFont = QFont(m_fontFace, 10, QFont::Bold);
         m_timeFont = QFont(m_fontFace, 14, QFont::Bold);
     }
-    const std::array<QRect, 3> rects = TextRects(rowSize, m_scale);
+    const std::array<QRect, 3> rects = textRects(rowSize, m_scale);
     const QPalette &pal = palette();
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setFont(m_labelFont);
     // The grey text colour; Fusion's disabled text is too pale to read on the rows.
     painter.setPen(pal.color(QPalette::Active, QPalette::PlaceholderText));
-    DrawTextInRect(painter, rects[0], texts.label, TextFlags);
+    drawTextInRect(painter, rects[0], texts.label, TextFlags);
     painter.setFont(m_timeFont);
     painter.setPen(pal.color(QPalette::Active, QPalette::Text));
-    DrawTextInRect(painter, rects[1], texts.lapTime, TextFlags);
-    DrawTextInRect(painter, rects[2], texts.total, TextFlags);
+    drawTextInRect(painter, rects[1], texts.lapTime, TextFlags);
+    drawTextInRect(painter, rects[2], texts.total, TextFlags);
 }
 
-void TLapListView::lbAlarmViewDrawItem(QPainter &painter, int row, const QRect &rowRect, bool selected)
+void LapListView::drawRow(QPainter &painter, int row, const QRect &rowRect, bool selected)
 {
     const int w = rowRect.width();
     const int h = rowRect.height();
@@ -128,9 +128,9 @@ void TLapListView::lbAlarmViewDrawItem(QPainter &painter, int row, const QRect &
         QPainter buffer(&m_rowBuffer);
         buffer.fillRect(QRect(0, 0, w, h), selected ? QColor(0xEB, 0xF4, 0xFD) : QColor(0xFF, 0xFF, 0xFF));
 
-        const TOrvantaThemeState &state = selected ? OrvantaTheme.selected
-            : row == m_hotRow                      ? OrvantaTheme.hot
-                                                   : OrvantaTheme.normal;
+        const OrvantaThemeState &state = selected ? orvantaTheme.selected
+            : row == m_hotRow                      ? orvantaTheme.hot
+                                                   : orvantaTheme.normal;
         // Bottom line, and the right line when the rows fill the list.
         buffer.fillRect(QRect(0, h - 1, w, 1), state.line);
         int f = 0;
@@ -138,9 +138,9 @@ void TLapListView::lbAlarmViewDrawItem(QPainter &painter, int row, const QRect &
             buffer.fillRect(QRect(w - 1, 0, 1, h), state.line);
             f = 1;
         }
-        FillGradientBox(buffer, 1, 1, w - 1 - f, h - 2, state.gradientTop, state.gradientBottom);
+        fillGradientBox(buffer, 1, 1, w - 1 - f, h - 2, state.gradientTop, state.gradientBottom);
 
-        const int lapIndex = LapIndexOfRow(row);
+        const int lapIndex = lapIndexOfRow(row);
         if (lapIndex >= 0) {
             try {
                 drawRowTexts(buffer, lapIndex, QSize(w, h));
@@ -150,10 +150,10 @@ void TLapListView::lbAlarmViewDrawItem(QPainter &painter, int row, const QRect &
         }
 
         if (row == m_hotRow) {
-            const QRect button = DeleteButtonRect(rowRect).translated(-rowRect.topLeft());
-            if (DeleteButtonHit(rowRect)) {
-                buffer.fillRect(button, OrvantaTheme.normal.gradientTop);
-                buffer.setPen(QPen(OrvantaTheme.hot.line, 1));
+            const QRect button = deleteButtonRect(rowRect).translated(-rowRect.topLeft());
+            if (deleteButtonHit(rowRect)) {
+                buffer.fillRect(button, orvantaTheme.normal.gradientTop);
+                buffer.setPen(QPen(orvantaTheme.hot.line, 1));
                 buffer.setBrush(Qt::NoBrush);
                 buffer.drawRect(button.adjusted(0, 0, -1, -1));
             }
@@ -169,7 +169,7 @@ void TLapListView::lbAlarmViewDrawItem(QPainter &painter, int row, const QRect &
     }
 }
 
-void TLapListView::paintEvent(QPaintEvent *event)
+void LapListView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const QRegion &region = event->region();
@@ -178,7 +178,7 @@ void TLapListView::paintEvent(QPaintEvent *event)
     for (int row = m_topIndex; row <= lastVisible; ++row) {
         const QRect rect = itemRect(row);
         if (region.intersects(rect))
-            lbAlarmViewDrawItem(painter, row, rect, row == m_itemIndex);
+            drawRow(painter, row, rect, row == m_itemIndex);
     }
     // The empty area below the last row.
     const int rowsBottom = (std::max(lastVisible, m_topIndex - 1) - m_topIndex + 1) * m_itemHeight;
@@ -189,16 +189,16 @@ void TLapListView::paintEvent(QPaintEvent *event)
     }
 }
 
-void TLapListView::resizeEvent(QResizeEvent *event)
+void LapListView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBar();
     viewport()->update();
 }
 
-bool TLapListView::viewportEvent(QEvent *event)
+bool LapListView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::Leave)
-        lbAlarmViewMouseLeave();
+        onPointerLeft();
     return QAbstractScrollArea::viewportEvent(event);
 }

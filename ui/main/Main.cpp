@@ -40,7 +40,7 @@
 
 using namespace Qt::StringLiterals;
 
-TMainForm *MainForm = nullptr;
+MainWindow *mainWindow = nullptr;
 
 namespace {
 
@@ -53,11 +53,11 @@ QFont tahoma(int points, bool bold)
 
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent)
-    : TOrvantaForm(parent)
+MainWindow::MainWindow(QWidget *parent)
+    : OrvantaForm(parent)
 {
     setObjectName(QStringLiteral("TMainForm"));
-    setWindowTitle(ProductName());
+    setWindowTitle(productName());
     setWindowIcon(QIcon(QStringLiteral(":/icons/lapsmith.svg")));
     setFont(tahoma(8, false));
     m_session = new StopwatchSession(this);
@@ -69,51 +69,51 @@ TMainForm::TMainForm(QWidget *parent)
     createPanels();
     createTimers();
     resize(564, 522 + menuBar()->sizeHint().height());
-    ApplyLanguage();
-    FormCreate();
+    applyLanguage();
+    setUp();
 }
 
-TMainForm::~TMainForm()
+MainWindow::~MainWindow()
 {
-    FormDestroy();
-    if (MainForm == this)
-        MainForm = nullptr;
+    saveAndStop();
+    if (mainWindow == this)
+        mainWindow = nullptr;
 }
 
-void TMainForm::createActions()
+void MainWindow::createActions()
 {
     addActions(m_actions->all());
-    connect(m_actions->edit(), &QAction::triggered, this, &TMainForm::actEditExecute);
-    connect(m_actions->deleteLap(), &QAction::triggered, this, &TMainForm::actDeleteExecute);
-    connect(m_actions->exit(), &QAction::triggered, this, &TMainForm::actExitExecute);
-    connect(m_actions->save(), &QAction::triggered, this, &TMainForm::actSaveExecute);
-    connect(m_actions->load(), &QAction::triggered, this, &TMainForm::actLoadExecute);
-    connect(m_actions->copy(), &QAction::triggered, this, &TMainForm::actCopyExecute);
-    connect(m_actions->print(), &QAction::triggered, this, &TMainForm::actPrintExecute);
-    connect(m_actions->fullScreen(), &QAction::triggered, this, &TMainForm::actFullscreenExecute);
+    connect(m_actions->edit(), &QAction::triggered, this, &MainWindow::onEditTriggered);
+    connect(m_actions->deleteLap(), &QAction::triggered, this, &MainWindow::onDeleteTriggered);
+    connect(m_actions->exit(), &QAction::triggered, this, &MainWindow::onExitTriggered);
+    connect(m_actions->save(), &QAction::triggered, this, &MainWindow::onSaveTriggered);
+    connect(m_actions->load(), &QAction::triggered, this, &MainWindow::onLoadTriggered);
+    connect(m_actions->copy(), &QAction::triggered, this, &MainWindow::onCopyTriggered);
+    connect(m_actions->print(), &QAction::triggered, this, &MainWindow::onPrintTriggered);
+    connect(m_actions->fullScreen(), &QAction::triggered, this, &MainWindow::onFullScreenTriggered);
     // The web pages of the product.
-    connect(m_actions->webSite(), &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot()); });
-    connect(m_actions->help(), &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + u"online.html"_s); });
-    connect(m_actions->donate(), &QAction::triggered, this, [] { OpenDocument(ProductSiteRoot() + u"donate.html"_s); });
+    connect(m_actions->webSite(), &QAction::triggered, this, [] { openDocument(productSiteRoot()); });
+    connect(m_actions->help(), &QAction::triggered, this, [] { openDocument(productSiteRoot() + u"online.html"_s); });
+    connect(m_actions->donate(), &QAction::triggered, this, [] { openDocument(productSiteRoot() + u"donate.html"_s); });
     connect(m_actions->chimewick(), &QAction::triggered, this,
-            [] { OpenDocument(OtherProductSiteRoot() + u"advanced-stopwatch/"_s); });
-    connect(m_actions->autostart(), &QAction::triggered, this, &TMainForm::onAutostartTriggered);
+            [] { openDocument(otherProductSiteRoot() + u"advanced-stopwatch/"_s); });
+    connect(m_actions->autostart(), &QAction::triggered, this, &MainWindow::onAutostartTriggered);
 
     m_metronomeItem = new QAction(QStringLiteral("Turn on metronome (ticking every second)"), this);
     m_metronomeItem->setObjectName(QStringLiteral("miMetronomeOn"));
     m_metronomeItem->setCheckable(true);
-    connect(m_metronomeItem, &QAction::triggered, this, &TMainForm::miMetronomeOnClick);
+    connect(m_metronomeItem, &QAction::triggered, this, &MainWindow::onMetronomeTriggered);
     m_floatingItem = new QAction(QStringLiteral("Show stopwatch in floating window"), this);
     m_floatingItem->setObjectName(QStringLiteral("miShowFloatingWindow"));
     m_floatingItem->setCheckable(true);
-    connect(m_floatingItem, &QAction::triggered, this, &TMainForm::miShowFloatingWindowClick);
+    connect(m_floatingItem, &QAction::triggered, this, &MainWindow::onShowFloatingTriggered);
     m_stayOnTopItem = new QAction(QStringLiteral("Stay on top"), this);
     m_stayOnTopItem->setObjectName(QStringLiteral("miStayOnTop"));
     m_stayOnTopItem->setCheckable(true);
-    connect(m_stayOnTopItem, &QAction::triggered, this, &TMainForm::miStayOnTopClick);
+    connect(m_stayOnTopItem, &QAction::triggered, this, &MainWindow::onStayOnTopTriggered);
 }
 
-void TMainForm::createMenus()
+void MainWindow::createMenus()
 {
     QMenuBar *bar = menuBar();
     m_fileMenu = bar->addMenu(QStringLiteral("File"));
@@ -164,7 +164,7 @@ void TMainForm::createMenus()
     m_lapMenu->addAction(m_actions->deleteLap());
 }
 
-void TMainForm::createToolBar()
+void MainWindow::createToolBar()
 {
     m_toolBar = new QToolBar(QStringLiteral("tbrMain"), this);
     m_toolBar->setObjectName(QStringLiteral("tbrMain"));
@@ -197,7 +197,7 @@ void TMainForm::createToolBar()
     m_chimewickButton = addButton(m_actions->chimewick(), true);
 }
 
-void TMainForm::createPanels()
+void MainWindow::createPanels()
 {
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("spltMain"));
@@ -206,14 +206,14 @@ void TMainForm::createPanels()
     m_splitter->setOpaqueResize(true);
     setCentralWidget(m_splitter);
 
-    m_timePanel = new TTimePanel(m_splitter);
+    m_timePanel = new TimePanel(m_splitter);
     m_timePanel->setObjectName(QStringLiteral("pnlTop"));
-    m_lapTimeLabel = new TTimeLabel(m_timePanel);
+    m_lapTimeLabel = new TimeLabel(m_timePanel);
     m_lapTimeLabel->setObjectName(QStringLiteral("lblTimeLap"));
     m_lapTimeLabel->setFont(tahoma(12, true));
     m_lapTimeLabel->setForegroundRole(QPalette::PlaceholderText);
     m_lapTimeLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    m_timeLabel = new TTimeLabel(m_timePanel);
+    m_timeLabel = new TimeLabel(m_timePanel);
     m_timeLabel->setObjectName(QStringLiteral("lblTime"));
     m_timeLabel->setFont(tahoma(36, true));
     m_timeLabel->setAlignment(Qt::AlignCenter);
@@ -224,16 +224,16 @@ void TMainForm::createPanels()
     QPalette startPalette = m_startButton->palette();
     startPalette.setColor(QPalette::ButtonText, QColor(0x00, 0x80, 0x00));
     m_startButton->setPalette(startPalette);
-    m_secondButton = new TActionButton(m_timePanel);
+    m_secondButton = new ActionButton(m_timePanel);
     m_secondButton->setObjectName(QStringLiteral("btnReset"));
     m_secondButton->setFont(tahoma(12, true));
     m_secondButton->setFocusPolicy(Qt::TabFocus);
     m_secondButton->setAction(m_actions->reset());
     connect(m_startButton, &QPushButton::clicked, m_session, &StopwatchSession::startOrStop);
-    connect(m_timePanel, &TTimePanel::resized, this, &TMainForm::pnlTopResize);
-    connect(m_timePanel, &TTimePanel::clicked, this, &TMainForm::pnlTopClick);
-    connect(m_timeLabel, &TTimeLabel::clicked, this, &TMainForm::pnlTopClick);
-    connect(m_lapTimeLabel, &TTimeLabel::clicked, this, &TMainForm::pnlTopClick);
+    connect(m_timePanel, &TimePanel::resized, this, &MainWindow::layoutTimePanel);
+    connect(m_timePanel, &TimePanel::clicked, this, &MainWindow::onTimePanelClicked);
+    connect(m_timeLabel, &TimeLabel::clicked, this, &MainWindow::onTimePanelClicked);
+    connect(m_lapTimeLabel, &TimeLabel::clicked, this, &MainWindow::onTimePanelClicked);
 
     m_lapsPane = new QWidget(m_splitter);
     m_lapsPane->setObjectName(QStringLiteral("pnlLaps"));
@@ -243,17 +243,17 @@ void TMainForm::createPanels()
     m_lapListFrame->setObjectName(QStringLiteral("shpAlarmView"));
     auto *frameLayout = new QVBoxLayout(m_lapListFrame);
     frameLayout->setContentsMargins(1, 1, 1, 1);
-    m_lapList = new TLapListView(m_lapListFrame);
+    m_lapList = new LapListView(m_lapListFrame);
     m_lapList->setObjectName(QStringLiteral("lbAlarmView"));
     m_lapList->setLaps(&m_session->laps());
     frameLayout->addWidget(m_lapList);
     lapsLayout->addWidget(m_lapListFrame);
     m_lapsPane->installEventFilter(this);
 
-    connect(m_lapList, &TLapListView::selectionChanged, this, [this] { UpdateActions(); });
-    connect(m_lapList, &TLapListView::deleteRequested, this, &TMainForm::actDeleteExecute);
-    connect(m_lapList, &TLapListView::editRequested, this, &TMainForm::actEditExecute);
-    connect(m_lapList, &TLapListView::contextMenuRequestedAt, this,
+    connect(m_lapList, &LapListView::selectionChanged, this, [this] { updateActions(); });
+    connect(m_lapList, &LapListView::deleteRequested, this, &MainWindow::onDeleteTriggered);
+    connect(m_lapList, &LapListView::editRequested, this, &MainWindow::onEditTriggered);
+    connect(m_lapList, &LapListView::contextMenuRequestedAt, this,
             [this](const QPoint &globalPos) { m_lapMenu->popup(globalPos); });
 
     m_splitter->addWidget(m_timePanel);
@@ -261,69 +261,69 @@ void TMainForm::createPanels()
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
     m_splitter->setSizes({522 - 26 - 5 - 268, 268});
-    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { pnlLapsResize(); });
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { onLapsPaneResized(); });
 }
 
-void TMainForm::createTimers()
+void MainWindow::createTimers()
 {
     m_recheckTimer = new QTimer(this);
     m_recheckTimer->setObjectName(QStringLiteral("tmrRecheckAfterShow"));
     m_recheckTimer->setInterval(50);
     m_recheckTimer->setSingleShot(true);
-    connect(m_recheckTimer, &QTimer::timeout, this, &TMainForm::tmrRecheckAfterShowTimer);
+    connect(m_recheckTimer, &QTimer::timeout, this, &MainWindow::recheckAfterShow);
     m_optionsSaveTimer = new QTimer(this);
     m_optionsSaveTimer->setObjectName(QStringLiteral("tmrLasySaveOptions"));
     m_optionsSaveTimer->setInterval(5000);
     m_optionsSaveTimer->setSingleShot(true);
-    connect(m_optionsSaveTimer, &QTimer::timeout, this, &TMainForm::tmrLasySaveOptionsTimer);
+    connect(m_optionsSaveTimer, &QTimer::timeout, this, &MainWindow::saveOptions);
 }
 
-void TMainForm::FormCreate()
+void MainWindow::setUp()
 {
-    if (CloseRequested)
+    if (closeRequested)
         return;
-    MainForm = this;
-    m_metronome = std::make_unique<TMetronome>();
+    mainWindow = this;
+    m_metronome = std::make_unique<Metronome>();
     m_scale = 1.0;
     m_wideThreshold = 462;
     m_narrowThreshold = 382;
     m_fullScreen = false;
     m_stayOnTop = false;
-    m_session->setStore(AppIni);
+    m_session->setStore(appIni);
     connectSession();
 
     buildLanguageMenu();
     m_session->reset();
 
-    OrvantaTheme = MakeOrvantaTheme(IsWin8OrLater(), palette().color(QPalette::Base));
-    m_timePanel->setLineColor(OrvantaTheme.selected.line);
+    orvantaTheme = makeOrvantaTheme(isWin8OrLater(), palette().color(QPalette::Base));
+    m_timePanel->setLineColor(orvantaTheme.selected.line);
     m_lapListFrame->setAutoFillBackground(true);
     QPalette framePalette = m_lapListFrame->palette();
-    framePalette.setColor(QPalette::Window, OrvantaTheme.selected.line);
+    framePalette.setColor(QPalette::Window, orvantaTheme.selected.line);
     m_lapListFrame->setPalette(framePalette);
 
     // The hints of both windows show in the program's own tooltip.
     m_hints = new HintTracker(this);
     m_floating = std::make_unique<FloatingWindow>(m_session, m_actions);
-    connect(m_floating.get(), &FloatingWindow::digitsChanged, this, &TMainForm::ChooseRefreshInterval);
-    connect(m_floating.get(), &FloatingWindow::openMainRequested, this, &TMainForm::bringToFront);
+    connect(m_floating.get(), &FloatingWindow::digitsChanged, this, &MainWindow::chooseRefreshInterval);
+    connect(m_floating.get(), &FloatingWindow::openMainRequested, this, &MainWindow::bringToFront);
     connect(m_floating.get(), &FloatingWindow::closedByUser, this, [this] {
         m_floatingItem->setChecked(false);
-        RestartOptionsSave();
+        restartOptionsSave();
     });
     m_floatingItem->setEnabled(true);
 
-    UpdateActions();
+    updateActions();
     m_actions->autostart()->setChecked(isAutostartRegistered());
-    if (AppIni) {
-        RestoreFormPlacement(*AppIni, this, QStringLiteral("TMainForm"), true);
-        m_lapsHeight = AppIni->ReadInteger(QStringLiteral("LapsHeight"), m_lapsHeight);
-        m_floatingItem->setChecked(AppIni->ReadBool(QStringLiteral("ShowFloatingWindow"), false));
+    if (appIni) {
+        restoreFormPlacement(*appIni, this, QStringLiteral("TMainForm"), true);
+        m_lapsHeight = appIni->readInteger(QStringLiteral("LapsHeight"), m_lapsHeight);
+        m_floatingItem->setChecked(appIni->readBool(QStringLiteral("ShowFloatingWindow"), false));
     }
     qApp->installEventFilter(this);
 }
 
-void TMainForm::setLapsPaneHeight(int height)
+void MainWindow::setLapsPaneHeight(int height)
 {
     const QList<int> sizes = m_splitter->sizes();
     int total = sizes.value(0) + sizes.value(1);
@@ -333,7 +333,7 @@ void TMainForm::setLapsPaneHeight(int height)
     m_splitter->setSizes({total - height, height});
 }
 
-void TMainForm::onAutostartTriggered()
+void MainWindow::onAutostartTriggered()
 {
     // The tick follows what the log-in entry really is; a failure is not reported.
     if (isAutostartRegistered())
@@ -343,77 +343,77 @@ void TMainForm::onAutostartTriggered()
     m_actions->autostart()->setChecked(isAutostartRegistered());
 }
 
-void TMainForm::bringToFront()
+void MainWindow::bringToFront()
 {
     if (!isVisible())
         show();
-    BringWindowToFront(this);
+    bringWindowToFront(this);
 }
 
-void TMainForm::FormShow()
+void MainWindow::onFirstShow()
 {
     if (m_floatingItem->isChecked() && m_floating)
         m_floating->show();
     if (QWindow *window = windowHandle())
-        connect(window, &QWindow::screenChanged, this, [this] { ApplySystemSettings(); });
+        connect(window, &QWindow::screenChanged, this, [this] { applySystemSettings(); });
     // The splitter has its real height only now; the stored pane height can be applied exactly.
     setLapsPaneHeight(m_lapsHeight);
-    KeepInWorkAreaOnceFramed(this);
+    keepInWorkAreaOnceFramed(this);
     // The stored state belongs to this instance only when no other one of this program file runs.
-    m_session->setOwnsState(!FindOtherInstances());
+    m_session->setOwnsState(!findOtherInstances());
     m_session->restoreState();
-    if (AppIni) {
-        m_metronomeItem->setChecked(AppIni->ReadBool(QStringLiteral("MetronomeOn"), false));
+    if (appIni) {
+        m_metronomeItem->setChecked(appIni->readBool(QStringLiteral("MetronomeOn"), false));
         if (m_metronomeItem->isChecked() && m_metronome)
             m_metronome->prepare();
-        SetStayOnTop(AppIni->ReadBool(QStringLiteral("StayOnTop"), m_stayOnTop));
+        setStayOnTop(appIni->readBool(QStringLiteral("StayOnTop"), m_stayOnTop));
     }
     m_recheckTimer->setInterval(50);
     m_recheckTimer->start();
 }
 
-void TMainForm::tmrRecheckAfterShowTimer()
+void MainWindow::recheckAfterShow()
 {
     m_recheckTimer->stop();
-    pnlTopResize();
+    layoutTimePanel();
     if (m_recheckTimer->interval() == 200) {
-        KeepLapsPaneHeight();
+        keepLapsPaneHeight();
         return;
     }
     m_recheckTimer->setInterval(200);
     m_recheckTimer->start();
 }
 
-void TMainForm::FormDestroy()
+void MainWindow::saveAndStop()
 {
-    if (CloseRequested)
+    if (closeRequested)
         return;
     qApp->removeEventFilter(this);
     // The refresh loop ends, and the last state is on disk, before anything of the window goes away.
     m_session->shutdown();
-    tmrLasySaveOptionsTimer();
+    saveOptions();
     m_floating.reset();
 }
 
-void TMainForm::ApplySystemSettings()
+void MainWindow::applySystemSettings()
 {
     // A high-contrast scheme gets the desktop's own menus, for the rest of the run.
-    if (!m_standardMenus && IsHighContrast(QApplication::palette()))
+    if (!m_standardMenus && isHighContrast(QApplication::palette()))
         m_standardMenus = true;
-    const QString menuLook = m_standardMenus ? QString() : PaintedMenuStyleSheet();
+    const QString menuLook = m_standardMenus ? QString() : paintedMenuStyleSheet();
     menuBar()->setStyleSheet(menuLook);
     for (QMenu *menu : {m_fileMenu, m_stopwatchMenu, m_optionsMenu, m_languageMenu, m_helpMenu, m_lapMenu})
         menu->setStyleSheet(menuLook);
-    m_toolBar->setStyleSheet(m_standardMenus ? QString() : ToolBarStyleSheet(IsWin8OrLater()));
+    m_toolBar->setStyleSheet(m_standardMenus ? QString() : toolBarStyleSheet(isWin8OrLater()));
 
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     applyDisplayScale(s ? s->logicalDotsPerInch() / 96.0 : 1.0);
 }
 
-void TMainForm::applyDisplayScale(double scale)
+void MainWindow::applyDisplayScale(double scale)
 {
     m_scale = scale;
-    PrepareToolBar();
+    prepareToolBar();
     m_lapList->setScale(m_scale);
     m_lapList->setItemHeight(int(36 * m_scale));
     const int minimum = int(150 * m_scale);
@@ -421,112 +421,112 @@ void TMainForm::applyDisplayScale(double scale)
     m_lapsPane->setMinimumHeight(minimum);
 }
 
-void TMainForm::actExitExecute()
+void MainWindow::onExitTriggered()
 {
     QCoreApplication::quit();
 }
 
-bool TMainForm::event(QEvent *event)
+bool MainWindow::event(QEvent *event)
 {
-    if (event->type() == TRemoteCommandEvent::eventType()) {
-        const auto *command = static_cast<TRemoteCommandEvent *>(event);
-        MainApplicationEventsMessage(command->message(), command->param1(), command->param2());
+    if (event->type() == RemoteCommandEvent::eventType()) {
+        const auto *command = static_cast<RemoteCommandEvent *>(event);
+        runRemoteCommand(command->message(), command->param1(), command->param2());
         return true;
     }
-    return TOrvantaForm::event(event);
+    return OrvantaForm::event(event);
 }
 
-void TMainForm::MainApplicationEventsMessage(int message, quint32 param1, quint32 param2)
+void MainWindow::runRemoteCommand(int message, quint32 param1, quint32 param2)
 {
-    if (param1 != RemoteMarker1 || param2 != RemoteMarker2)
+    if (param1 != kRemoteMarker1 || param2 != kRemoteMarker2)
         return;
     switch (message) {
-    case WM_REMOTE_STOP:
+    case kRemoteStop:
         m_session->stop();
         break;
-    case WM_REMOTE_START:
+    case kRemoteStart:
         m_session->start();
         break;
-    case WM_REMOTE_RESET:
+    case kRemoteReset:
         m_session->reset();
         break;
-    case WM_REMOTE_EXIT:
-        actExitExecute();
+    case kRemoteExit:
+        onExitTriggered();
         break;
     default:
         break;
     }
 }
 
-void TMainForm::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
-    TOrvantaForm::showEvent(event);
+    OrvantaForm::showEvent(event);
     // The stored state is restored at the first showing only.
-    if (!m_shown && !CloseRequested) {
+    if (!m_shown && !closeRequested) {
         m_shown = true;
         // Loss of activation of the whole program: another program became active.
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive)
-                FormDeactivate();
+                onDeactivated();
         });
-        FormShow();
+        onFirstShow();
     }
 }
 
-void TMainForm::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
-    SetFullScreen(false);
+    setFullScreen(false);
     event->accept();
     QCoreApplication::quit();
 }
 
-void TMainForm::changeEvent(QEvent *event)
+void MainWindow::changeEvent(QEvent *event)
 {
-    TOrvantaForm::changeEvent(event);
+    OrvantaForm::changeEvent(event);
     if (event->type() == QEvent::ApplicationPaletteChange && m_shown)
-        ApplySystemSettings();
+        applySystemSettings();
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        FormDeactivate();
+        onDeactivated();
 }
 
-void TMainForm::FormDeactivate()
+void MainWindow::onDeactivated()
 {
     if (QGuiApplication::screens().size() == 1) {
-        SetFullScreen(false);
+        setFullScreen(false);
         if (m_floating)
             m_floating->setFullScreen(false);
     }
 }
 
-bool TMainForm::FormKeyDown(int key)
+bool MainWindow::handleKey(int key)
 {
     if (key == Qt::Key_Escape && m_fullScreen) {
-        SetFullScreen(false);
+        setFullScreen(false);
         return true;
     }
     return false;
 }
 
-bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this && FormKeyDown(static_cast<QKeyEvent *>(event)->key()))
+        if (widget && widget->window() == this && handleKey(static_cast<QKeyEvent *>(event)->key()))
             return true;
     } else if (watched == m_lapsPane && event->type() == QEvent::Resize) {
-        pnlLapsResize();
+        onLapsPaneResized();
     }
-    return TOrvantaForm::eventFilter(watched, event);
+    return OrvantaForm::eventFilter(watched, event);
 }
 
-void TMainForm::resizeEvent(QResizeEvent *event)
+void MainWindow::resizeEvent(QResizeEvent *event)
 {
-    TOrvantaForm::resizeEvent(event);
-    FormResize();
+    OrvantaForm::resizeEvent(event);
+    onResized();
 }
 
-void TMainForm::moveEvent(QMoveEvent *event)
+void MainWindow::moveEvent(QMoveEvent *event)
 {
-    TOrvantaForm::moveEvent(event);
-    RestartOptionsSave();
+    OrvantaForm::moveEvent(event);
+    restartOptionsSave();
 }

@@ -21,25 +21,25 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class TActionButton;
-class TLapListView;
-class TMetronome;
-class TTimeLabel;
-class TTimePanel;
-class TTimerThread;
+class ActionButton;
+class LapListView;
+class Metronome;
+class TimeLabel;
+class TimePanel;
+class TimerThread;
 
 // The main window: the time panel with the two time labels and the two large buttons, the lap
 // list below a splitter, the menu and the tool bar, all driven by one set of actions.
-class TMainForm : public TOrvantaForm
+class MainWindow : public OrvantaForm
 {
     Q_OBJECT
 
 public:
-    explicit TMainForm(QWidget *parent = nullptr);
-    ~TMainForm() override;
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
-    void ApplyLanguage() override;
-    void ApplySystemSettings();
+    void applyLanguage() override;
+    void applySystemSettings();
     // Sizes that follow the screen's pixels per inch (1.0 at 96).
     void applyDisplayScale(double scale);
     bool usesStandardMenus() const { return m_standardMenus; }
@@ -48,51 +48,51 @@ public:
     StopwatchSession *session() const { return m_session; }
     AppActions *actions() const { return m_actions; }
 
-    void UpdateActions();
-    void actExitExecute();
-    void miMetronomeOnClick();
+    void updateActions();
+    void onExitTriggered();
+    void onMetronomeTriggered();
 
     // A command message taken from the queue.
-    void MainApplicationEventsMessage(int message, quint32 param1, quint32 param2);
+    void runRemoteCommand(int message, quint32 param1, quint32 param2);
 
     // Layout, full screen, stay on top.
-    void pnlTopResize();
-    void ChooseRefreshInterval();
-    void FormResize();
-    void PrepareToolBar();
-    void KeepLapsPaneHeight();
-    void SetFullScreen(bool on);
-    void SetStayOnTop(bool on);
-    void RestartOptionsSave();
-    void actFullscreenExecute();
-    void pnlTopClick();
-    void miStayOnTopClick();
-    void miShowFloatingWindowClick();
-    void pnlLapsResize();
-    void tmrLasySaveOptionsTimer();
+    void layoutTimePanel();
+    void chooseRefreshInterval();
+    void onResized();
+    void prepareToolBar();
+    void keepLapsPaneHeight();
+    void setFullScreen(bool on);
+    void setStayOnTop(bool on);
+    void restartOptionsSave();
+    void onFullScreenTriggered();
+    void onTimePanelClicked();
+    void onStayOnTopTriggered();
+    void onShowFloatingTriggered();
+    void onLapsPaneResized();
+    void saveOptions();
 
     // Lap list commands.
-    void actDeleteExecute();
-    void actEditExecute();
+    void onDeleteTriggered();
+    void onEditTriggered();
 
     // Results.
-    void actSaveExecute();
-    void actLoadExecute();
-    void actCopyExecute();
-    void actPrintExecute();
+    void onSaveTriggered();
+    void onLoadTriggered();
+    void onCopyTriggered();
+    void onPrintTriggered();
 
     // Read by the results and the report, and by tests.
-    const TStopwatch &stopwatch() const { return m_session->stopwatch(); }
-    QString LapPrefix() const { return m_lapPrefix; }
+    const Stopwatch &stopwatch() const { return m_session->stopwatch(); }
+    QString lapPrefix() const { return m_lapPrefix; }
     QString timeText() const;
     QString lapTimeText() const;
-    bool OwnsState() const { return m_session->ownsState(); }
+    bool ownsState() const { return m_session->ownsState(); }
     bool isFullScreenMode() const { return m_fullScreen; }
     bool isStayOnTop() const { return m_stayOnTop; }
     int refreshInterval() const { return m_session->refreshInterval(); }
     double displayScale() const { return m_scale; }
-    TTimerThread *refreshThread() const { return m_session->refreshThread(); }
-    TMetronome *metronome() const { return m_metronome.get(); }
+    TimerThread *refreshThread() const { return m_session->refreshThread(); }
+    Metronome *metronome() const { return m_metronome.get(); }
     FloatingWindow *floatingWindow() const { return m_floating.get(); }
 
 protected:
@@ -110,16 +110,16 @@ private:
     void createToolBar();
     void createPanels();
     void createTimers();
-    void FormCreate();
-    void FormShow();
-    void FormDeactivate();
-    bool FormKeyDown(int key);
-    void FormDestroy();
+    void setUp();
+    void onFirstShow();
+    void onDeactivated();
+    bool handleKey(int key);
+    void saveAndStop();
     void connectSession();
     void setRunningButtons(bool running);
     void onLapsReset();
     void onLapAdded();
-    void tmrRecheckAfterShowTimer();
+    void recheckAfterShow();
     void setLapsPaneHeight(int height);
     void buildLanguageMenu();
     void bringToFront();
@@ -147,18 +147,18 @@ private:
     QToolButton *m_webSiteButton = nullptr;
     QToolButton *m_helpButton = nullptr;
     QToolButton *m_chimewickButton = nullptr;
-    TTimePanel *m_timePanel = nullptr;   // pnlTop
-    TTimeLabel *m_lapTimeLabel = nullptr; // lblTimeLap
-    TTimeLabel *m_timeLabel = nullptr;   // lblTime
+    TimePanel *m_timePanel = nullptr;   // pnlTop
+    TimeLabel *m_lapTimeLabel = nullptr; // lblTimeLap
+    TimeLabel *m_timeLabel = nullptr;   // lblTime
     QPushButton *m_startButton = nullptr; // btnStart
-    TActionButton *m_secondButton = nullptr; // btnReset: Lap while running, else Reset
+    ActionButton *m_secondButton = nullptr; // btnReset: Lap while running, else Reset
     QSplitter *m_splitter = nullptr;     // spltMain
     QWidget *m_lapsPane = nullptr;       // pnlLaps
     QWidget *m_lapListFrame = nullptr;   // shpAlarmView
-    TLapListView *m_lapList = nullptr;   // lbAlarmView
+    LapListView *m_lapList = nullptr;   // lbAlarmView
     QTimer *m_recheckTimer = nullptr;    // tmrRecheckAfterShow
     QTimer *m_optionsSaveTimer = nullptr; // tmrLasySaveOptions
-    std::unique_ptr<TMetronome> m_metronome;
+    std::unique_ptr<Metronome> m_metronome;
     std::unique_ptr<FloatingWindow> m_floating;
     HintTracker *m_hints = nullptr;
     QString m_lapPrefix = QStringLiteral("Lap ");
@@ -173,7 +173,7 @@ private:
     int m_wideThreshold = 462;
     int m_narrowThreshold = 382;
     QStringList m_resultsLines;
-    TTextEncoding m_resultsEncoding = TTextEncoding::Ansi;
+    TextEncoding m_resultsEncoding = TextEncoding::Ansi;
     QString m_saveFolder;
     QString m_openFolder;
 
@@ -184,4 +184,4 @@ public:
     std::function<QString(const QString &, const QString &)> openDialog;
 };
 
-extern TMainForm *MainForm;
+extern MainWindow *mainWindow;

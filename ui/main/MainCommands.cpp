@@ -14,17 +14,17 @@
 #include <QAction>
 #include <QPushButton>
 
-QString TMainForm::timeText() const
+QString MainWindow::timeText() const
 {
     return m_timeLabel->text();
 }
 
-QString TMainForm::lapTimeText() const
+QString MainWindow::lapTimeText() const
 {
     return m_lapTimeLabel->text();
 }
 
-void TMainForm::connectSession()
+void MainWindow::connectSession()
 {
     connect(m_session, &StopwatchSession::displayChanged, this, [this](const QString &total, const QString &lap) {
         m_timeLabel->setText(total);
@@ -35,14 +35,14 @@ void TMainForm::connectSession()
         if (m_metronomeItem->isChecked() && m_metronome)
             m_metronome->tick();
     });
-    connect(m_session, &StopwatchSession::runningChanged, this, &TMainForm::setRunningButtons);
-    connect(m_session, &StopwatchSession::stateChanged, this, &TMainForm::UpdateActions);
-    connect(m_session, &StopwatchSession::lapsReset, this, &TMainForm::onLapsReset);
-    connect(m_session, &StopwatchSession::lapAdded, this, &TMainForm::onLapAdded);
-    connect(m_session, &StopwatchSession::saveFailed, this, [](const QString &error) { ShowErrorReport(error); });
+    connect(m_session, &StopwatchSession::runningChanged, this, &MainWindow::setRunningButtons);
+    connect(m_session, &StopwatchSession::stateChanged, this, &MainWindow::updateActions);
+    connect(m_session, &StopwatchSession::lapsReset, this, &MainWindow::onLapsReset);
+    connect(m_session, &StopwatchSession::lapAdded, this, &MainWindow::onLapAdded);
+    connect(m_session, &StopwatchSession::saveFailed, this, [](const QString &error) { showErrorReport(error); });
 }
 
-void TMainForm::setRunningButtons(bool running)
+void MainWindow::setRunningButtons(bool running)
 {
     m_startButton->setText(running ? m_actions->stop()->text() : m_actions->start()->text());
     QPalette p = m_startButton->palette();
@@ -51,46 +51,46 @@ void TMainForm::setRunningButtons(bool running)
     m_secondButton->setAction(running ? m_actions->lap() : m_actions->reset());
 }
 
-void TMainForm::onLapsReset()
+void MainWindow::onLapsReset()
 {
     m_lapList->lapsReset();
 }
 
-void TMainForm::onLapAdded()
+void MainWindow::onLapAdded()
 {
     m_lapList->lapAdded();
     m_lapList->setItemIndex(0);
     m_lapList->viewport()->update();
 }
 
-void TMainForm::UpdateActions()
+void MainWindow::updateActions()
 {
     m_actions->setLapSelected(m_lapList->itemIndex() >= 0);
 }
 
-void TMainForm::miMetronomeOnClick()
+void MainWindow::onMetronomeTriggered()
 {
     // The check mark has already flipped with the click; the second in progress does not tick.
     m_session->skipCurrentSecond();
     if (m_metronomeItem->isChecked() && m_metronome)
         m_metronome->prepare();
-    if (AppIni && !AppIni->WriteBool(QStringLiteral("MetronomeOn"), m_metronomeItem->isChecked()))
-        ShowErrorReport(AppIni->errorString());
+    if (appIni && !appIni->writeBool(QStringLiteral("MetronomeOn"), m_metronomeItem->isChecked()))
+        showErrorReport(appIni->errorString());
 }
 
-void TMainForm::actDeleteExecute()
+void MainWindow::onDeleteTriggered()
 {
     const int selected = m_lapList->itemIndex();
     if (m_lapList->count() == 0 || selected < 0)
         return;
-    if (!m_session->deleteLap(m_lapList->LapIndexOfRow(selected)))
+    if (!m_session->deleteLap(m_lapList->lapIndexOfRow(selected)))
         return;
     m_lapList->lapRemoved(selected);
     m_lapList->setItemIndex(qMin(selected, m_lapList->count() - 1));
-    UpdateActions();
+    updateActions();
 }
 
-void TMainForm::actEditExecute()
+void MainWindow::onEditTriggered()
 {
     // Laps are not edited; the command exists so Enter and a double-click have a target.
 }

@@ -26,10 +26,10 @@ QString textOf(int number, const QString &defaultText)
 
 } // namespace
 
-void TMainForm::ApplyLanguage()
+void MainWindow::applyLanguage()
 {
-    TOrvantaForm::ApplyLanguage();
-    setWindowTitle(ProductName() + u' ' + AppVersion());
+    OrvantaForm::applyLanguage();
+    setWindowTitle(productName() + u' ' + appVersion());
     translateAction(m_actions->save(), 101);
     translateAction(m_actions->load(), 103);
     translateAction(m_actions->copy(), 102);
@@ -49,13 +49,13 @@ void TMainForm::ApplyLanguage()
     translateAction(m_actions->webSite(), 7);
     translateAction(m_actions->exit(), 9);
     const QString help = textOf(12, u"Help"_s);
-    m_actions->help()->setText(captionText(help + u": "_s + ProductName() + u" Portable "_s + AppVersion()));
+    m_actions->help()->setText(captionText(help + u": "_s + productName() + u" Portable "_s + appVersion()));
     m_actions->help()->setToolTip(help);
     m_actions->help()->setStatusTip(help);
     translateMenuItem(m_fileMenu, 13);
     translateMenuItem(m_stopwatchMenu, 57);
     translateMenuItem(m_helpMenu, 12);
-    m_actions->autostart()->setText(captionText(OrvantaLang::formatText(textOf(42, m_actions->autostart()->text()), {ProductName()})));
+    m_actions->autostart()->setText(captionText(OrvantaLang::formatText(textOf(42, m_actions->autostart()->text()), {productName()})));
     translateAction(m_actions->donate(), 116);
     // The lap labels take the caption as the language file has it.
     m_lapPrefix = textOf(99, u"Lap"_s) + u' ';
@@ -64,13 +64,13 @@ void TMainForm::ApplyLanguage()
     // The dialogs' filters are built from texts 111 and 110 each time a dialog opens.
     if (m_startButton)
         setRunningButtons(m_session->isRunning());
-    PrepareToolBar();
+    prepareToolBar();
 }
 
-void TMainForm::buildLanguageMenu()
+void MainWindow::buildLanguageMenu()
 {
-    if (AppIni)
-        LangId = AppIni->ReadInteger(u"Language"_s, LangId);
+    if (appIni)
+        LangId = appIni->readInteger(u"Language"_s, LangId);
     const int found = findLanguage();
     if (Lang)
         Lang->loadLanguage(found >= 0 ? LangList.at(found).code : u"en"_s, false);
@@ -92,7 +92,7 @@ void TMainForm::buildLanguageMenu()
     m_languageMenu->menuAction()->setVisible(!LangList.isEmpty());
 }
 
-void TMainForm::onLanguageChosen(QAction *item)
+void MainWindow::onLanguageChosen(QAction *item)
 {
     if (!item)
         return;
@@ -102,6 +102,6 @@ void TMainForm::onLanguageChosen(QAction *item)
     if (Lang)
         Lang->loadLanguage(found >= 0 ? LangList.at(found).code : u"en"_s, true);
     updateForms();
-    if (AppIni && !AppIni->WriteInteger(u"Language"_s, LangId))
-        ShowErrorReport(AppIni->errorString());
+    if (appIni && !appIni->writeInteger(u"Language"_s, LangId))
+        showErrorReport(appIni->errorString());
 }

@@ -56,19 +56,9 @@ int fittedPointSize(QFont font, const QSize &room)
     return size;
 }
 
-// Changes the flags of the shown window in place. QWidget::setWindowFlags would hide the window
-// and create it anew: the window manager then forgets the size the window had before full
-// screen, and the new window is never reported active, so its losing activation is not either.
-void setWindowFlagsInPlace(QWidget *window, Qt::WindowFlags flags)
-{
-    window->overrideWindowFlags(flags);
-    if (QWindow *handle = window->windowHandle())
-        handle->setFlags(flags);
-}
-
 } // namespace
 
-void TMainForm::pnlTopResize()
+void MainWindow::layoutTimePanel()
 {
     const int w = m_timePanel->width();
     const int h = m_timePanel->height();
@@ -82,10 +72,10 @@ void TMainForm::pnlTopResize()
     font.setPointSize(fittedPointSize(font, m_timeLabel->size()));
     if (font.pointSize() != m_timeLabel->font().pointSize())
         m_timeLabel->setFont(font);
-    ChooseRefreshInterval();
+    chooseRefreshInterval();
 }
 
-void TMainForm::ChooseRefreshInterval()
+void MainWindow::chooseRefreshInterval()
 {
     const int main = m_timeLabel->font().pointSize();
     const int floating = m_floating ? m_floating->digitPointSize() : 0;
@@ -97,7 +87,7 @@ void TMainForm::ChooseRefreshInterval()
         m_session->setRefreshInterval(10);
 }
 
-void TMainForm::FormResize()
+void MainWindow::onResized()
 {
     if (!m_lapList)
         return;
@@ -110,11 +100,11 @@ void TMainForm::FormResize()
     m_saveButton->setToolButtonStyle(style);
     m_copyButton->setToolButtonStyle(style);
     m_printButton->setToolButtonStyle(style);
-    KeepLapsPaneHeight();
-    RestartOptionsSave();
+    keepLapsPaneHeight();
+    restartOptionsSave();
 }
 
-void TMainForm::PrepareToolBar()
+void MainWindow::prepareToolBar()
 {
     for (QToolButton *button : {m_saveButton, m_copyButton, m_printButton, m_chimewickButton})
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -126,10 +116,10 @@ void TMainForm::PrepareToolBar()
     m_wideThreshold = chimewick.x() + chimewick.width() + 2;
     m_narrowThreshold = chimewick.x() + 29;
     layout->setGeometry(saved);
-    FormResize();
+    onResized();
 }
 
-void TMainForm::KeepLapsPaneHeight()
+void MainWindow::keepLapsPaneHeight()
 {
     if (!isVisible())
         return;
@@ -146,7 +136,7 @@ void TMainForm::KeepLapsPaneHeight()
     }
 }
 
-void TMainForm::SetFullScreen(bool on)
+void MainWindow::setFullScreen(bool on)
 {
     if (on == m_fullScreen)
         return;
@@ -154,7 +144,7 @@ void TMainForm::SetFullScreen(bool on)
     if (on) {
         m_savedStayOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         m_savedWindowState = windowState();
-        BeginFullScreenPlacement(this);
+        beginFullScreenPlacement(this);
         m_toolBar->hide();
         menuBar()->hide();
         setWindowFlagsInPlace(this, windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -166,15 +156,15 @@ void TMainForm::SetFullScreen(bool on)
         flags.setFlag(Qt::WindowStaysOnTopHint, m_savedStayOnTop);
         setWindowFlagsInPlace(this, flags);
         setWindowState(m_savedWindowState & ~Qt::WindowFullScreen);
-        EndFullScreenPlacement(this);
+        endFullScreenPlacement(this);
     }
 }
 
-void TMainForm::SetStayOnTop(bool on)
+void MainWindow::setStayOnTop(bool on)
 {
     m_stayOnTop = on;
-    if (AppIni && !AppIni->WriteBool(QStringLiteral("StayOnTop"), on))
-        ShowErrorReport(AppIni->errorString());
+    if (appIni && !appIni->writeBool(QStringLiteral("StayOnTop"), on))
+        showErrorReport(appIni->errorString());
     m_stayOnTopItem->setChecked(on);
     if (m_fullScreen) {
         m_savedStayOnTop = on;
@@ -184,7 +174,7 @@ void TMainForm::SetStayOnTop(bool on)
         setWindowFlagsInPlace(this, windowFlags() ^ Qt::WindowStaysOnTopHint);
 }
 
-void TMainForm::RestartOptionsSave()
+void MainWindow::restartOptionsSave()
 {
     if (!isVisible() || !m_optionsSaveTimer)
         return;
@@ -192,45 +182,45 @@ void TMainForm::RestartOptionsSave()
     m_optionsSaveTimer->start();
 }
 
-void TMainForm::actFullscreenExecute()
+void MainWindow::onFullScreenTriggered()
 {
-    SetFullScreen(!m_fullScreen);
+    setFullScreen(!m_fullScreen);
 }
 
-void TMainForm::pnlTopClick()
+void MainWindow::onTimePanelClicked()
 {
     if (m_fullScreen)
-        SetFullScreen(false);
+        setFullScreen(false);
 }
 
-void TMainForm::miStayOnTopClick()
+void MainWindow::onStayOnTopTriggered()
 {
-    SetStayOnTop(!m_stayOnTop);
+    setStayOnTop(!m_stayOnTop);
 }
 
-void TMainForm::miShowFloatingWindowClick()
+void MainWindow::onShowFloatingTriggered()
 {
     // The item's tick has flipped with the click.
     if (m_floating)
         m_floating->setVisible(m_floatingItem->isChecked());
-    RestartOptionsSave();
+    restartOptionsSave();
 }
 
-void TMainForm::pnlLapsResize()
+void MainWindow::onLapsPaneResized()
 {
-    RestartOptionsSave();
+    restartOptionsSave();
 }
 
-void TMainForm::tmrLasySaveOptionsTimer()
+void MainWindow::saveOptions()
 {
     m_optionsSaveTimer->stop();
-    if (!AppIni)
+    if (!appIni)
         return;
     // Failures are not reported: the options are written again at the next change.
-    AppIni->BeginBatch();
-    AppIni->WriteBool(QStringLiteral("ShowFloatingWindow"), m_floatingItem->isChecked());
+    appIni->beginBatch();
+    appIni->writeBool(QStringLiteral("ShowFloatingWindow"), m_floatingItem->isChecked());
     // In full screen this stores the placement the window returns to.
-    SaveFormPlacement(*AppIni, this, QStringLiteral("TMainForm"));
-    AppIni->WriteInteger(QStringLiteral("LapsHeight"), m_lapsPane->height());
-    AppIni->CommitBatch();
+    saveFormPlacement(*appIni, this, QStringLiteral("TMainForm"));
+    appIni->writeInteger(QStringLiteral("LapsHeight"), m_lapsPane->height());
+    appIni->commitBatch();
 }

@@ -30,12 +30,12 @@ QString resultsFilter()
     const OrvantaLang *lang = Lang;
     const QString textFiles = lang ? lang->text(111, QStringLiteral("Text files")) : QStringLiteral("Text files");
     const QString allFiles = lang ? lang->text(110, QStringLiteral("All files")) : QStringLiteral("All files");
-    return ResultsFileFilter(textFiles, allFiles);
+    return resultsFileFilter(textFiles, allFiles);
 }
 
 } // namespace
 
-void TMainForm::actSaveExecute()
+void MainWindow::onSaveTriggered()
 {
     const QString filter = resultsFilter();
     QString fileName = saveDialog ? saveDialog(m_saveFolder, filter)
@@ -43,18 +43,18 @@ void TMainForm::actSaveExecute()
                                                                  nullptr, QFileDialog::DontConfirmOverwrite);
     if (fileName.isEmpty())
         return;
-    m_resultsLines = BuildResultsText(m_session->laps(), m_lapPrefix, m_lapTimeLabel->text(), m_timeLabel->text());
-    fileName = WithDefaultExtension(fileName);
+    m_resultsLines = buildResultsText(m_session->laps(), m_lapPrefix, m_lapTimeLabel->text(), m_timeLabel->text());
+    fileName = withDefaultExtension(fileName);
     QString error;
-    if (!SaveResultsFile(fileName, m_resultsLines, m_resultsEncoding, &error)) {
-        ShowErrorReport(error);
+    if (!saveResultsFile(fileName, m_resultsLines, m_resultsEncoding, &error)) {
+        showErrorReport(error);
         return;
     }
     m_saveFolder = QFileInfo(fileName).absolutePath();
     m_resultsLines.clear();
 }
 
-void TMainForm::actLoadExecute()
+void MainWindow::onLoadTriggered()
 {
     const QString filter = resultsFilter();
     const QString fileName = openDialog ? openDialog(m_openFolder, filter)
@@ -63,14 +63,14 @@ void TMainForm::actLoadExecute()
         return;
     QString error;
     QStringList lines;
-    TTextEncoding encoding = TTextEncoding::Ansi;
-    if (!LoadResultsFile(fileName, &lines, &encoding, &error)) {
-        ShowErrorReport(error);
+    TextEncoding encoding = TextEncoding::Ansi;
+    if (!loadResultsFile(fileName, &lines, &encoding, &error)) {
+        showErrorReport(error);
         return;
     }
-    if (!IsResultsText(lines)) {
+    if (!isResultsText(lines)) {
         // A wrong file picked in the dialog must not cost the user the stopwatch in hand.
-        ShowErrorReport(QStringLiteral("\"%1\" holds no results of the stopwatch: its first line is neither a "
+        showErrorReport(QStringLiteral("\"%1\" holds no results of the stopwatch: its first line is neither a "
                                        "lap with its times nor a time. The stopwatch is left as it is.")
                             .arg(QDir::toNativeSeparators(fileName)));
         return;
@@ -78,44 +78,44 @@ void TMainForm::actLoadExecute()
     m_resultsLines = lines;
     m_resultsEncoding = encoding;
     m_openFolder = QFileInfo(fileName).absolutePath();
-    m_session->applyLoadedResults(ParseLoadedResults(m_resultsLines));
+    m_session->applyLoadedResults(parseLoadedResults(m_resultsLines));
     if (!m_session->laps().isEmpty())
         m_lapList->setItemIndex(0);
-    UpdateActions();
+    updateActions();
     m_resultsLines.clear();
 }
 
-void TMainForm::actCopyExecute()
+void MainWindow::onCopyTriggered()
 {
-    m_resultsLines = BuildResultsText(m_session->laps(), m_lapPrefix, m_lapTimeLabel->text(), m_timeLabel->text());
+    m_resultsLines = buildResultsText(m_session->laps(), m_lapPrefix, m_lapTimeLabel->text(), m_timeLabel->text());
     QString text;
     for (const QString &line : std::as_const(m_resultsLines)) {
         text += line;
         text += u"\r\n";
     }
-    CopyTextToClipboard(text);
+    copyTextToClipboard(text);
     m_resultsLines.clear();
 }
 
-void TMainForm::actPrintExecute()
+void MainWindow::onPrintTriggered()
 {
-    BeginBusyCursor();
-    TReportInput input;
+    beginBusyCursor();
+    ReportInput input;
     input.lapLabelText = m_lapTimeLabel->text();
     input.totalLabelText = m_timeLabel->text();
     input.laps = m_session->laps();
     input.rowCount = m_lapList->count();
     input.lapPrefix = m_lapPrefix;
-    input.productVersion = AppProductVersion();
-    input.dateTimeText = ReportDateTimeText(QDateTime::currentDateTime(), QLocale::system());
-    input.rightsNotice = RightsNotice();
-    input.siteRoot = ProductSiteRoot();
-    const QString fileName = ReportFileName(DocumentsFolder);
+    input.productVersion = appProductVersion();
+    input.dateTimeText = reportDateTimeText(QDateTime::currentDateTime(), QLocale::system());
+    input.rightsNotice = rightsNotice();
+    input.siteRoot = productSiteRoot();
+    const QString fileName = reportFileName(documentsFolderPath);
     QString error;
-    const bool written = WriteReportFile(fileName, BuildReportDocument(input), &error);
+    const bool written = writeReportFile(fileName, buildReportDocument(input), &error);
     if (written)
-        OpenDocument(fileName);
-    EndBusyCursor();
+        openDocument(fileName);
+    endBusyCursor();
     if (!written)
-        ShowErrorReport(error);
+        showErrorReport(error);
 }

@@ -2,14 +2,14 @@
 
 using namespace Qt::StringLiterals;
 
-bool IsHighContrast(const QPalette &palette)
+bool isHighContrast(const QPalette &palette)
 {
     const QColor text = palette.color(QPalette::Active, QPalette::WindowText).toRgb();
     const QColor window = palette.color(QPalette::Active, QPalette::Window).toRgb();
     return text.rgb() == window.rgb();
 }
 
-QString PaintedMenuStyleSheet()
+QString paintedMenuStyleSheet()
 {
     return u"QMenu { background-color: #FCFCFC; border: 1px solid #B0B0B0; padding: 2px; }"
            "QMenu::item { padding: 4px 24px 4px 30px; border: 1px solid transparent; color: #000000; }"
@@ -22,7 +22,7 @@ QString PaintedMenuStyleSheet()
            "QMenuBar::item:selected { background-color: #EFF5FE; border: 1px solid #AECFF7; }"_s;
 }
 
-QString ToolBarStyleSheet(bool flat)
+QString toolBarStyleSheet(bool flat)
 {
     const QString background = flat ? u"#F0F0F0"_s
                                     : u"qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #F8F8F8, stop:1 #E5E5E5)"_s;

@@ -8,10 +8,10 @@
 
 // True when painted menus would not be readable: the menu text and the window colour come out
 // as the same colour on the screen (as some high-contrast schemes set them).
-bool IsHighContrast(const QPalette &palette);
+bool isHighContrast(const QPalette &palette);
 
 // Style sheet of the painted menus (main menu, pop-up menus).
-QString PaintedMenuStyleSheet();
+QString paintedMenuStyleSheet();
 
 // Style sheet of the tool bar; flat uses one colour instead of the gradient.
-QString ToolBarStyleSheet(bool flat);
+QString toolBarStyleSheet(bool flat);

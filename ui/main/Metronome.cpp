@@ -3,11 +3,11 @@
 #include <QSoundEffect>
 #include <QUrl>
 
-TMetronome::TMetronome() = default;
+Metronome::Metronome() = default;
 
-TMetronome::~TMetronome() = default;
+Metronome::~Metronome() = default;
 
-void TMetronome::prepare()
+void Metronome::prepare()
 {
     if (m_effect)
         return;
@@ -15,7 +15,7 @@ void TMetronome::prepare()
     m_effect->setSource(QUrl(QStringLiteral("qrc:/METRONOMWAV")));
 }
 
-void TMetronome::tick()
+void Metronome::tick()
 {
     ++m_ticks;
     prepare();

@@ -8,11 +8,11 @@ class QSoundEffect;
 
 // The once-a-second tick. The sound is loaded when the metronome is switched on, so a program
 // that never ticks never opens the audio device.
-class TMetronome
+class Metronome
 {
 public:
-    TMetronome();
-    ~TMetronome();
+    Metronome();
+    ~Metronome();
 
     // Loads the sound ahead of the first tick (when the metronome is switched on).
     void prepare();

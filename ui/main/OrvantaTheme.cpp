@@ -9,11 +9,11 @@
 #include <array>
 #include <limits>
 
-TOrvantaTheme OrvantaTheme;
+OrvantaTheme orvantaTheme;
 
-TOrvantaTheme MakeOrvantaTheme(bool flat, const QColor &windowColor)
+OrvantaTheme makeOrvantaTheme(bool flat, const QColor &windowColor)
 {
-    TOrvantaTheme theme;
+    OrvantaTheme theme;
     if (flat) {
         theme.normal.gradientTop = theme.normal.gradientBottom = windowColor;
         theme.selected.gradientTop = theme.selected.gradientBottom = QColor(0xCC, 0xE8, 0xFF);
@@ -22,17 +22,17 @@ TOrvantaTheme MakeOrvantaTheme(bool flat, const QColor &windowColor)
     return theme;
 }
 
-TOrvantaTheme MakeOrvantaTheme(bool flat)
+OrvantaTheme makeOrvantaTheme(bool flat)
 {
-    return MakeOrvantaTheme(flat, QGuiApplication::palette().color(QPalette::Active, QPalette::Base));
+    return makeOrvantaTheme(flat, QGuiApplication::palette().color(QPalette::Active, QPalette::Base));
 }
 
-void FillOrvantaTheme()
+void fillOrvantaTheme()
 {
-    OrvantaTheme = MakeOrvantaTheme(IsWin8OrLater());
+    orvantaTheme = makeOrvantaTheme(isWin8OrLater());
 }
 
-int MulDiv(int a, int x, int y)
+int mulDiv(int a, int x, int y)
 {
     if (y == 0)
         return -1;
@@ -50,7 +50,7 @@ int MulDiv(int a, int x, int y)
     return int(result);
 }
 
-void FillGradient(QPainter &painter, const QRect &rect, const QColor &top, const QColor &bottom, int knee)
+void fillGradient(QPainter &painter, const QRect &rect, const QColor &top, const QColor &bottom, int knee)
 {
     const QRgb topRgb = top.rgb() & RGB_MASK;
     const QRgb bottomRgb = bottom.rgb() & RGB_MASK;
@@ -71,8 +71,8 @@ void FillGradient(QPainter &painter, const QRect &rect, const QColor &top, const
     std::array<int, 3> e{};
     std::array<int, 3> s2{};
     for (int c = 0; c < 3; ++c) {
-        m[c] = t[c] - MulDiv(t[c] - b[c], knee, 200);
-        e[c] = t[c] - MulDiv(t[c] - m[c], n, half);
+        m[c] = t[c] - mulDiv(t[c] - b[c], knee, 200);
+        e[c] = t[c] - mulDiv(t[c] - m[c], n, half);
     }
 
     const int bottomEdge = rect.top() + n;   // outside the rectangle
@@ -80,12 +80,12 @@ void FillGradient(QPainter &painter, const QRect &rect, const QColor &top, const
         std::array<int, 3> v{};
         for (int c = 0; c < 3; ++c) {
             if (i < half) {
-                v[c] = t[c] + MulDiv(i, e[c] - t[c], n - 1);
+                v[c] = t[c] + mulDiv(i, e[c] - t[c], n - 1);
             } else if (i == half) {
                 v[c] = m[c];
-                s2[c] = b[c] + MulDiv(m[c] - b[c], n, half);
+                s2[c] = b[c] + mulDiv(m[c] - b[c], n, half);
             } else {
-                v[c] = s2[c] + MulDiv(i, b[c] - s2[c], n - 1);
+                v[c] = s2[c] + mulDiv(i, b[c] - s2[c], n - 1);
             }
         }
         const QRect stripe(rect.left(), rect.top() + i, rect.width(), 1);
@@ -94,13 +94,13 @@ void FillGradient(QPainter &painter, const QRect &rect, const QColor &top, const
     }
 }
 
-void FillGradientBox(QPainter &painter, int left, int top, int right, int bottom, const QColor &topColor,
+void fillGradientBox(QPainter &painter, int left, int top, int right, int bottom, const QColor &topColor,
                      const QColor &bottomColor)
 {
-    FillGradient(painter, QRect(left, top, right - left, bottom - top), topColor, bottomColor);
+    fillGradient(painter, QRect(left, top, right - left, bottom - top), topColor, bottomColor);
 }
 
-void DrawTextInRect(QPainter &painter, const QRect &rect, const QString &text, int flags)
+void drawTextInRect(QPainter &painter, const QRect &rect, const QString &text, int flags)
 {
     // The painter's background mode decides: transparent unless the caller asked for opaque.
     painter.drawText(rect, flags, text);

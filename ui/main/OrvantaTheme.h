@@ -10,7 +10,7 @@
 class QPainter;
 
 // The colours of one row state: a vertical gradient and the colour of the row's lines.
-struct TOrvantaThemeState
+struct OrvantaThemeState
 {
     QColor gradientTop;
     QColor gradientBottom;
@@ -18,44 +18,44 @@ struct TOrvantaThemeState
 };
 
 // The row palette. The default values are the shaded (pre-Windows 8) look.
-struct TOrvantaTheme
+struct OrvantaTheme
 {
-    TOrvantaThemeState normal{QColor(0xF7, 0xF7, 0xF7), QColor(0xEA, 0xEA, 0xEA), QColor(0xB0, 0xB0, 0xB0)};
-    TOrvantaThemeState selected{QColor(0xDD, 0xEC, 0xFD), QColor(0xC1, 0xDC, 0xFD), QColor(0x7D, 0xA2, 0xCE)};
-    TOrvantaThemeState hot{QColor(0xEF, 0xF5, 0xFE), QColor(0xE0, 0xEE, 0xFE), QColor(0x7D, 0xA2, 0xCE)};
+    OrvantaThemeState normal{QColor(0xF7, 0xF7, 0xF7), QColor(0xEA, 0xEA, 0xEA), QColor(0xB0, 0xB0, 0xB0)};
+    OrvantaThemeState selected{QColor(0xDD, 0xEC, 0xFD), QColor(0xC1, 0xDC, 0xFD), QColor(0x7D, 0xA2, 0xCE)};
+    OrvantaThemeState hot{QColor(0xEF, 0xF5, 0xFE), QColor(0xE0, 0xEE, 0xFE), QColor(0x7D, 0xA2, 0xCE)};
     QString fontFace = QStringLiteral("Tahoma");
 };
 
 // The frame colour: the line colour of selected and hot rows, and the pen of the frames the
 // main window draws around its panes and the lap list.
-inline QColor OrvantaFrameColor() { return QColor(0x7D, 0xA2, 0xCE); }
+inline QColor orvantaFrameColor() { return QColor(0x7D, 0xA2, 0xCE); }
 
 // The palette for flat rows (Windows 8 and later: normal rows in windowColor, selected #CCE8FF,
 // hot #E5F3FF, no gradient) or shaded rows. The line colours and the font face are the same in both.
-TOrvantaTheme MakeOrvantaTheme(bool flat, const QColor &windowColor);
+OrvantaTheme makeOrvantaTheme(bool flat, const QColor &windowColor);
 // As above with the system window colour (the palette's base colour, the background of lists).
-TOrvantaTheme MakeOrvantaTheme(bool flat);
+OrvantaTheme makeOrvantaTheme(bool flat);
 
-// The program-wide palette; shaded until FillOrvantaTheme runs.
-extern TOrvantaTheme OrvantaTheme;
-// Fills OrvantaTheme for this system: flat when IsWin8OrLater(). Run when the main window is created.
-void FillOrvantaTheme();
+// The program-wide palette; shaded until fillOrvantaTheme runs.
+extern OrvantaTheme orvantaTheme;
+// Fills orvantaTheme for this system: flat when isWin8OrLater(). Run when the main window is created.
+void fillOrvantaTheme();
 
 // a * x / y computed in 64 bits and rounded to the nearest integer, halves away from zero.
 // Returns -1 when y is 0 or the result does not fit an int, as the Windows call of that name does.
-int MulDiv(int a, int x, int y);
+int mulDiv(int a, int x, int y);
 
 // Fills rect with a vertical two-stage gradient, one pixel row per stripe: from top to the knee
 // colour (knee / 200 of the way from top to bottom, 20.5 % for the default 41) over the upper half,
 // then from the knee colour to bottom. A one-pixel rectangle gets the knee colour.
-void FillGradient(QPainter &painter, const QRect &rect, const QColor &top, const QColor &bottom, int knee = 41);
+void fillGradient(QPainter &painter, const QRect &rect, const QColor &top, const QColor &bottom, int knee = 41);
 
-// FillGradient with the default knee for the rectangle left, top, right, bottom, the right and
+// fillGradient with the default knee for the rectangle left, top, right, bottom, the right and
 // bottom edges being outside it.
-void FillGradientBox(QPainter &painter, int left, int top, int right, int bottom, const QColor &topColor,
+void fillGradientBox(QPainter &painter, int left, int top, int right, int bottom, const QColor &topColor,
                      const QColor &bottomColor);
 
 // Draws text into rect with the painter's font and pen on a transparent background. flags are
 // Qt alignment and text flags (Qt::AlignVCenter | Qt::TextSingleLine ...). Without
 // Qt::TextShowMnemonic an "&" is drawn as it is; text is clipped to rect unless Qt::TextDontClip.
-void DrawTextInRect(QPainter &painter, const QRect &rect, const QString &text, int flags);
+void drawTextInRect(QPainter &painter, const QRect &rect, const QString &text, int flags);

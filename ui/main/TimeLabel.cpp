@@ -8,13 +8,13 @@
 
 #include <cmath>
 
-TTimeLabel::TTimeLabel(QWidget *parent)
+TimeLabel::TimeLabel(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-const TTimeLabel::Glyph &TTimeLabel::glyph(QChar c) const
+const TimeLabel::Glyph &TimeLabel::glyph(QChar c) const
 {
     const auto it = m_glyphs.constFind(c.unicode());
     if (it != m_glyphs.constEnd())
@@ -43,7 +43,7 @@ const TTimeLabel::Glyph &TTimeLabel::glyph(QChar c) const
     return m_glyphs.insert(c.unicode(), g).value();
 }
 
-void TTimeLabel::invalidate()
+void TimeLabel::invalidate()
 {
     m_glyphs.clear();
     m_ascent = -1;
@@ -51,7 +51,7 @@ void TTimeLabel::invalidate()
     update();
 }
 
-qreal TTimeLabel::textWidth(const QString &text) const
+qreal TimeLabel::textWidth(const QString &text) const
 {
     qreal width = 0;
     for (const QChar c : text)
@@ -59,7 +59,7 @@ qreal TTimeLabel::textWidth(const QString &text) const
     return width;
 }
 
-void TTimeLabel::relayout()
+void TimeLabel::relayout()
 {
     if (m_ascent < 0) {
         const QFontMetricsF metrics(font());
@@ -86,13 +86,13 @@ void TTimeLabel::relayout()
         m_baseline = int(std::ceil(m_ascent));
 }
 
-QRect TTimeLabel::cellRect(qsizetype index) const
+QRect TimeLabel::cellRect(qsizetype index) const
 {
     const Glyph &g = glyph(m_text.at(index));
     return QRect(QPoint(m_origins.at(index), m_baseline) + g.offset, g.image.deviceIndependentSize().toSize());
 }
 
-void TTimeLabel::setText(const QString &text)
+void TimeLabel::setText(const QString &text)
 {
     if (text == m_text)
         return;
@@ -122,21 +122,21 @@ void TTimeLabel::setText(const QString &text)
         update(m_lastUpdate);
 }
 
-void TTimeLabel::setAlignment(Qt::Alignment alignment)
+void TimeLabel::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
     relayout();
     update();
 }
 
-QSize TTimeLabel::sizeHint() const
+QSize TimeLabel::sizeHint() const
 {
     const QFontMetrics metrics(font());
     return QSize(metrics.horizontalAdvance(m_text.isEmpty() ? QStringLiteral("00:00:00.00") : m_text),
                  metrics.height());
 }
 
-void TTimeLabel::paintEvent(QPaintEvent *event)
+void TimeLabel::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect exposed = event->rect();
@@ -148,14 +148,14 @@ void TTimeLabel::paintEvent(QPaintEvent *event)
     }
 }
 
-void TTimeLabel::mousePressEvent(QMouseEvent *event)
+void TimeLabel::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         emit clicked();
     QWidget::mousePressEvent(event);
 }
 
-void TTimeLabel::changeEvent(QEvent *event)
+void TimeLabel::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
         || event->type() == QEvent::StyleChange)
@@ -163,7 +163,7 @@ void TTimeLabel::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void TTimeLabel::resizeEvent(QResizeEvent *event)
+void TimeLabel::resizeEvent(QResizeEvent *event)
 {
     relayout();
     QWidget::resizeEvent(event);

@@ -8,12 +8,12 @@
 // rendered once into a cached image and then only copied, and when the text changes only the
 // characters that changed are repainted: a display refreshed a hundred times a second copies a
 // digit or two instead of rasterising the whole line.
-class TTimeLabel : public QWidget
+class TimeLabel : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TTimeLabel(QWidget *parent = nullptr);
+    explicit TimeLabel(QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
     void setText(const QString &text);

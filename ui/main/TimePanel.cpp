@@ -3,19 +3,19 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TTimePanel::TTimePanel(QWidget *parent)
+TimePanel::TimePanel(QWidget *parent)
     : QWidget(parent)
 {
     setAutoFillBackground(true);
 }
 
-void TTimePanel::setLineColor(const QColor &color)
+void TimePanel::setLineColor(const QColor &color)
 {
     m_lineColor = color;
     update();
 }
 
-void TTimePanel::paintEvent(QPaintEvent *)
+void TimePanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setPen(m_lineColor);
@@ -23,13 +23,13 @@ void TTimePanel::paintEvent(QPaintEvent *)
     painter.drawLine(0, height() - 1, width() - 1, height() - 1);
 }
 
-void TTimePanel::resizeEvent(QResizeEvent *event)
+void TimePanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     emit resized();
 }
 
-void TTimePanel::mousePressEvent(QMouseEvent *event)
+void TimePanel::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         emit clicked();

@@ -5,12 +5,12 @@
 
 // The panel behind the time labels and the two large buttons, with a one-pixel line along its
 // top and bottom edges. It places nothing itself: the main window lays it out on resize.
-class TTimePanel : public QWidget
+class TimePanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TTimePanel(QWidget *parent = nullptr);
+    explicit TimePanel(QWidget *parent = nullptr);
     void setLineColor(const QColor &color);
 
 signals:

@@ -28,51 +28,51 @@ T *part(const QObject *window, const char *name)
     return found;
 }
 
-class TMainFormFixture
+class MainWindowFixture
 {
 public:
-    TMainFormFixture()
+    MainWindowFixture()
     {
         QStandardPaths::setTestModeEnabled(true);
-        SetTimeSeparator(u':');
+        setTimeSeparator(u':');
         orvantaLanguagesStartup();
-        TClock::setInstance(&clock);
-        SetErrorReportHandler([this](const QString &message) { errors << message; });
-        SetOpenDocumentHandler([this](const QString &target) { opened << target; });
-        CloseRequested = false;
+        Clock::setInstance(&clock);
+        setErrorReportHandler([this](const QString &message) { errors << message; });
+        setOpenDocumentHandler([this](const QString &target) { opened << target; });
+        closeRequested = false;
         dataIni = dir.filePath(QStringLiteral("Data.ini"));
-        DocumentsFolder = dir.path() + u'/';
+        documentsFolderPath = dir.path() + u'/';
     }
 
-    ~TMainFormFixture()
+    ~MainWindowFixture()
     {
         form.reset();
         closeStore();
-        TClock::setInstance(nullptr);
-        SetErrorReportHandler({});
-        SetOpenDocumentHandler({});
+        Clock::setInstance(nullptr);
+        setErrorReportHandler({});
+        setOpenDocumentHandler({});
     }
 
     void openStore()
     {
-        if (!AppIni)
-            AppIni = new TAppIni;
-        AppIni->setDecimalSeparator(u'.');
-        AppIni->SetIniFileName(dataIni);
+        if (!appIni)
+            appIni = new AppIni;
+        appIni->setDecimalSeparator(u'.');
+        appIni->setIniFileName(dataIni);
     }
 
     void closeStore()
     {
-        delete AppIni;
-        AppIni = nullptr;
+        delete appIni;
+        appIni = nullptr;
     }
 
     // Builds and shows the window as start-up does.
-    TMainForm *start()
+    MainWindow *start()
     {
         openStore();
-        form = std::make_unique<TMainForm>();
-        form->ApplySystemSettings();
+        form = std::make_unique<MainWindow>();
+        form->applySystemSettings();
         form->show();
         return form.get();
     }
@@ -97,12 +97,12 @@ public:
             file.write(bytes);
     }
 
-    static TDateTime sec(double s) { return s * 1000.0 / MSecsPerDay; }
+    static DateTime sec(double s) { return s * 1000.0 / MSecsPerDay; }
 
-    TManualClock clock{46013.5};
+    ManualClock clock{46013.5};
     QTemporaryDir dir;
     QString dataIni;
     QStringList errors;
     QStringList opened;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
 };
