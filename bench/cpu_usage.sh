@@ -112,3 +112,22 @@ sleep 1
 pause=$(pause_in_force)
 [ "$pause" = none ] || { echo "stopped, yet something still waits $pause ms at a time"; exit 1; }
 measure "stopped (no refresh; goal 0 ticks):"
+
+# The floating window alone: the main window minimised, the floating one at its first size.
+kill "$app" 2>/dev/null && wait "$app" 2>/dev/null || true
+printf '\xEF\xBB\xBF[Main]\r\nShowFloatingWindow=1\r\n' >"$work/Data.ini"
+DISPLAY=$display QT_QPA_PLATFORM=xcb "$work/lapsmith" >/dev/null 2>&1 &
+app=$!
+win=""
+for _ in $(seq 100); do
+    win=$(DISPLAY=$display xdotool search --pid "$app" --onlyvisible --name '^(Lapsmith|[0-9].* - Lapsmith)$' 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break
+    sleep 0.1
+done
+[ -n "$win" ] || { echo "the window did not appear"; exit 1; }
+sleep 1
+key F2
+DISPLAY=$display xdotool windowminimize --sync "$win"
+sleep 1
+pause=$(pause_in_force)
+measure "running, floating window only, main minimised ($pause ms refresh):"
