@@ -103,6 +103,7 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, AppActions *actions, Q
     m_time->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_time->setAutoFillBackground(false);
     m_time->setText(session->totalText());
+    matchLabelToBackground();
 
     m_grip = new QLabel(this);
     m_grip->setObjectName(u"imgGrip"_s);
@@ -309,6 +310,20 @@ bool FloatingWindow::event(QEvent *event)
     }
 }
 
+void FloatingWindow::matchLabelToBackground()
+{
+    // The digits are drawn opaque, on the colour of the window's face behind them.
+    const OrvantaThemeState &state = m_pressed ? orvantaTheme.selected : orvantaTheme.hot;
+    QPalette p = m_time->palette();
+    const QColor middle = QColor::fromRgb((state.gradientTop.red() + state.gradientBottom.red()) / 2,
+                                          (state.gradientTop.green() + state.gradientBottom.green()) / 2,
+                                          (state.gradientTop.blue() + state.gradientBottom.blue()) / 2);
+    if (p.color(QPalette::Window) == middle)
+        return;
+    p.setColor(QPalette::Window, middle);
+    m_time->setPalette(p);
+}
+
 void FloatingWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -373,6 +388,7 @@ void FloatingWindow::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && !m_fullScreen) {
         m_dragAnchor = event->globalPosition().toPoint();
         m_pressed = true;
+        matchLabelToBackground();
         update();
     }
     event->accept();
@@ -405,6 +421,7 @@ void FloatingWindow::mouseReleaseEvent(QMouseEvent *event)
     const bool click = event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_dragAnchor = NoAnchor;
     m_pressed = false;
+    matchLabelToBackground();
     update();
     if (click)
         onClicked();

@@ -73,6 +73,7 @@ protected:
 
 private:
     void rebindButtons();
+    void matchLabelToBackground();
     void fitDigits();
     void placeGrip();
     void restartSave();
