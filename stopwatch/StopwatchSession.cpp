@@ -9,8 +9,81 @@
 #include "stopwatch/TimerThread.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <QTimer>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+// Brings the outcome of saves from the writer thread to the user-interface thread. The writer only
+// posts an event that this thread made beforehand, so nothing is made on one thread and freed on
+// the other behind the back of Qt's event queue.
+class SaveOutcomeRelay : public QObject
+{
+public:
+    struct Outcome
+    {
+        bool written;
+        QString error;
+        bool reportFailure;
+    };
+
+    SaveOutcomeRelay(QObject *parent, std::function<void(const Outcome &)> deliver)
+        : QObject(parent)
+        , m_deliver(std::move(deliver))
+        , m_wakeUp(new QEvent(eventType()))
+    {
+    }
+
+    ~SaveOutcomeRelay() override
+    {
+        std::lock_guard lock(m_mutex);
+        delete m_wakeUp; // a posted one goes with this object's pending events
+    }
+
+    // On the writer thread.
+    void push(Outcome outcome)
+    {
+        QEvent *wakeUp = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            m_outcomes.push_back(std::move(outcome));
+            std::swap(wakeUp, m_wakeUp);
+        }
+        if (wakeUp)
+            QCoreApplication::postEvent(this, wakeUp);
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != eventType())
+            return QObject::event(e);
+        std::vector<Outcome> outcomes;
+        {
+            std::lock_guard lock(m_mutex);
+            outcomes.swap(m_outcomes);
+            m_wakeUp = new QEvent(eventType());
+        }
+        for (const Outcome &outcome : outcomes)
+            m_deliver(outcome);
+        return true;
+    }
+
+private:
+    static QEvent::Type eventType()
+    {
+        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+    std::function<void(const Outcome &)> m_deliver;
+    std::mutex m_mutex;
+    std::vector<Outcome> m_outcomes; // guarded by m_mutex
+    QEvent *m_wakeUp;                // guarded by m_mutex; null while one is posted
+};
 
 StopwatchSession::StopwatchSession(QObject *parent)
     : QObject(parent)
@@ -23,17 +96,17 @@ StopwatchSession::StopwatchSession(QObject *parent)
     m_saveTimer->setSingleShot(true);
     connect(m_saveTimer, &QTimer::timeout, this, [this] { saveState(true); });
 
+    auto *relay = new SaveOutcomeRelay(this, [this](const SaveOutcomeRelay::Outcome &outcome) {
+        saveFinished(outcome.written, outcome.error, outcome.reportFailure);
+    });
     m_saver = std::make_unique<StateSaver>(
         [this](const StoredStopwatch &state, QString *error) {
             if (!m_store)
                 return true;
             return writeStoredStopwatch(*m_store, state, error);
         },
-        [this](bool written, const QString &error, bool reportFailure) {
-            // Back on the user-interface thread; dropped when the session is gone by then.
-            QMetaObject::invokeMethod(this, [this, written, error, reportFailure] {
-                saveFinished(written, error, reportFailure);
-            }, Qt::QueuedConnection);
+        [relay](bool written, const QString &error, bool reportFailure) {
+            relay->push({written, error, reportFailure});
         });
 
     m_stopwatch.lastSecond = 0;

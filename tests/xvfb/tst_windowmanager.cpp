@@ -5,6 +5,7 @@
 #include "tests/xvfb/WindowManagerView.h"
 
 #include "settings/FormPlacement.h"
+#include "ui/floating/Floating.h"
 #include "ui/main/TimeLabel.h"
 
 #include <QAction>
@@ -89,6 +90,7 @@ private slots:
     void leavingFullScreenRestoresThePlacement();
     void anotherProgramActivatedLeavesFullScreen_data();
     void anotherProgramActivatedLeavesFullScreen();
+    void floatingFullScreenReturnsToItsPlace();
 
 private:
     bool framed(MainWindow *form);
@@ -333,6 +335,35 @@ void TestWindowManager::anotherProgramActivatedLeavesFullScreen()
     QTRY_COMPARE_WITH_TIMEOUT(wm::view(nativeId(f)).frame(), normal, Deadline);
     // The other program stays the active one.
     QCOMPARE(wm::activeWindow(), otherWindow);
+}
+
+// The floating window in full screen covers the screen as the window manager reports it, and
+// leaving full screen puts it back where it was; nothing of the full-screen size is stored.
+void TestWindowManager::floatingFullScreenReturnsToItsPlace()
+{
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    part<QAction>(f, "miShowFloatingWindow")->trigger();
+    FloatingWindow *floating = f->floatingWindow();
+    const QRect place(200, 300, 400, 120);
+    floating->setGeometry(place);
+    QTRY_COMPARE_WITH_TIMEOUT(wm::view(nativeId(floating)).client, place, Deadline);
+    floating->savePlacement();
+    const QByteArray before = fx.fileBytes();
+    QVERIFY(before.contains("TFloatingFormWidth=400\r\n"));
+
+    floating->setFullScreen(true);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QTRY_COMPARE_WITH_TIMEOUT(wm::view(nativeId(floating)).client, screen, Deadline);
+    floating->savePlacement();
+    QCOMPARE(fx.fileBytes(), before);
+
+    floating->setFullScreen(false);
+    QTRY_COMPARE_WITH_TIMEOUT(wm::view(nativeId(floating)).client, place, Deadline);
+    QVERIFY(wm::view(nativeId(floating)).has("ABOVE")); // still on top
+    fx.stop();
+    QVERIFY(fx.fileBytes().contains("TFloatingFormWidth=400\r\n"));
+    QVERIFY(fx.fileBytes().contains("TFloatingFormLeft=200\r\n"));
 }
 
 QTEST_MAIN(TestWindowManager)

@@ -275,11 +275,16 @@ void FloatingWindow::setFullScreen(bool on)
         setGripVisible(false);
         m_close->show();
         applyWindowFlags(true);
-        showFullScreen();
+        // Borderless and on top, the window covers its monitor by its own size; window managers
+        // do not all give a tool window their full-screen state.
+        QScreen *screen = QGuiApplication::screenAt(m_normalGeometry.center());
+        if (!screen)
+            screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            setGeometry(screen->geometry());
     } else {
         m_close->hide();
         m_stayOnTopItem->setVisible(true);
-        showNormal();
         applyWindowFlags(m_savedStayOnTop);
         if (m_normalGeometry.isValid())
             setGeometry(m_normalGeometry);
@@ -452,13 +457,6 @@ void FloatingWindow::leaveEvent(QEvent *event)
     // Passing onto the grip or a button is no leaving.
     if (!rect().contains(mapFromGlobal(QCursor::pos())))
         setGripVisible(false);
-}
-
-void FloatingWindow::changeEvent(QEvent *event)
-{
-    OrvantaForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && QGuiApplication::screens().size() == 1)
-        setFullScreen(false);
 }
 
 bool FloatingWindow::eventFilter(QObject *watched, QEvent *event)

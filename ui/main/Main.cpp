@@ -467,7 +467,7 @@ void MainWindow::showEvent(QShowEvent *event)
         // Loss of activation of the whole program: another program became active.
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive)
-                onDeactivated();
+                onApplicationDeactivated();
         });
         onFirstShow();
     }
@@ -489,13 +489,21 @@ void MainWindow::changeEvent(QEvent *event)
         onDeactivated();
 }
 
+void MainWindow::onApplicationDeactivated()
+{
+    // Another program became active: neither window stays in full screen over it. Activation
+    // passing between the program's own two windows is no such loss.
+    if (QGuiApplication::screens().size() != 1)
+        return;
+    setFullScreen(false);
+    if (m_floating)
+        m_floating->setFullScreen(false);
+}
+
 void MainWindow::onDeactivated()
 {
-    if (QGuiApplication::screens().size() == 1) {
+    if (QGuiApplication::screens().size() == 1)
         setFullScreen(false);
-        if (m_floating)
-            m_floating->setFullScreen(false);
-    }
 }
 
 bool MainWindow::handleKey(int key)

@@ -113,6 +113,7 @@ private:
     void setUp();
     void onFirstShow();
     void onDeactivated();
+    void onApplicationDeactivated();
     bool handleKey(int key);
     void saveAndStop();
     void connectSession();
