@@ -37,16 +37,21 @@ cleanup() {
 trap cleanup EXIT
 sleep 0.5
 
-DISPLAY=$display QT_QPA_PLATFORM=xcb "$work/lapsmith" >/dev/null 2>&1 &
-app=$!
-win=""
-for _ in $(seq 100); do
-    win=$(DISPLAY=$display xdotool search --pid "$app" --onlyvisible --name '^(Lapsmith|[0-9].* - Lapsmith)$' 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ] || { echo "the window did not appear"; exit 1; }
-sleep 1
+# Starts the program and sets app and win once its main window shows.
+start_program() {
+    DISPLAY=$display QT_QPA_PLATFORM=xcb "$work/lapsmith" >/dev/null 2>&1 &
+    app=$!
+    win=""
+    for _ in $(seq 100); do
+        win=$(DISPLAY=$display xdotool search --pid "$app" --onlyvisible --name '^(Lapsmith|[0-9].* - Lapsmith)$' 2>/dev/null | head -1 || true)
+        [ -n "$win" ] && break
+        sleep 0.1
+    done
+    [ -n "$win" ] || { echo "the window did not appear"; exit 1; }
+    sleep 1
+}
+
+start_program
 hz=$(getconf CLK_TCK)
 
 ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
@@ -116,16 +121,7 @@ measure "stopped (no refresh; goal 0 ticks):"
 # The floating window alone: the main window minimised, the floating one at its first size.
 kill "$app" 2>/dev/null && wait "$app" 2>/dev/null || true
 printf '\xEF\xBB\xBF[Main]\r\nShowFloatingWindow=1\r\n' >"$work/Data.ini"
-DISPLAY=$display QT_QPA_PLATFORM=xcb "$work/lapsmith" >/dev/null 2>&1 &
-app=$!
-win=""
-for _ in $(seq 100); do
-    win=$(DISPLAY=$display xdotool search --pid "$app" --onlyvisible --name '^(Lapsmith|[0-9].* - Lapsmith)$' 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ] || { echo "the window did not appear"; exit 1; }
-sleep 1
+start_program
 key F2
 DISPLAY=$display xdotool windowminimize --sync "$win"
 sleep 1

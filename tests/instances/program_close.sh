@@ -10,31 +10,8 @@ cp "$program" "$work/app/lapsmith"
 cp "$program" "$work/other/lapsmith"
 export LAPSMITH_INSTANCE_DIR="$work/bus" QT_QPA_PLATFORM=offscreen
 export XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/system"
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-passes=0
-check() {
-    if [ "$2" = 0 ]; then passes=$((passes + 1)); echo "ok: $1"; else failures=$((failures + 1)); echo "FAILED: $1"; fi
-}
-# wait_for COMMAND...: true once the command succeeds, polling for up to 60 s.
-wait_for() {
-    local _
-    for _ in $(seq 600); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-sockets() { find "$work/bus" -type s 2>/dev/null | wc -l; }
-has_sockets() { [ "$(sockets)" -eq "$1" ]; }
-ended() { ! kill -0 "$1" 2>/dev/null; }
+# shellcheck source=program_helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/program_helpers.sh"
 
 timeout 300 "$work/app/lapsmith" -start >"$work/app.log" 2>&1 &
 app=$!

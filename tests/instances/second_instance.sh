@@ -9,33 +9,10 @@ mkdir -p "$work/app"
 cp "$program" "$work/app/lapsmith"
 export LAPSMITH_INSTANCE_DIR="$work/bus" QT_QPA_PLATFORM=offscreen
 export XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/system"
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-passes=0
-check() {
-    if [ "$2" = 0 ]; then passes=$((passes + 1)); echo "ok: $1"; else failures=$((failures + 1)); echo "FAILED: $1"; fi
-}
-# wait_for COMMAND...: true once the command succeeds, polling for up to 60 s.
-wait_for() {
-    local _
-    for _ in $(seq 600); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# shellcheck source=program_helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/program_helpers.sh"
 # The stopwatch's own values in the settings file; the options around them may change.
 stopwatch_values() { grep -aE '^(StartTime|StartTimeLap|StopTime|IsClear|IsStopped|LapsCount|Lap[0-9]+)=' "$work/app/Data.ini"; }
-sockets() { find "$work/bus" -type s 2>/dev/null | wc -l; }
-has_sockets() { [ "$(sockets)" -eq "$1" ]; }
-ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # The first copy runs a stopwatch with two laps it restored.
 printf '\xEF\xBB\xBF[Main]\r\nStartTime=46000\r\nStartTimeLap=46000.0001\r\nStopTime=46000\r\nIsClear=0\r\nIsStopped=0\r\nLapsCount=2\r\nLap0=0.00005\r\nLap1=0.0001\r\n' >"$work/app/Data.ini"

@@ -50,7 +50,7 @@ bool returnsWithoutBlocking(const QString &pipe, const std::function<void()> &ca
 
 } // namespace
 
-class TestSpecialFiles : public QObject
+class TestNonRegularFiles : public QObject
 {
     Q_OBJECT
 
@@ -70,13 +70,13 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestSpecialFiles::init()
+void TestNonRegularFiles::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
-void TestSpecialFiles::kinds()
+void TestNonRegularFiles::kinds()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("pipe") << u"pipe"_s;
@@ -85,7 +85,7 @@ void TestSpecialFiles::kinds()
     QTest::newRow("link to a folder") << u"link to a folder"_s;
 }
 
-void TestSpecialFiles::make(const QString &kind, const QString &path, QString *pipe)
+void TestNonRegularFiles::make(const QString &kind, const QString &path, QString *pipe)
 {
     const bool link = kind.startsWith(u"link");
     const QString real = link ? m_dir->filePath(u"target"_s) : path;
@@ -99,12 +99,12 @@ void TestSpecialFiles::make(const QString &kind, const QString &path, QString *p
         QVERIFY(QFile::link(real, path));
 }
 
-void TestSpecialFiles::settingsFile_data()
+void TestNonRegularFiles::settingsFile_data()
 {
     kinds();
 }
 
-void TestSpecialFiles::settingsFile()
+void TestNonRegularFiles::settingsFile()
 {
     QFETCH(QString, kind);
     const QString path = m_dir->filePath(u"Data.ini"_s);
@@ -131,12 +131,12 @@ void TestSpecialFiles::settingsFile()
              before.isSymLink() ? 2 : 1);
 }
 
-void TestSpecialFiles::resultsFile_data()
+void TestNonRegularFiles::resultsFile_data()
 {
     kinds();
 }
 
-void TestSpecialFiles::resultsFile()
+void TestNonRegularFiles::resultsFile()
 {
     QFETCH(QString, kind);
     const QString path = m_dir->filePath(u"results.txt"_s);
@@ -156,7 +156,7 @@ void TestSpecialFiles::resultsFile()
 }
 
 // What a link points at counts: a link to a regular file is read and written as before.
-void TestSpecialFiles::linkToARegularFileStillServes()
+void TestNonRegularFiles::linkToARegularFileStillServes()
 {
     const QString real = m_dir->filePath(u"real.ini"_s);
     {
@@ -183,5 +183,5 @@ void TestSpecialFiles::linkToARegularFileStillServes()
     QCOMPARE(lines.first(), u"[Main]"_s);
 }
 
-QTEST_GUILESS_MAIN(TestSpecialFiles)
-#include "tst_specialfiles.moc"
+QTEST_GUILESS_MAIN(TestNonRegularFiles)
+#include "tst_nonregularfiles.moc"
