@@ -47,6 +47,9 @@ namespace {
 QFont tahoma(int points, bool bold)
 {
     QFont font(QStringLiteral("Tahoma"), points);
+    // Where Tahoma is missing, a Latin face with a bold weight, whatever the user's language:
+    // a Chinese or Japanese locale would otherwise get a face without bold for the digits.
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     font.setBold(bold);
     return font;
 }
