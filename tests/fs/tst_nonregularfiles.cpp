@@ -1,6 +1,7 @@
 // Anything but a regular file where "Data.ini" or a results file should be: a pipe would block
 // the program in open() until someone writes to it, so it is never opened.
 
+#include "tests/PipeGuard.h"
 #include "export/ResultsText.h"
 #include "settings/AppIniClass.h"
 
@@ -24,29 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Runs call on a thread of its own and tells whether it returned by itself. A call that blocks in
-// opening the pipe is released after a generous deadline by opening the pipe for writing (the
-// reader then sees the end of the file at once), so that a regression fails instead of hanging.
-bool returnsWithoutBlocking(const QString &pipe, const std::function<void()> &call)
-{
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    std::thread worker([&call, &done] {
-        call();
-        done.set_value();
-    });
-    bool blocked = false;
-    auto deadline = std::chrono::seconds(10);
-    while (finished.wait_for(deadline) != std::future_status::ready) {
-        blocked = true;
-        deadline = std::chrono::seconds(1);
-        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
-    }
-    worker.join();
-    return !blocked;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The language catalog, the language files and the list built from them.
 
+#include "tests/PipeGuard.h"
 #include "common/TextEncoding.h"
 #include "i18n/OrvantaLanguages.h"
 
@@ -98,29 +99,6 @@ QStringList describe(const QList<OrvantaLangListItem> &list)
     return lines;
 }
 
-// Runs call on a thread of its own and tells whether it returned by itself. A call that blocks in
-// opening a pipe is released after a generous deadline by opening the pipe for writing (the
-// reader then sees the end of the file), so that a regression fails instead of hanging.
-bool returnsWithoutBlocking(const QString &pipe, const std::function<void()> &call)
-{
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    std::thread worker([&call, &done] {
-        call();
-        done.set_value();
-    });
-    bool blocked = false;
-    auto deadline = std::chrono::seconds(20);
-    while (finished.wait_for(deadline) != std::future_status::ready) {
-        blocked = true;
-        deadline = std::chrono::seconds(1);
-        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
-    }
-    worker.join();
-    return !blocked;
-}
 
 // Starts program with environment and waits for its end (a generous deadline, then it is
 // killed); its exit code, or -1. posix_spawn rather than QProcess: the thread sanitizer's runtime
@@ -483,23 +461,23 @@ void TestLang::pipesFoldersAndHugeFilesAreSkipped()
     QVERIFY(writeFile(dir.filePath(u"g.txt"_s), header("Golf", 7)));
 
     QList<OrvantaLangListItem> list;
-    QVERIFY(returnsWithoutBlocking(pipe, [&] { list = listLanguages(dir.path()); }));
+    QVERIFY(returnsWithoutBlocking(pipe, [&] { list = listLanguages(dir.path()); }, std::chrono::seconds(20)));
     QCOMPARE(describe(list), (QStringList{u"d|9|At the cap"_s, u"g|7|Golf"_s}));
 
     // The loader leaves them alone too: the pipe as the English base and as the language.
     orvantaLanguagesStartup(dir.path(), QLocale(QLocale::English));
     QVERIFY(QFile::rename(dir.filePath(u"g.txt"_s), dir.filePath(u"en.txt"_s)));
     for (const QString &code : {u"a"_s, u"b"_s, u"c"_s, u"e"_s, u"f"_s}) {
-        QVERIFY(returnsWithoutBlocking(pipe, [&] { Lang->loadLanguage(code, false); }));
+        QVERIFY(returnsWithoutBlocking(pipe, [&] { Lang->loadLanguage(code, false); }, std::chrono::seconds(20)));
         QCOMPARE(Lang->items().size(), 2); // the English base alone: 1000 and 1001
         QCOMPARE(Lang->text(NameEntry, Missing), u"Golf"_s);
     }
     QVERIFY(QFile::remove(dir.filePath(u"en.txt"_s)));
     QVERIFY(QFile::rename(pipe, dir.filePath(u"en.txt"_s)));
     const QString englishPipe = dir.filePath(u"en.txt"_s);
-    QVERIFY(returnsWithoutBlocking(englishPipe, [&] { Lang->loadLanguage(u"en"_s, true); }));
+    QVERIFY(returnsWithoutBlocking(englishPipe, [&] { Lang->loadLanguage(u"en"_s, true); }, std::chrono::seconds(20)));
     QCOMPARE(Lang->items().size(), 0);
-    QVERIFY(returnsWithoutBlocking(englishPipe, [&] { Lang->loadLanguage(u"d"_s, false); }));
+    QVERIFY(returnsWithoutBlocking(englishPipe, [&] { Lang->loadLanguage(u"d"_s, false); }, std::chrono::seconds(20)));
     QCOMPARE(Lang->text(NameEntry, Missing), u"At the cap"_s);
 }
 

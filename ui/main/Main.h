@@ -7,7 +7,6 @@
 
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
