@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/InstanceBus.h"
 #include "app/RemoteCommands.h"
+#include "app/ScriptedActions.h"
 #include "app/ShutdownSignals.h"
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
@@ -11,6 +12,7 @@
 #include "settings/Autostart.h"
 #include "settings/StartupState.h"
 #include "stopwatch/TimeText.h"
+#include "ui/main/AppActions.h"
 #include "ui/main/Main.h"
 
 #include <QApplication>
@@ -62,6 +64,7 @@ int lapsmithMain(int argc, char **argv)
                 postRemoteCommand(mainForm, kRemoteStart);
             mainForm->show();
             ShutdownSignals shutdownSignals;
+            ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), mainForm->actions()->all(), nullptr);
             result = QApplication::exec();
         }
         delete mainForm;
