@@ -310,6 +310,11 @@ bool FloatingWindow::event(QEvent *event)
     case QEvent::MouseButtonRelease:
         mouseReleaseEvent(static_cast<QMouseEvent *>(event));
         return true;
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+        if (m_time)
+            matchLabelToBackground();
+        return OrvantaForm::event(event);
     default:
         return OrvantaForm::event(event);
     }
@@ -317,25 +322,29 @@ bool FloatingWindow::event(QEvent *event)
 
 void FloatingWindow::matchLabelToBackground()
 {
-    // The digits are drawn opaque, on the colour of the window's face behind them.
-    const OrvantaThemeState &state = m_pressed ? orvantaTheme.selected : orvantaTheme.hot;
+    // The digits are drawn opaque, on the colour of the window's face behind them, in the text
+    // colour that reads on that face.
+    const OrvantaLook look = orvantaLook(palette());
+    const OrvantaLookState &state = m_pressed ? look.pressedFace : look.face;
     QPalette p = m_time->palette();
     const QColor middle = QColor::fromRgb((state.gradientTop.red() + state.gradientBottom.red()) / 2,
                                           (state.gradientTop.green() + state.gradientBottom.green()) / 2,
                                           (state.gradientTop.blue() + state.gradientBottom.blue()) / 2);
-    if (p.color(QPalette::Window) == middle)
+    if (p.color(QPalette::Window) == middle && p.color(QPalette::WindowText) == state.text)
         return;
     p.setColor(QPalette::Window, middle);
+    p.setColor(QPalette::WindowText, state.text);
     m_time->setPalette(p);
 }
 
 void FloatingWindow::paintEvent(QPaintEvent *)
 {
+    const OrvantaLook look = orvantaLook(palette());
+    const OrvantaLookState &state = m_pressed ? look.pressedFace : look.face;
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(rect(), state.margin);
     painter.setPen(orvantaFrameColor());
     painter.drawRect(0, 0, width() - 1, height() - 1);
-    const OrvantaThemeState &state = m_pressed ? orvantaTheme.selected : orvantaTheme.hot;
     fillGradientBox(painter, 1, 1, width() - 1, height() - 2, state.gradientTop, state.gradientBottom);
 }
 

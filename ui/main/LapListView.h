@@ -12,6 +12,8 @@
 
 #include <array>
 
+struct OrvantaLookState;
+
 // The three texts of a lap row: "Lap 3", the lap's own time and the total at the lap.
 struct LapRowTexts
 {
@@ -137,7 +139,7 @@ private:
     void updateRow(int row);
     void updateScrollBar();
     void countChanged();
-    void drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize);
+    void drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize, const OrvantaLookState &look);
     const QPixmap &deleteImage(qreal devicePixelRatio);
 
     const QList<DateTime> *m_laps = nullptr;

@@ -90,7 +90,7 @@ const QPixmap &LapListView::deleteImage(qreal devicePixelRatio)
     return m_deleteImage;
 }
 
-void LapListView::drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize)
+void LapListView::drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize, const OrvantaLookState &look)
 {
     const LapRowTexts texts = lapRowTexts(*m_laps, lapIndex, m_lapPrefix);
     if (m_fontFace != orvantaTheme.fontFace) {
@@ -99,14 +99,14 @@ void LapListView::drawRowTexts(QPainter &painter, int lapIndex, const QSize &row
         m_timeFont = QFont(m_fontFace, 14, QFont::Bold);
     }
     const std::array<QRect, 3> rects = textRects(rowSize, m_scale);
-    const QPalette &pal = palette();
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setFont(m_labelFont);
-    // The grey text colour; Fusion's disabled text is too pale to read on the rows.
-    painter.setPen(pal.color(QPalette::Active, QPalette::PlaceholderText));
+    // The grey text colour (the palette's placeholder text: Fusion's disabled text is too pale),
+    // and the text colour, both as the row's look makes them readable on it.
+    painter.setPen(look.grayText);
     drawTextInRect(painter, rects[0], texts.label, TextFlags);
     painter.setFont(m_timeFont);
-    painter.setPen(pal.color(QPalette::Active, QPalette::Text));
+    painter.setPen(look.text);
     drawTextInRect(painter, rects[1], texts.lapTime, TextFlags);
     drawTextInRect(painter, rects[2], texts.total, TextFlags);
 }
@@ -125,12 +125,12 @@ void LapListView::drawRow(QPainter &painter, int row, const QRect &rowRect, bool
             m_rowBuffer = QImage(pixels, QImage::Format_RGB32);
         m_rowBuffer.setDevicePixelRatio(ratio);
 
-        QPainter buffer(&m_rowBuffer);
-        buffer.fillRect(QRect(0, 0, w, h), selected ? QColor(0xEB, 0xF4, 0xFD) : QColor(0xFF, 0xFF, 0xFF));
+        // The row palette's colours, or the desktop palette's where text would not read on them.
+        const OrvantaLook look = orvantaLook(palette());
+        const OrvantaLookState &state = selected ? look.selected : row == m_hotRow ? look.hot : look.normal;
 
-        const OrvantaThemeState &state = selected ? orvantaTheme.selected
-            : row == m_hotRow                      ? orvantaTheme.hot
-                                                   : orvantaTheme.normal;
+        QPainter buffer(&m_rowBuffer);
+        buffer.fillRect(QRect(0, 0, w, h), state.margin);
         // Bottom line, and the right line when the rows fill the list.
         buffer.fillRect(QRect(0, h - 1, w, 1), state.line);
         int f = 0;
@@ -143,7 +143,7 @@ void LapListView::drawRow(QPainter &painter, int row, const QRect &rowRect, bool
         const int lapIndex = lapIndexOfRow(row);
         if (lapIndex >= 0) {
             try {
-                drawRowTexts(buffer, lapIndex, QSize(w, h));
+                drawRowTexts(buffer, lapIndex, QSize(w, h), state);
             } catch (...) {
                 // The row is finished without its texts.
             }
@@ -152,8 +152,8 @@ void LapListView::drawRow(QPainter &painter, int row, const QRect &rowRect, bool
         if (row == m_hotRow) {
             const QRect button = deleteButtonRect(rowRect).translated(-rowRect.topLeft());
             if (deleteButtonHit(rowRect)) {
-                buffer.fillRect(button, orvantaTheme.normal.gradientTop);
-                buffer.setPen(QPen(orvantaTheme.hot.line, 1));
+                buffer.fillRect(button, look.normal.gradientTop);
+                buffer.setPen(QPen(look.hot.line, 1));
                 buffer.setBrush(Qt::NoBrush);
                 buffer.drawRect(button.adjusted(0, 0, -1, -1));
             }

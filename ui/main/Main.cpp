@@ -403,11 +403,13 @@ void MainWindow::applySystemSettings()
     // A high-contrast scheme gets the desktop's own menus, for the rest of the run.
     if (!m_standardMenus && isHighContrast(QApplication::palette()))
         m_standardMenus = true;
-    const QString menuLook = m_standardMenus ? QString() : paintedMenuStyleSheet();
+    // A palette whose text does not read on the painted colours (a dark one) gets them while it lasts.
+    const bool standard = m_standardMenus || !paintedMenusReadable(QApplication::palette());
+    const QString menuLook = standard ? QString() : paintedMenuStyleSheet();
     menuBar()->setStyleSheet(menuLook);
     for (QMenu *menu : {m_fileMenu, m_stopwatchMenu, m_optionsMenu, m_languageMenu, m_helpMenu, m_lapMenu})
         menu->setStyleSheet(menuLook);
-    m_toolBar->setStyleSheet(m_standardMenus ? QString() : toolBarStyleSheet(isWin8OrLater()));
+    m_toolBar->setStyleSheet(standard ? QString() : toolBarStyleSheet(isWin8OrLater()));
 
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     applyDisplayScale(s ? s->logicalDotsPerInch() / 96.0 : 1.0);

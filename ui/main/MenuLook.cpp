@@ -1,5 +1,7 @@
 #include "ui/main/MenuLook.h"
 
+#include "ui/main/OrvantaTheme.h"
+
 using namespace Qt::StringLiterals;
 
 bool isHighContrast(const QPalette &palette)
@@ -7,6 +9,21 @@ bool isHighContrast(const QPalette &palette)
     const QColor text = palette.color(QPalette::Active, QPalette::WindowText).toRgb();
     const QColor window = palette.color(QPalette::Active, QPalette::Window).toRgb();
     return text.rgb() == window.rgb();
+}
+
+bool paintedMenusReadable(const QPalette &palette)
+{
+    // The colours below are those of the style sheets here that the palette's text is drawn on.
+    const QColor painted[] = {QColor(0xEF, 0xF5, 0xFE), QColor(0xDD, 0xEC, 0xFD), QColor(0xF0, 0xF0, 0xF0),
+                              QColor(0xF8, 0xF8, 0xF8), QColor(0xE5, 0xE5, 0xE5)};
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
+        const QColor text = palette.color(QPalette::Active, role);
+        for (const QColor &background : painted) {
+            if (contrastRatio(compositeOver(text, background), background) < MinimumTextContrast)
+                return false;
+        }
+    }
+    return true;
 }
 
 QString paintedMenuStyleSheet()

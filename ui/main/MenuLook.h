@@ -10,6 +10,10 @@
 // as the same colour on the screen (as some high-contrast schemes set them).
 bool isHighContrast(const QPalette &palette);
 
+// True when the palette's text colours read on the painted colours of the menu bar and the tool
+// bar (the painted menus bring their own text colour), as a dark palette's light text does not.
+bool paintedMenusReadable(const QPalette &palette);
+
 // Style sheet of the painted menus (main menu, pop-up menus).
 QString paintedMenuStyleSheet();
 

@@ -6,10 +6,171 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 OrvantaTheme orvantaTheme;
+
+namespace {
+
+constexpr int DefaultKnee = 41;
+
+// The painted fills under the gradients, seen in the rows' and the face's one-pixel margins.
+const QColor RowMargin(0xFF, 0xFF, 0xFF);
+const QColor SelectedRowMargin(0xEB, 0xF4, 0xFD);
+const QColor FaceMargin(0xFF, 0xFF, 0xFF);
+
+double channelLuminance(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+QColor mix(const QColor &from, const QColor &to, double amount)
+{
+    auto channel = [amount](int a, int b) { return int(std::lround(a + (b - a) * amount)); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
+                  channel(from.alpha(), to.alpha()));
+}
+
+// Black or white, whichever stands out more on the gradient: one of them always reaches 4.5.
+QColor blackOrWhiteOn(const QColor &top, const QColor &bottom)
+{
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return gradientContrast(black, top, bottom) >= gradientContrast(white, top, bottom) ? black : white;
+}
+
+// text as it is when it reads on the gradient, otherwise black or white.
+QColor readableText(const QColor &text, const QColor &top, const QColor &bottom)
+{
+    return gradientContrast(text, top, bottom) >= MinimumTextContrast ? text : blackOrWhiteOn(top, bottom);
+}
+
+// A secondary text colour moved towards the (readable) main text colour until it reads too.
+QColor readableGrayText(const QColor &gray, const QColor &text, const QColor &top, const QColor &bottom)
+{
+    for (int step = 0; step < 10; ++step) {
+        const QColor candidate = mix(gray, text, step / 10.0);
+        if (gradientContrast(candidate, top, bottom) >= MinimumTextContrast)
+            return candidate;
+    }
+    return text;
+}
+
+// The painted state when text reads on it, otherwise the flat standard colour with its text.
+OrvantaLookState chooseState(const OrvantaThemeState &painted, const QColor &paintedMargin, const QColor &text,
+                             const QColor &gray, const QColor &standardFill, const QColor &standardText)
+{
+    OrvantaLookState state;
+    state.line = painted.line;
+    if (gradientContrast(text, painted.gradientTop, painted.gradientBottom) >= MinimumTextContrast) {
+        state.margin = paintedMargin;
+        state.gradientTop = painted.gradientTop;
+        state.gradientBottom = painted.gradientBottom;
+        state.text = text;
+    } else {
+        state.standard = true;
+        state.margin = state.gradientTop = state.gradientBottom = standardFill;
+        state.text = readableText(standardText, standardFill, standardFill);
+    }
+    state.grayText = readableGrayText(gray, state.text, state.gradientTop, state.gradientBottom);
+    return state;
+}
+
+} // namespace
+
+double relativeLuminance(const QColor &color)
+{
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channelLuminance(rgb.red()) + 0.7152 * channelLuminance(rgb.green())
+         + 0.0722 * channelLuminance(rgb.blue());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor compositeOver(const QColor &foreground, const QColor &background)
+{
+    const QColor fg = foreground.toRgb();
+    const QColor bg = background.toRgb();
+    const double a = fg.alphaF();
+    auto channel = [a](int f, int b) { return int(std::lround(f * a + b * (1.0 - a))); };
+    return QColor(channel(fg.red(), bg.red()), channel(fg.green(), bg.green()), channel(fg.blue(), bg.blue()));
+}
+
+double gradientContrast(const QColor &text, const QColor &top, const QColor &bottom)
+{
+    // The gradient runs in straight lines from the top colour to the knee colour and from there
+    // to the bottom colour; luminance need not be monotonic along them, so both are sampled.
+    const QColor t = top.toRgb();
+    const QColor b = bottom.toRgb();
+    auto knee = [](int tv, int bv) { return tv - mulDiv(tv - bv, DefaultKnee, 200); };
+    const QColor m(knee(t.red(), b.red()), knee(t.green(), b.green()), knee(t.blue(), b.blue()));
+    constexpr int Steps = 16;
+    double lowest = std::numeric_limits<double>::max();
+    for (const auto &[from, to] : {std::pair{t, m}, std::pair{m, b}}) {
+        for (int i = 0; i <= Steps; ++i) {
+            const QColor background = mix(from, to, double(i) / Steps);
+            lowest = std::min(lowest, contrastRatio(compositeOver(text, background), background));
+        }
+    }
+    return lowest;
+}
+
+OrvantaLook resolveOrvantaLook(const OrvantaTheme &theme, const QPalette &palette)
+{
+    auto color = [&palette](QPalette::ColorRole role) { return palette.color(QPalette::Active, role); };
+    const QColor text = color(QPalette::Text);
+    const QColor gray = color(QPalette::PlaceholderText);
+    const QColor highlight = color(QPalette::Highlight);
+    const QColor highlightedText = color(QPalette::HighlightedText);
+    const QColor windowText = color(QPalette::WindowText);
+
+    OrvantaLook look;
+    look.normal = chooseState(theme.normal, RowMargin, text, gray, color(QPalette::Base), text);
+    look.hot = chooseState(theme.hot, RowMargin, text, gray, color(QPalette::AlternateBase), text);
+    look.selected = chooseState(theme.selected, SelectedRowMargin, text, gray, highlight, highlightedText);
+    look.face = chooseState(theme.hot, FaceMargin, windowText, windowText, color(QPalette::Window), windowText);
+    look.pressedFace = chooseState(theme.selected, FaceMargin, windowText, windowText, highlight, highlightedText);
+    return look;
+}
+
+OrvantaLook orvantaLook(const QPalette &palette)
+{
+    // Keyed by every colour the look depends on: cheap to compare, never stale.
+    using Key = std::array<QRgb, 17>;
+    auto rgba = [&palette](QPalette::ColorRole role) { return palette.color(QPalette::Active, role).rgba(); };
+    const Key key{rgba(QPalette::Text), rgba(QPalette::PlaceholderText), rgba(QPalette::Base),
+                  rgba(QPalette::AlternateBase), rgba(QPalette::Highlight), rgba(QPalette::HighlightedText),
+                  rgba(QPalette::Window), rgba(QPalette::WindowText), orvantaTheme.normal.gradientTop.rgba(),
+                  orvantaTheme.normal.gradientBottom.rgba(), orvantaTheme.normal.line.rgba(),
+                  orvantaTheme.selected.gradientTop.rgba(), orvantaTheme.selected.gradientBottom.rgba(),
+                  orvantaTheme.selected.line.rgba(), orvantaTheme.hot.gradientTop.rgba(),
+                  orvantaTheme.hot.gradientBottom.rgba(), orvantaTheme.hot.line.rgba()};
+    struct Entry
+    {
+        Key key{};
+        OrvantaLook look;
+        bool used = false;
+    };
+    static std::array<Entry, 4> cache;
+    static std::size_t next = 0;
+    for (const Entry &entry : cache) {
+        if (entry.used && entry.key == key)
+            return entry.look;
+    }
+    Entry &entry = cache[next];
+    next = (next + 1) % cache.size();
+    entry = {key, resolveOrvantaLook(orvantaTheme, palette), true};
+    return entry.look;
+}
 
 OrvantaTheme makeOrvantaTheme(bool flat, const QColor &windowColor)
 {

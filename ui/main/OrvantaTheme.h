@@ -8,6 +8,7 @@
 #include <QString>
 
 class QPainter;
+class QPalette;
 
 // The colours of one row state: a vertical gradient and the colour of the row's lines.
 struct OrvantaThemeState
@@ -35,6 +36,55 @@ inline QColor orvantaFrameColor() { return QColor(0x7D, 0xA2, 0xCE); }
 OrvantaTheme makeOrvantaTheme(bool flat, const QColor &windowColor);
 // As above with the system window colour (the palette's base colour, the background of lists).
 OrvantaTheme makeOrvantaTheme(bool flat);
+
+// The colours one painted area is actually drawn in once the desktop's palette is taken into
+// account. The painted colours stay where the palette's text reads on them; where it would not
+// (a dark or high-contrast palette), the palette's own colours take their place.
+struct OrvantaLookState
+{
+    QColor margin;          // the fill under the gradient, seen in its one-pixel margins
+    QColor gradientTop;
+    QColor gradientBottom;
+    QColor line;
+    QColor text;            // times and digits
+    QColor grayText;        // secondary text: the lap labels
+    bool standard = false;  // true: the palette's colours stand in for the painted ones
+};
+
+struct OrvantaLook
+{
+    // Lap rows: normal, selected and under the pointer.
+    OrvantaLookState normal;
+    OrvantaLookState selected;
+    OrvantaLookState hot;
+    // The floating window's face, and the face while the left button is held on it.
+    OrvantaLookState face;
+    OrvantaLookState pressedFace;
+};
+
+// The least contrast text keeps against what it is drawn on.
+inline constexpr double MinimumTextContrast = 4.5;
+
+// Relative luminance of a colour (sRGB curve, 0 for black, 1 for white); alpha is ignored.
+double relativeLuminance(const QColor &color);
+// Contrast ratio of two colours, (lighter + 0.05) / (darker + 0.05): from 1 (same) to 21.
+double contrastRatio(const QColor &a, const QColor &b);
+// The colour a translucent foreground shows as over an opaque background.
+QColor compositeOver(const QColor &foreground, const QColor &background);
+// The lowest contrast of text in the colour text (which may be translucent) anywhere on
+// fillGradient's gradient from top to bottom.
+double gradientContrast(const QColor &text, const QColor &top, const QColor &bottom);
+
+// The colours of theme under palette: each text colour is checked against every background it is
+// drawn on. Rows: the palette's Text and PlaceholderText on the row colours, or else Base,
+// AlternateBase (hot) and Highlight with HighlightedText (selected). The floating window's face:
+// WindowText on the hot colours (the selected ones while pressed), or else Window and Highlight
+// with HighlightedText. A text colour that still does not reach MinimumTextContrast gives way to
+// black or white; a secondary colour is moved towards its main text colour until it does.
+OrvantaLook resolveOrvantaLook(const OrvantaTheme &theme, const QPalette &palette);
+// resolveOrvantaLook for the program-wide palette orvantaTheme, remembered for the last few
+// palettes (the user-interface thread paints with it on every row).
+OrvantaLook orvantaLook(const QPalette &palette);
 
 // The program-wide palette; shaded until fillOrvantaTheme runs.
 extern OrvantaTheme orvantaTheme;
