@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# crash_consistency.sh PROGRAM [KILLS]
+#
+# Kills the real program with SIGKILL at random moments, over and over, while it takes laps and
+# saves them, and checks "Data.ini" after every kill: it must parse, hold the laps it held before
+# the program started followed by an increasing tail, and be either the last state seen complete
+# before the kill (old) or that state with more laps (new); temporary files of interrupted saves
+# may stay behind, but none older than a minute may pile up beside the file.
+#
+# The program runs under strace, which records when a save opens its file and when it links it
+# into place, so that it is known afterwards whether a kill landed inside a save; strace also
+# holds each open of the file or its folder for a while, so that random kills land inside saves
+# often. The program's own code runs unchanged. Exit code 0 when every state was sound, 1 when one was damaged, 77 when strace is
+# missing or cannot trace here.
+set -uo pipefail
+
+program=$1
+kills=${2:-30}
+[ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
+if ! command -v strace >/dev/null; then
+    echo "SKIP: strace is not installed (scripts/test installs it)"
+    exit 77
+fi
+if ! strace -f -qq -e trace=none true 2>/dev/null; then
+    echo "SKIP: strace cannot trace processes here (ptrace is not permitted)"
+    exit 77
+fi
+
+work=$(mktemp -d)
+spid=""
+cleanup() {
+    if [ -n "$spid" ]; then kill -9 "$spid" 2>/dev/null; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+dir="$work/app"
+mkdir -p "$dir" "$work/bus"
+chmod 700 "$work/bus"
+cp "$program" "$dir/lapsmith"
+cp -r "$(dirname "$program")/Langs" "$dir/Langs"
+ini="$dir/Data.ini"
+
+# Seed: a running stopwatch started a day ago with 5000 laps, as the program writes the file
+# (UTF-8 with a byte-order mark, CR LF lines). Times are days; laps are days since the start.
+seed_laps=5000
+now_days=$(awk -v t="$EPOCHREALTIME" 'BEGIN { printf "%.8f", t / 86400 + 25569 }')
+awk -v n="$seed_laps" -v now="$now_days" 'BEGIN {
+    printf "\357\273\277[Main]\r\n"
+    printf "StartTime=%.8f\r\nStartTimeLap=%.8f\r\nStopTime=%.8f\r\n", now - 1, now - 0.5, now - 0.5
+    printf "IsClear=0\r\nIsStopped=0\r\nLapsCount=%d\r\n", n
+    for (i = 0; i < n; i++) printf "Lap%d=%.5f\r\n", i, (i + 1) * 0.00001
+}' >"$ini"
+
+# laps_of FILE: "LapsCount" and then one lap a line, or "damaged: <why>" when the file is not
+# whole: no byte-order mark, no [Main] first, a line without "=", a count that is no number,
+# a lap missing or not a number.
+laps_of() {
+    LC_ALL=C awk '
+        function bad(why) { print "damaged: " why; failed = 1; exit }
+        { sub(/\r$/, "") }
+        NR == 1 {
+            if (substr($0, 1, 3) != "\357\273\277") bad("no byte-order mark")
+            if (substr($0, 4) != "[Main]") bad("no [Main] first")
+            next
+        }
+        $0 == "" { next }
+        /^\[/ { next }
+        index($0, "=") == 0 { bad("line " NR " without \"=\"") }
+        { k = substr($0, 1, index($0, "=") - 1); v[k] = substr($0, index($0, "=") + 1) }
+        END {
+            if (failed) exit 1
+            if (NR == 0) { print "damaged: empty file"; exit 1 }
+            if (!("LapsCount" in v) || v["LapsCount"] !~ /^[0-9]+$/) { print "damaged: no LapsCount"; exit 1 }
+            n = v["LapsCount"] + 0
+            print n
+            for (i = 0; i < n; i++) {
+                if (!(("Lap" i) in v)) { print "damaged: Lap" i " missing of " n; exit 1 }
+                if (v["Lap" i] !~ /^-?[0-9]+(\.[0-9]+)?([Ee][-+]?[0-9]+)?$/) { print "damaged: Lap" i " is no number"; exit 1 }
+                print v["Lap" i]
+            }
+        }' "$1"
+}
+
+# extends OLD NEW: NEW holds the laps of OLD, then zero or more laps, each later than the one before.
+# Prints "same", "longer" or "not: <why>".
+extends() {
+    LC_ALL=C awk '
+        FNR == 1 { file++; next }            # the count line
+        file == 1 { old[++n] = $0 + 0; next }
+        { m++; if (m <= n) { if ($0 + 0 != old[m]) { bad = "lap " m - 1 " changed"; exit } }
+          else if ($0 + 0 <= last) { bad = "lap " m - 1 " not after the one before"; exit }
+          last = $0 + 0 }
+        END {
+            if (bad != "") print "not: " bad
+            else if (m < n) print "not: " n - m " laps lost"
+            else if (m == n) print "same"
+            else print "longer"
+        }' "$1" "$2"
+}
+
+# Whether the traced program was inside a save when it was killed: a save begins when it opens
+# a file to write in the folder (an unnamed temporary file, or the file itself) and ends when the
+# new file is linked into place (or, written in place, closed).
+inside_save() {
+    awk -v ini="\"$ini\"" '
+        /O_TMPFILE/ && !/= -1/ { inside = 1; next }
+        index($0, ini ",") && /O_WRONLY|O_RDWR/ && match($0, /\) = [0-9]+/) {
+            inside = 1; inplace = 1; fd = substr($0, RSTART + 4, RLENGTH - 4); next
+        }
+        /linkat\(/ && index($0, ini ",") { inside = 0; saves++; next }
+        inplace && $0 ~ ("close\\(" fd "\\) = 0") { inside = 0; inplace = 0; saves++; next }
+        END { print inside + 0, saves + 0 }' "$1"
+}
+
+leftovers() { find "$dir" -maxdepth 1 -name 'Data.ini.??????' | wc -l; }
+
+laps_of "$ini" >"$work/prev" || { echo "FAILED: the seed does not parse: $(cat "$work/prev")"; exit 1; }
+cp "$work/prev" "$work/seen"
+
+count_kills=0 count_between=0 count_inside=0 count_old=0 count_new=0 count_damaged=0 count_piled=0 max_leftovers=0
+lap_pause=1100
+hold_us=300000
+for run in $(seq "$kills"); do
+    start=$EPOCHREALTIME
+    # A kill at a random moment of the first four seconds: start-up, then laps and their saves.
+    kill_after=$(awk -v r="$RANDOM" 'BEGIN { printf "%.3f", 0.2 + 3.8 * r / 32767 }')
+    LAPSMITH_INSTANCE_DIR="$work/bus" QT_QPA_PLATFORM=offscreen LAPSMITH_SCRIPT="actLap*100000/$lap_pause" \
+        strace -f -qq -tt -o "$work/trace" -P "$dir" -P "$ini" -e trace=openat,close,linkat \
+        -e inject=openat:delay_exit=$hold_us \
+        "$dir/lapsmith" >/dev/null 2>"$work/stderr" &
+    spid=$!
+    ppid_prog=""
+    last_stamp=""
+    while :; do
+        [ -z "$ppid_prog" ] && ppid_prog=$(ps -o pid= --ppid "$spid" 2>/dev/null | tr -d ' ')
+        # The last complete state seen: read each time the file is replaced.
+        stamp=$(stat -c '%i %Y %s' "$ini" 2>/dev/null)
+        if [ "$stamp" != "$last_stamp" ]; then
+            last_stamp=$stamp
+            if laps_of "$ini" >"$work/glimpse" 2>/dev/null; then cp "$work/glimpse" "$work/seen"; fi
+        fi
+        if awk -v s="$start" -v n="$EPOCHREALTIME" -v k="$kill_after" 'BEGIN { exit !(n - s >= k) }'; then
+            break
+        fi
+        kill -0 "$spid" 2>/dev/null || break
+        sleep 0.02
+    done
+    if [ -n "$ppid_prog" ]; then kill -9 "$ppid_prog" 2>/dev/null; fi
+    wait "$spid" 2>/dev/null
+    status=$?
+    spid=""
+    count_kills=$((count_kills + 1))
+    if [ "$status" != 137 ]; then
+        echo "run $run: FAILED: the program ended with status $status before the kill:"
+        tail -5 "$work/stderr"
+        count_damaged=$((count_damaged + 1))
+        continue
+    fi
+
+    read -r inside saves < <(inside_save "$work/trace")
+    [ "$inside" = 1 ] && count_inside=$((count_inside + 1))
+    verdict=""
+    if ! laps_of "$ini" >"$work/now"; then
+        verdict=$(cat "$work/now")
+    else
+        verdict=$(extends "$work/prev" "$work/now")
+        if [ "${verdict%%:*}" != "not" ]; then
+            verdict=$(extends "$work/seen" "$work/now")
+        fi
+    fi
+    # Inside a save the file holds the state before it (old) or, had it just landed, the one after
+    # (new); between saves it holds the state of the last save.
+    case "$verdict" in
+        same) if [ "$inside" = 1 ]; then count_old=$((count_old + 1)); else count_between=$((count_between + 1)); fi ;;
+        longer) if [ "$inside" = 1 ]; then count_new=$((count_new + 1)); else count_between=$((count_between + 1)); fi ;;
+        *)
+            count_damaged=$((count_damaged + 1))
+            echo "run $run: DAMAGED after a kill at ${kill_after}s (inside a save: $inside): $verdict"
+            ;;
+    esac
+    # Leftovers of earlier kills go at the first write of a later start once they are a minute old.
+    n=$(leftovers)
+    [ "$n" -gt "$max_leftovers" ] && max_leftovers=$n
+    if [ "$saves" -gt 0 ]; then
+        stale=$(find "$dir" -maxdepth 1 -name 'Data.ini.??????' ! -newermt "@$(awk -v s="$start" 'BEGIN { printf "%d", s - 65 }')" | wc -l)
+        if [ "$stale" -gt 0 ]; then
+            count_piled=$((count_piled + 1))
+            echo "run $run: $stale temporary files older than a minute are still there after a save"
+        fi
+    fi
+    if [ "${verdict%%:*}" != "not" ] && [ "${verdict%%:*}" != "damaged" ]; then
+        cp "$work/now" "$work/prev"
+        cp "$work/now" "$work/seen"
+    fi
+done
+
+laps_now=$(head -1 "$work/prev")
+echo "kills: $count_kills, inside a save: $count_inside (old state: $count_old, new state: $count_new), between saves: $count_between, damaged: $count_damaged"
+echo "laps in the file at the end: $laps_now (seeded $seed_laps); temporary files beside it at most: $max_leftovers; piled up: $count_piled"
+[ "$count_damaged" -eq 0 ] && [ "$count_piled" -eq 0 ] || exit 1
+# Kills inside saves are what this test is about; too few means it proved little.
+[ "$count_inside" -ge $((kills / 5)) ] || { echo "FAILED: only $count_inside kills landed inside a save"; exit 1; }
+exit 0

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# disk_full.sh PROGRAM
+#
+# The real program on a small file system of its own that fills up while it takes laps: every
+# save that fails is reported once, with one error message box each (counted as the dialog
+# windows the program shows on the X server), "Data.ini" stays as it was before the disk filled,
+# and once there is room again the next save succeeds with every lap taken meanwhile.
+#
+# Saves are counted from strace: each save of the stopwatch opens an unnamed file in the folder
+# on the saving thread and, when it succeeds, links it into place. Needs DISPLAY (Xvfb with a
+# window manager), root for the mount, strace and xdotool; exit code 77 when one is missing.
+set -uo pipefail
+
+program=$1
+[ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
+skip() { echo "SKIP: $*"; exit 77; }
+[ -n "${DISPLAY:-}" ] || skip "no DISPLAY; this test runs under the Xvfb that scripts/test starts"
+for tool in strace xdotool xprop; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
+[ "$(id -u)" = 0 ] || skip "mounting the small file system this test fills needs root"
+
+work=$(mktemp -d)
+dir="$work/app"
+mkdir -p "$dir" "$work/bus"
+chmod 700 "$work/bus"
+spid=""
+prog=""
+mounted=0
+cleanup() {
+    if [ -n "$prog" ]; then kill -9 "$prog" 2>/dev/null; fi
+    if [ -n "$spid" ]; then wait "$spid" 2>/dev/null; fi
+    if [ "$mounted" = 1 ]; then umount "$dir"; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Room for the program, its languages and a megabyte.
+size=$(( $(stat -c %s "$program") + $(du -sb "$(dirname "$program")/Langs" | cut -f1) + 1024 * 1024 ))
+mount -t tmpfs -o "size=$size,mode=0755" tmpfs "$dir" 2>"$work/mount.err" ||
+    skip "cannot mount a tmpfs here ($(cat "$work/mount.err")); saves on a full disk are not checked"
+mounted=1
+cp "$program" "$dir/lapsmith"
+cp -r "$(dirname "$program")/Langs" "$dir/Langs"
+ini="$dir/Data.ini"
+
+failures=0
+check() {
+    if [ "$2" = 0 ]; then echo "ok: $1"; else failures=$((failures + 1)); echo "FAILED: $1"; fi
+}
+# wait_for SECONDS COMMAND...: true once the command succeeds, polling.
+wait_for() {
+    local limit=$(( $1 * 10 )) _
+    shift
+    for _ in $(seq "$limit"); do
+        "$@" && return 0
+        kill -0 "$spid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# A running stopwatch started a day ago with 2000 laps.
+seed_laps=2000
+now_days=$(awk -v t="$EPOCHREALTIME" 'BEGIN { printf "%.8f", t / 86400 + 25569 }')
+awk -v n="$seed_laps" -v now="$now_days" 'BEGIN {
+    printf "\357\273\277[Main]\r\n"
+    printf "StartTime=%.8f\r\nStartTimeLap=%.8f\r\nStopTime=%.8f\r\n", now - 1, now - 0.5, now - 0.5
+    printf "IsClear=0\r\nIsStopped=0\r\nLapsCount=%d\r\n", n
+    for (i = 0; i < n; i++) printf "Lap%d=%.5f\r\n", i, (i + 1) * 0.00001
+}' >"$ini"
+
+laps_count() { LC_ALL=C sed -n 's/^LapsCount=\([0-9]*\)\r$/\1/p' "$1"; }
+# whole FILE: every lap the count names is there, with a number.
+whole() {
+    LC_ALL=C awk '{ sub(/\r$/, ""); p = index($0, "="); if (p) v[substr($0, 1, p - 1)] = substr($0, p + 1) }
+        END { n = v["LapsCount"]; if (n !~ /^[0-9]+$/) exit 1
+              for (i = 0; i < n; i++) if (v["Lap" i] !~ /^[0-9.Ee+-]+$/) exit 1 }' "$1"
+}
+# Saves of the stopwatch so far (on threads other than the main one), and how many failed.
+saves() {
+    awk -v main="$prog" '
+        $1 == main { next }
+        /O_TMPFILE/ && !/= -1/ { open[$1] = 1; started++; next }
+        /linkat\(/ && open[$1] { open[$1] = 0; linked++ }
+        END { print started + 0, started - linked }' "$work/trace"
+}
+failed_saves() { local s f; read -r s f < <(saves); echo "$f"; }
+dialogs() {
+    local w n=0
+    for w in $(xdotool search --onlyvisible --pid "$prog" 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG && n=$((n + 1))
+    done
+    echo "$n"
+}
+main_window_shown() { [ -n "$(xdotool search --onlyvisible --pid "$prog" --name ' - Lapsmith$' 2>/dev/null)" ]; }
+laps_above() { local n; n=$(laps_count "$ini"); [ -n "$n" ] && [ "$n" -gt "$1" ] && whole "$ini"; }
+failed_at_least() { [ "$(failed_saves)" -ge "$1" ]; }
+dialogs_match() { [ "$(dialogs)" -eq "$(failed_saves)" ]; }
+
+# A lap every 1.5 s; each is saved a second later.
+(cd "$dir" && exec env LAPSMITH_INSTANCE_DIR="$work/bus" QT_QPA_PLATFORM=xcb LAPSMITH_SCRIPT='actLap*100000/1500' \
+    strace -f -qq -tt -o "$work/trace" -P "$dir" -P "$ini" -e trace=openat,linkat ./lapsmith) 2>"$work/stderr" &
+spid=$!
+for _ in $(seq 100); do
+    prog=$(ps -o pid= --ppid "$spid" 2>/dev/null | tr -d ' ')
+    [ -n "$prog" ] && break
+    sleep 0.1
+done
+[ -n "$prog" ] || { echo "FAILED: the program did not start"; cat "$work/stderr"; exit 1; }
+
+wait_for 60 main_window_shown
+check "the main window is shown" $?
+wait_for 60 laps_above "$seed_laps"
+check "laps are saved while there is room" $?
+
+# Fill the disk, in large pieces and then in pages, and keep the file as it was.
+read -r _ failed_before < <(saves)
+dd if=/dev/zero of="$dir/filler" bs=64k status=none 2>/dev/null
+dd if=/dev/zero of="$dir/filler2" bs=4k status=none 2>/dev/null
+dd if=/dev/zero of="$dir/filler3" bs=1 count=4096 status=none 2>/dev/null
+cp "$ini" "$work/before-full"
+check "no save failed while there was room ($failed_before)" "$([ "$failed_before" = 0 ]; echo $?)"
+
+wait_for 60 failed_at_least 3
+check "saves fail on the full disk ($(failed_saves) so far)" $?
+cmp -s "$ini" "$work/before-full"
+check "\"Data.ini\" stays as it was while the disk is full" $?
+wait_for 30 dialogs_match
+check "one error report per failed save while full: $(dialogs) dialogs, $(failed_saves) failed saves" $?
+
+# Room again: the next save holds every lap, including those whose saves failed.
+rm -f "$dir/filler" "$dir/filler2" "$dir/filler3"
+laps_full=$(laps_count "$work/before-full")
+failed_full=$(failed_saves)
+wait_for 60 laps_above $((laps_full + failed_full))
+check "once there is room, the next save holds the laps taken meanwhile ($laps_full before, $(laps_count "$ini") now, $failed_full failed saves)" $?
+head -n $((laps_full + 7)) "$work/before-full" | LC_ALL=C grep '^Lap[0-9]' >"$work/old-laps"
+LC_ALL=C grep '^Lap[0-9]' "$ini" | head -n "$(wc -l <"$work/old-laps")" | cmp -s - "$work/old-laps"
+check "the laps saved before the disk filled are kept" $?
+# A save after that succeeds too, and no report came for the saves that succeeded.
+read -r started_now _ < <(saves)
+wait_for 30 eval '[ "$(saves | cut -d" " -f1)" -gt $((started_now + 1)) ]'
+read -r started_end failed_end < <(saves)
+check "saves succeed again ($started_end saves, $failed_end failed, as many as while full: $failed_full)" \
+    "$([ "$failed_end" = "$failed_full" ]; echo $?)"
+check "no report for a save that succeeded: $(dialogs) dialogs for $failed_end failed saves" \
+    "$([ "$(dialogs)" = "$failed_end" ]; echo $?)"
+kill -0 "$prog" 2>/dev/null
+check "the program still runs" $?
+
+[ "$failures" = 0 ] && echo "all checks passed" || echo "$failures checks FAILED"
+[ "$failures" = 0 ]
