@@ -1,5 +1,7 @@
 #include "common/OrvantaLibGui.h"
 
+#include "common/WindowFront.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -89,17 +91,14 @@ void bringWindowToFront(QWidget *window)
 {
     if (!window)
         return;
-    if (window->isActiveWindow()) {
+    if (isFrontWindow(window)) {
         if (window->isMinimized())
             window->showNormal();
         return;
     }
     if (!window->isVisible())
         return;
-    if (window->isMinimized())
-        window->showNormal();
-    window->raise();
-    window->activateWindow();
+    pushWindowToFront(window);
 }
 
 void showErrorReport(const QString &message)

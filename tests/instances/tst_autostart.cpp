@@ -4,6 +4,7 @@
 // user's entry is ever written or removed.
 
 #include "settings/Autostart.h"
+#include "settings/AutostartXdg.h"
 #include "SpawnedProcess.h"
 
 #include <QDir>
