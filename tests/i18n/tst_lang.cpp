@@ -67,6 +67,9 @@ constexpr UsedText UsedTexts[] = {
     {115, u"Print"},
     {116, u"Donate"},
     {123, u"Full Screen"},
+    {130, u"Lap time"},
+    {131, u"Laps"},
+    {132, u"Resize"},
 };
 
 // The entries every language file carries for the list: name and identifier.

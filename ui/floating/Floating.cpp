@@ -6,6 +6,7 @@
 #include "settings/AppIniClass.h"
 #include "settings/FormPlacement.h"
 #include "stopwatch/StopwatchSession.h"
+#include "ui/main/Accessibility.h"
 #include "ui/main/AppActions.h"
 #include "ui/main/OrvantaTheme.h"
 #include "ui/main/TimeLabel.h"
@@ -187,6 +188,7 @@ void FloatingWindow::applyLanguage()
     m_fullScreenButton->setToolTip(Lang ? Lang->text(123, u"Full Screen"_s) : u"Full Screen"_s);
     // The buttons show only their commands' images.
     rebindButtons();
+    applyAccessibleTexts(this);
 }
 
 void FloatingWindow::rebindButtons()

@@ -1,6 +1,7 @@
 #include "ui/main/LapListView.h"
 
 #include "stopwatch/TimeText.h"
+#include "ui/main/Accessibility.h"
 #include "ui/main/OrvantaTheme.h"
 
 #include <QContextMenuEvent>
@@ -40,6 +41,9 @@ LapListView::LapListView(QWidget *parent)
     viewport()->setBackgroundRole(QPalette::Base);
     verticalScrollBar()->setSingleStep(1);
     updateScrollBar();
+    installAccessibleInterfaces();
+    attachLapListFocusFrame(this);
+    connect(this, &LapListView::selectionChanged, this, [this](int row) { announceLapSelection(this, row); });
 }
 
 LapListView::~LapListView() = default;
@@ -113,6 +117,7 @@ void LapListView::lapRemoved(int row)
 
 void LapListView::countChanged()
 {
+    announceLapRowsChanged(this);
     updateScrollBar();
     // The right-hand line of every row depends on the number of rows.
     viewport()->update();

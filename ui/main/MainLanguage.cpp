@@ -7,6 +7,7 @@
 #include "common/ProductInfo.h"
 #include "i18n/OrvantaLanguages.h"
 #include "settings/AppIniClass.h"
+#include "ui/main/Accessibility.h"
 #include "ui/main/AppActions.h"
 #include "ui/main/LapListView.h"
 
@@ -65,6 +66,7 @@ void MainWindow::applyLanguage()
     if (m_startButton)
         setRunningButtons(m_session->isRunning());
     prepareToolBar();
+    applyAccessibleTexts(this);
 }
 
 void MainWindow::buildLanguageMenu()

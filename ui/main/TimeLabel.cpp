@@ -1,5 +1,9 @@
 #include "ui/main/TimeLabel.h"
 
+#include "ui/main/OrvantaTheme.h"
+
+#include "ui/main/Accessibility.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -12,6 +16,7 @@ TimeLabel::TimeLabel(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    installAccessibleInterfaces();
 }
 
 const TimeLabel::Glyph &TimeLabel::glyph(QChar c) const
@@ -35,7 +40,9 @@ const TimeLabel::Glyph &TimeLabel::glyph(QChar c) const
     {
         QPainter painter(&image);
         painter.setFont(font());
-        painter.setPen(palette().color(foregroundRole()));
+        // A grey text role too pale for the background (Fusion's placeholder text) is darkened.
+        painter.setPen(readableTextColor(palette().color(foregroundRole()), palette().color(backgroundRole()),
+                                         palette().color(QPalette::WindowText)));
         painter.drawText(QPointF(-area.left(), -area.top()), QString(c));
     }
     g.image = image;

@@ -1,0 +1,459 @@
+#include "MainWindowFixture.h"
+
+#include "ui/floating/Floating.h"
+#include "ui/main/Accessibility.h"
+#include "ui/main/LapListView.h"
+#include "ui/main/TimeLabel.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QMenu>
+#include <QSplitter>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The events assistive technology would receive, recorded while a test listens.
+struct EventLog
+{
+    int fromTimeLabels = 0;
+    QList<QPair<QAccessible::Event, int>> rowEvents; // event type, row of the lap list
+    int total = 0;
+};
+EventLog *eventLog = nullptr;
+
+void recordEvent(QAccessibleEvent *event)
+{
+    if (!eventLog)
+        return;
+    ++eventLog->total;
+    if (qobject_cast<TimeLabel *>(event->object()))
+        ++eventLog->fromTimeLabels;
+    QAccessibleInterface *iface = event->accessibleInterface();
+    if (iface && iface->role() == QAccessible::ListItem && iface->parent())
+        eventLog->rowEvents.append({event->type(), iface->parent()->indexOfChild(iface)});
+}
+
+// Events reach a listener only while the platform's accessibility bridge is active: on X11 with
+// an AT-SPI bus, which atspi_session.sh provides. Elsewhere (offscreen) the event tests skip;
+// where that script runs them (LAPSMITH_A11Y_EVENTS set) they fail instead.
+bool bridgeActive()
+{
+    QAccessible::queryAccessibleInterface(qApp);
+    QDeadlineTimer deadline(20000);
+    while (!QAccessible::isActive() && !deadline.hasExpired()
+           && QGuiApplication::platformName() == u"xcb"_s)
+        QTest::qWait(50);
+    return QAccessible::isActive();
+}
+
+#define REQUIRE_ACTIVE_BRIDGE()                                                                            \
+    do {                                                                                                   \
+        if (!bridgeActive()) {                                                                             \
+            if (qEnvironmentVariableIsSet("LAPSMITH_A11Y_EVENTS"))                                          \
+                QFAIL("the accessibility bridge did not become active");                                   \
+            QSKIP("no active accessibility bridge on this platform: run under atspi_session.sh");          \
+        }                                                                                                  \
+    } while (false)
+
+// Listens to the accessibility events for the lifetime of the object.
+class EventListener
+{
+public:
+    EventListener()
+    {
+        eventLog = &log;
+        m_previous = QAccessible::installUpdateHandler(recordEvent);
+    }
+    ~EventListener()
+    {
+        QAccessible::installUpdateHandler(m_previous);
+        eventLog = nullptr;
+    }
+    EventLog log;
+
+private:
+    QAccessible::UpdateHandler m_previous = nullptr;
+};
+
+QAccessibleInterface *accessibleOf(QObject *object)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
+    if (!iface)
+        qFatal("no accessible interface for %s", qPrintable(object->objectName()));
+    return iface;
+}
+
+} // namespace
+
+// What a screen reader learns of the main window and the floating window.
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void controlsHaveNamesAndDescriptions_data();
+    void controlsHaveNamesAndDescriptions();
+    void timeLabelsReadTheTimeTheyShow();
+    void runningTimeSendsNoEvents();
+    void lapListExposesItsRows_data();
+    void lapListExposesItsRows();
+    void selectedRowIsReported();
+    void selectionChangesAreAnnounced();
+    void rowsAreMadeOnlyWhenAskedFor();
+    void lapListShowsKeyboardFocus_data();
+    void lapListShowsKeyboardFocus();
+    void keyboardReachesTheButtonsAndTheList();
+
+private:
+    static QString langs() { return QStringLiteral(LAPSMITH_LANGS_DIR); }
+    static void chooseLanguage(MainWindow *f, const QString &name)
+    {
+        const QList<QAction *> items = f->findChild<QMenu *>(u"miLanguage"_s)->actions();
+        for (QAction *item : items) {
+            if (item->text() == name) {
+                item->trigger();
+                return;
+            }
+        }
+        QFAIL("no such language in the menu");
+    }
+    // Three laps of 4.10 s, 5.32 s and 6.10 s.
+    static void takeThreeLaps(MainWindowFixture &fx, MainWindow *f)
+    {
+        f->session()->start();
+        for (int ms : {4100, 5320, 6100}) {
+            fx.clock.advanceMSecs(ms);
+            f->session()->lap();
+        }
+        f->session()->stop();
+    }
+};
+
+void TestAccessibility::cleanup()
+{
+    orvantaLanguagesShutdown();
+}
+
+void TestAccessibility::controlsHaveNamesAndDescriptions_data()
+{
+    QTest::addColumn<QStringList>("languages"); // chosen from the menu one after the other
+    QTest::addColumn<bool>("floating");         // a part of the floating window
+    QTest::addColumn<QString>("part");          // object name; "spltMain" stands for its handle
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+
+    const QStringList english;
+    const QStringList german{u"Deutsch"_s};
+    const QStringList back{u"Deutsch"_s, u"English"_s};
+    struct Row
+    {
+        const char *tag;
+        QStringList languages;
+        bool floating;
+        const char *part;
+        QString name;
+        QString description;
+    };
+    const Row rows[] = {
+        {"time", english, false, "lblTime", u"00:00:00.00"_s, u"Time"_s},
+        {"lap time", english, false, "lblTimeLap", u"00:00:00.00"_s, u"Lap time"_s},
+        {"lap list", english, false, "lbAlarmView", u"Laps"_s, u"Lap, Lap time, Time"_s},
+        {"start button", english, false, "btnStart", u"Start"_s, u"Start Stopwatch"_s},
+        {"reset button", english, false, "btnReset", u"Reset"_s, u"Reset Results"_s},
+        {"copy tool button", english, false, "tbCopy", u"Copy to Clipboard"_s, u"Copy Results to Clipboard"_s},
+        {"full-screen tool button", english, false, "tbFullscreen", u"Full Screen"_s, u"Full Screen"_s},
+        {"splitter", english, false, "spltMain", u"Resize"_s, u"Resize"_s},
+        {"floating time", english, true, "lblTime", u"00:00:00.00"_s, u"Time"_s},
+        {"floating start", english, true, "btnStart", u"Start"_s, u"Start Stopwatch"_s},
+        {"floating full screen", english, true, "btnFullscreen", u"Full Screen"_s, u"Full Screen"_s},
+        {"floating close", english, true, "btnClose", u"Close"_s, u"Close"_s},
+        {"floating grip", english, true, "imgGrip", u"Resize"_s, u"Resize"_s},
+        {"German time", german, false, "lblTime", u"00:00:00.00"_s, u"Zeit"_s},
+        {"German lap time", german, false, "lblTimeLap", u"00:00:00.00"_s, u"Rundenzeit"_s},
+        {"German lap list", german, false, "lbAlarmView", u"Runden"_s, u"Runde, Rundenzeit, Zeit"_s},
+        {"German reset button", german, false, "btnReset", u"Zurücksetzen"_s, u"Zurücksetzen"_s},
+        {"German copy tool button", german, false, "tbCopy", u"In die Zwischenablage kopieren"_s,
+         u"In die Zwischenablage kopieren"_s},
+        {"German splitter", german, false, "spltMain", u"Größe ändern"_s, u"Größe ändern"_s},
+        {"German floating close", german, true, "btnClose", u"Schließen"_s, u"Schließen"_s},
+        {"German floating full screen", german, true, "btnFullscreen", u"Vollbild"_s, u"Vollbild"_s},
+        {"German floating grip", german, true, "imgGrip", u"Größe ändern"_s, u"Größe ändern"_s},
+        {"English again: lap list", back, false, "lbAlarmView", u"Laps"_s, u"Lap, Lap time, Time"_s},
+        {"English again: floating close", back, true, "btnClose", u"Close"_s, u"Close"_s},
+        {"English again: reset button", back, false, "btnReset", u"Reset"_s, u"Reset"_s},
+    };
+    for (const Row &row : rows)
+        QTest::newRow(row.tag) << row.languages << row.floating << QString::fromLatin1(row.part) << row.name
+                               << row.description;
+}
+
+void TestAccessibility::controlsHaveNamesAndDescriptions()
+{
+    QFETCH(QStringList, languages);
+    QFETCH(bool, floating);
+    QFETCH(QString, part);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    MainWindowFixture fx;
+    orvantaLanguagesStartup(langs(), QLocale(u"en_US"_s));
+    MainWindow *f = fx.start();
+    for (const QString &language : std::as_const(languages))
+        chooseLanguage(f, language);
+    QWidget *window = floating ? static_cast<QWidget *>(f->floatingWindow()) : f;
+    QObject *object = nullptr;
+    if (part == u"spltMain"_s)
+        object = window->findChild<QSplitter *>(part)->handle(1);
+    else
+        object = window->findChild<QWidget *>(part);
+    QVERIFY(object);
+    QAccessibleInterface *iface = accessibleOf(object);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(iface->text(QAccessible::Description), description);
+}
+
+void TestAccessibility::timeLabelsReadTheTimeTheyShow()
+{
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    auto *time = part<TimeLabel>(f, "lblTime");
+    auto *lapTime = part<TimeLabel>(f, "lblTimeLap");
+    f->session()->start();
+    fx.clock.advanceMSecs(2340);
+    f->session()->lap();
+    fx.clock.advanceMSecs(1000);
+    QTRY_COMPARE(time->text(), u"00:00:03.34"_s);
+    QTRY_COMPARE(lapTime->text(), u"00:00:01.00"_s);
+    for (QAccessible::Text t : {QAccessible::Name, QAccessible::Value}) {
+        QCOMPARE(accessibleOf(time)->text(t), u"00:00:03.34"_s);
+        QCOMPARE(accessibleOf(lapTime)->text(t), u"00:00:01.00"_s);
+    }
+    QCOMPARE(accessibleOf(time)->role(), QAccessible::StaticText);
+    fx.clock.advanceMSecs(5000);
+    QTRY_COMPARE(time->text(), u"00:00:08.34"_s);
+    QCOMPARE(accessibleOf(time)->text(QAccessible::Name), u"00:00:08.34"_s);
+}
+
+void TestAccessibility::runningTimeSendsNoEvents()
+{
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    auto *time = part<TimeLabel>(f, "lblTime");
+    REQUIRE_ACTIVE_BRIDGE();
+    EventListener listener;
+    f->session()->start();
+    // Fifty refreshes, each of a changed text.
+    QString last = time->text();
+    for (int i = 0; i < 50; ++i) {
+        fx.clock.advanceMSecs(130);
+        QTRY_VERIFY(time->text() != last);
+        last = time->text();
+    }
+    QCOMPARE(listener.log.fromTimeLabels, 0);
+    // The listener does hear what is meant to be heard: a lap selects its new row.
+    f->session()->lap();
+    QVERIFY(listener.log.rowEvents.contains(qMakePair(QAccessible::Selection, 0)));
+    QCOMPARE(listener.log.fromTimeLabels, 0);
+}
+
+void TestAccessibility::lapListExposesItsRows_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("newest") << 0 << u"Lap 3, 00:00:06.10, 00:00:15.52"_s << true;
+    QTest::newRow("middle") << 1 << u"Lap 2, 00:00:05.32, 00:00:09.42"_s << false;
+    QTest::newRow("first lap") << 2 << u"Lap 1, 00:00:04.10, 00:00:04.10"_s << false;
+}
+
+void TestAccessibility::lapListExposesItsRows()
+{
+    QFETCH(int, row);
+    QFETCH(QString, name);
+    QFETCH(bool, selected);
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    takeThreeLaps(fx, f);
+    auto *list = part<LapListView>(f, "lbAlarmView");
+    QAccessibleInterface *listInterface = accessibleOf(list);
+    QCOMPARE(listInterface->role(), QAccessible::List);
+    QCOMPARE(listInterface->childCount(), 3);
+    QAccessibleInterface *item = listInterface->child(row);
+    QVERIFY(item && item->isValid());
+    QCOMPARE(item->role(), QAccessible::ListItem);
+    QCOMPARE(item->text(QAccessible::Name), name);
+    QCOMPARE(item->state().selected, selected);
+    QVERIFY(item->state().selectable);
+    QCOMPARE(item->parent(), listInterface);
+    QCOMPARE(listInterface->indexOfChild(item), row);
+    // The same row is the same object for as long as the laps stay as they are.
+    QCOMPARE(listInterface->child(row), item);
+    // Found at its place on the screen.
+    const QRect rect = item->rect();
+    QCOMPARE(rect.size(), list->itemRect(row).size());
+    QCOMPARE(listInterface->childAt(rect.center().x(), rect.center().y()), item);
+    QCOMPARE(listInterface->child(3), nullptr);
+}
+
+void TestAccessibility::selectedRowIsReported()
+{
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    takeThreeLaps(fx, f);
+    auto *list = part<LapListView>(f, "lbAlarmView");
+    QApplication::setActiveWindow(f);
+    list->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QAccessibleInterface *listInterface = accessibleOf(list);
+
+    list->setItemIndex(2);
+    QVERIFY(listInterface->child(2)->state().selected);
+    QVERIFY(listInterface->child(2)->state().focused);
+    QVERIFY(!listInterface->child(0)->state().selected);
+    QCOMPARE(listInterface->focusChild(), listInterface->child(2));
+
+    // The arrow keys move the selection.
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->itemIndex(), 1);
+    QVERIFY(listInterface->child(1)->state().selected);
+    QVERIFY(!listInterface->child(2)->state().selected);
+
+    // A row chosen by the screen reader is selected in the list.
+    QAccessibleActionInterface *actions = listInterface->child(0)->actionInterface();
+    QVERIFY(actions);
+    actions->doAction(QAccessibleActionInterface::setFocusAction());
+    QCOMPARE(list->itemIndex(), 0);
+}
+
+void TestAccessibility::selectionChangesAreAnnounced()
+{
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    takeThreeLaps(fx, f);
+    auto *list = part<LapListView>(f, "lbAlarmView");
+    QApplication::setActiveWindow(f);
+    list->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    REQUIRE_ACTIVE_BRIDGE();
+    using Events = QList<QPair<QAccessible::Event, int>>;
+    EventListener listener;
+    list->setItemIndex(2);
+    QCOMPARE(listener.log.rowEvents, (Events{{QAccessible::Selection, 2}, {QAccessible::Focus, 2}}));
+    listener.log.rowEvents.clear();
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(listener.log.rowEvents, (Events{{QAccessible::Selection, 1}, {QAccessible::Focus, 1}}));
+    // Without the focus a new selection is announced, the focus is not.
+    listener.log.rowEvents.clear();
+    f->setFocus();
+    QTRY_VERIFY(!list->hasFocus());
+    list->setItemIndex(0);
+    QCOMPARE(listener.log.rowEvents, (Events{{QAccessible::Selection, 0}}));
+}
+
+void TestAccessibility::rowsAreMadeOnlyWhenAskedFor()
+{
+    QList<DateTime> laps;
+    constexpr int Laps = 100000;
+    laps.reserve(Laps);
+    for (int i = 0; i < Laps; ++i)
+        laps.append((i + 1) * 10.0 / MSecsPerDay);
+    LapListView list;
+    list.setLaps(&laps);
+    list.resize(400, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    QAccessibleInterface *listInterface = accessibleOf(&list);
+    QCOMPARE(listInterface->childCount(), Laps);
+    QCOMPARE(lapRowInterfaceCount(&list), 0);
+    QCOMPARE(listInterface->child(Laps - 1)->text(QAccessible::Name), u"Lap 1, 00:00:00.01, 00:00:00.01"_s);
+    QCOMPARE(listInterface->child(0)->text(QAccessible::Name), u"Lap 100000, 00:00:00.01, 00:16:40.00"_s);
+    const QRect first = list.itemRect(0);
+    const QPoint onFirst = list.viewport()->mapToGlobal(first.center());
+    QCOMPARE(listInterface->childAt(onFirst.x(), onFirst.y()), listInterface->child(0));
+    QCOMPARE(lapRowInterfaceCount(&list), 2);
+
+    // When the laps change, the rows asked for so far go: they may show other laps now.
+    const QAccessible::Id id = QAccessible::uniqueId(listInterface->child(0));
+    laps.clear();
+    list.lapsReset();
+    QCOMPARE(lapRowInterfaceCount(&list), 0);
+    QCOMPARE(QAccessible::accessibleInterface(id), nullptr);
+    QCOMPARE(listInterface->childCount(), 0);
+    QCOMPARE(listInterface->child(0), nullptr);
+}
+
+void TestAccessibility::lapListShowsKeyboardFocus_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::newRow("selected row") << 1;
+    QTest::newRow("no row selected") << -1;
+}
+
+void TestAccessibility::lapListShowsKeyboardFocus()
+{
+    QFETCH(int, selected);
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    takeThreeLaps(fx, f);
+    auto *list = part<LapListView>(f, "lbAlarmView");
+    list->setItemIndex(selected);
+    const QRect frame = (selected >= 0 ? list->itemRect(selected) : list->viewport()->rect()).adjusted(2, 2, -2, -2);
+    QApplication::setActiveWindow(f);
+    f->setFocus();
+    QTRY_VERIFY(!list->hasFocus());
+    const QImage unfocused = list->viewport()->grab().toImage();
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    const QImage focused = list->viewport()->grab().toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+
+    // The frame's edges change; the inside and the other rows stay as they were.
+    const qreal ratio = focused.devicePixelRatio();
+    auto changedAlong = [&](QPoint from, QPoint step, int length) {
+        int changed = 0;
+        for (int i = 0; i < length; ++i) {
+            const QPoint p = (from + step * i) * ratio;
+            changed += focused.pixel(p) != unfocused.pixel(p);
+        }
+        return changed;
+    };
+    QVERIFY(changedAlong(frame.topLeft(), {1, 0}, frame.width()) > frame.width() / 4);
+    QVERIFY(changedAlong(frame.bottomLeft(), {1, 0}, frame.width()) > frame.width() / 4);
+    QVERIFY(changedAlong(frame.topLeft(), {0, 1}, frame.height()) > frame.height() / 4);
+    QCOMPARE(changedAlong(frame.topLeft() + QPoint(5, 5), {1, 0}, frame.width() - 10), 0);
+    if (selected >= 0) {
+        const QRect other = list->itemRect(0).adjusted(2, 2, -2, -2);
+        QCOMPARE(changedAlong(other.topLeft(), {1, 0}, other.width()), 0);
+    }
+    // Leaving the list takes the frame away.
+    f->setFocus();
+    QTRY_VERIFY(!list->hasFocus());
+    QCOMPARE(list->viewport()->grab().toImage(), unfocused);
+}
+
+void TestAccessibility::keyboardReachesTheButtonsAndTheList()
+{
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    f->session()->start(); // the second button is Lap now, which applies
+    QApplication::setActiveWindow(f);
+    QSet<QString> reached;
+    auto *start = part<QWidget>(f, "btnStart");
+    start->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(start->hasFocus());
+    for (int i = 0; i < 40 && QApplication::focusWidget(); ++i) {
+        reached.insert(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (const char *name : {"btnStart", "btnReset", "lbAlarmView"})
+        QVERIFY2(reached.contains(QString::fromLatin1(name)), name);
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"

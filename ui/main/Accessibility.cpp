@@ -1,0 +1,406 @@
+#include "ui/main/Accessibility.h"
+
+#include "i18n/OrvantaLanguages.h"
+#include "ui/main/ActionButton.h"
+#include "ui/main/AppActions.h"
+#include "ui/main/LapListView.h"
+#include "ui/main/TimeLabel.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QAction>
+#include <QEvent>
+#include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Texts of the language files that name controls without a caption of their own.
+constexpr int TimeText = 26;
+constexpr int LapText = 99;
+constexpr int CloseText = 8;
+constexpr int FullScreenText = 123;
+constexpr int LapTimeText = 130;
+constexpr int LapsText = 131;
+constexpr int ResizeText = 132;
+
+QString languageText(int number, const QString &english)
+{
+    return Lang ? Lang->text(number, english) : english;
+}
+
+// A time label is read out as the time it shows. It sends nothing when the time changes: a
+// screen reader reads it when the user asks, and is not flooded at every refresh.
+class TimeLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit TimeLabelAccessible(TimeLabel *label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name || t == QAccessible::Value)
+            return static_cast<TimeLabel *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        return s;
+    }
+};
+
+class LapListAccessible;
+
+// One row of the lap list. It stands for a row position, not for a lap: its texts are read from
+// the list each time, and the list drops its rows whenever the laps change.
+class LapRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    LapRowAccessible(LapListView *list, int row)
+        : m_list(list)
+        , m_row(row)
+    {
+    }
+
+    LapListView *list() const { return m_list; }
+    int row() const { return m_row; }
+
+    bool isValid() const override { return m_list && m_row >= 0 && m_row < m_list->count(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_list); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && isValid())
+            return lapRowAccessibleName(m_list->rowTexts(m_row));
+        return QString();
+    }
+
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return QRect();
+        const QRect row = m_list->itemRect(m_row);
+        return QRect(m_list->viewport()->mapToGlobal(row.topLeft()), row.size());
+    }
+
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = m_row == m_list->itemIndex();
+        s.focused = s.selected && m_list->hasFocus();
+        if (!m_list->itemRect(m_row).intersects(m_list->viewport()->rect()))
+            s.offscreen = true;
+        return s;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+
+    // Selecting a row from the screen reader: the list takes the focus and the row is selected.
+    QStringList actionNames() const override { return {setFocusAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name != setFocusAction() || !isValid())
+            return;
+        m_list->setFocus(Qt::OtherFocusReason);
+        m_list->setItemIndex(m_row);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<LapListView> m_list;
+    int m_row;
+};
+
+// The lap list as a list of rows, newest lap first. A row's interface is made when a client asks
+// for it and kept until the laps change; nothing is held for rows nobody asked about.
+class LapListAccessible : public QAccessibleWidget
+{
+public:
+    explicit LapListAccessible(LapListView *list)
+        : QAccessibleWidget(list, QAccessible::List)
+    {
+        registry().insert(list, this);
+    }
+
+    ~LapListAccessible() override
+    {
+        registry().remove(m_key);
+        dropRows();
+    }
+
+    static LapListAccessible *of(LapListView *list) { return registry().value(list); }
+
+    LapListView *list() const { return static_cast<LapListView *>(widget()); }
+
+    int childCount() const override { return list()->count(); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= list()->count())
+            return nullptr;
+        if (const QAccessible::Id id = m_rows.value(index)) {
+            if (QAccessibleInterface *row = QAccessible::accessibleInterface(id))
+                return row;
+        }
+        auto *row = new LapRowAccessible(list(), index);
+        m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
+        return row;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || child->role() != QAccessible::ListItem)
+            return -1;
+        const auto *row = dynamic_cast<const LapRowAccessible *>(child);
+        return row && row->list() == list() && row->isValid() ? row->row() : -1;
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const int row = list()->itemAtPos(list()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return row >= 0 ? child(row) : nullptr;
+    }
+
+    QAccessibleInterface *focusChild() const override
+    {
+        if (list()->hasFocus() && list()->itemIndex() >= 0)
+            return child(list()->itemIndex());
+        return QAccessibleWidget::focusChild();
+    }
+
+    int rowInterfaceCount() const { return int(m_rows.size()); }
+
+    // The rows a client holds may show other laps now: they go, and are made anew when asked for.
+    void dropRows()
+    {
+        const QHash<int, QAccessible::Id> rows = std::exchange(m_rows, {});
+        for (const QAccessible::Id id : rows)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+private:
+    static QHash<const LapListView *, LapListAccessible *> &registry()
+    {
+        static QHash<const LapListView *, LapListAccessible *> lists;
+        return lists;
+    }
+
+    const LapListView *m_key = list();
+    mutable QHash<int, QAccessible::Id> m_rows;
+};
+
+QAccessibleInterface *makeInterface(const QString &className, QObject *object)
+{
+    if (className == u"TimeLabel"_s) {
+        if (auto *label = qobject_cast<TimeLabel *>(object))
+            return new TimeLabelAccessible(label);
+    } else if (className == u"LapListView"_s) {
+        if (auto *list = qobject_cast<LapListView *>(object))
+            return new LapListAccessible(list);
+    }
+    return nullptr;
+}
+
+// The focus indication over the lap list's rows, in a layer of its own above them.
+class LapListFocusFrame : public QWidget
+{
+public:
+    explicit LapListFocusFrame(LapListView *list)
+        : QWidget(list->viewport())
+        , m_list(list)
+    {
+        setObjectName(u"focusFrame"_s);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(list->viewport()->rect());
+        list->viewport()->installEventFilter(this);
+        list->installEventFilter(this);
+        connect(list, &LapListView::selectionChanged, this, qOverload<>(&QWidget::update));
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+            setGeometry(m_list->viewport()->rect());
+        else if (watched == m_list && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+            update();
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_list->hasFocus())
+            return;
+        const int row = m_list->itemIndex();
+        const QRect frame = (row >= 0 ? m_list->itemRect(row) : rect()).adjusted(2, 2, -2, -2);
+        if (!frame.intersects(rect()))
+            return;
+        // A dotted line on the frame's outermost pixels, in the colour of the window's text.
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+    }
+
+private:
+    LapListView *m_list;
+};
+
+void describeButton(QAbstractButton *button, const QString &name, const QString &description)
+{
+    if (!button)
+        return;
+    if (!name.isEmpty())
+        button->setAccessibleName(name);
+    button->setAccessibleDescription(description);
+}
+
+} // namespace
+
+void installAccessibleInterfaces()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QAccessible::installFactory(makeInterface);
+}
+
+QString lapRowAccessibleName(const LapRowTexts &texts)
+{
+    return texts.label + u", "_s + texts.lapTime + u", "_s + texts.total;
+}
+
+void applyAccessibleTexts(QWidget *window)
+{
+    if (!window)
+        return;
+    const QString time = languageText(TimeText, u"Time"_s);
+    const QString lapTime = languageText(LapTimeText, u"Lap time"_s);
+    const QString resize = languageText(ResizeText, u"Resize"_s);
+
+    // The digits are read as they stand; the description says which time they are.
+    for (TimeLabel *label : window->findChildren<TimeLabel *>())
+        label->setAccessibleDescription(label->objectName() == u"lblTimeLap"_s ? lapTime : time);
+
+    // Each row reads "Lap 3, 00:00:04.10, 00:00:15.52": the description names the three parts.
+    for (LapListView *list : window->findChildren<LapListView *>()) {
+        list->setAccessibleName(languageText(LapsText, u"Laps"_s));
+        list->setAccessibleDescription(languageText(LapText, u"Lap"_s) + u", "_s + lapTime + u", "_s + time);
+    }
+
+    // The large buttons keep their captions as names; the description is the hint of the command
+    // each stands for now, and follows it when the stopwatch starts or stops.
+    auto *actions = window->findChild<AppActions *>();
+    auto *start = window->findChild<QPushButton *>(u"btnStart"_s);
+    auto *second = window->findChild<ActionButton *>(u"btnReset"_s);
+    if (actions && (start || second)) {
+        auto describe = [actions, start = QPointer<QPushButton>(start), second = QPointer<ActionButton>(second)] {
+            if (start)
+                start->setAccessibleDescription(actions->startOrStop()->toolTip());
+            if (second)
+                second->setAccessibleDescription(actions->lapOrReset()->toolTip());
+        };
+        describe();
+        if (!actions->property("lapsmithDescribesButtons").toBool()) {
+            actions->setProperty("lapsmithDescribesButtons", true);
+            QObject::connect(actions, &AppActions::bindingsChanged, window, describe);
+        }
+    }
+
+    // The grips: the splitter's handle and the floating window's corner.
+    for (QSplitter *splitter : window->findChildren<QSplitter *>()) {
+        for (int i = 1; i < splitter->count(); ++i) {
+            splitter->handle(i)->setAccessibleName(resize);
+            splitter->handle(i)->setAccessibleDescription(resize);
+        }
+    }
+    if (auto *grip = window->findChild<QLabel *>(u"imgGrip"_s)) {
+        grip->setAccessibleName(resize);
+        grip->setAccessibleDescription(resize);
+    }
+
+    // Buttons that show an image only; those bound to an action read its caption and hint.
+    if (auto *fullScreen = window->findChild<QToolButton *>(u"btnFullscreen"_s); fullScreen && !fullScreen->defaultAction()) {
+        const QString caption = languageText(FullScreenText, u"Full Screen"_s);
+        describeButton(fullScreen, caption, caption);
+    }
+    if (auto *close = window->findChild<QToolButton *>(u"btnClose"_s); close && !close->defaultAction()) {
+        const QString caption = languageText(CloseText, u"Close"_s);
+        describeButton(close, caption, caption);
+    }
+}
+
+void announceLapSelection(LapListView *list, int row)
+{
+    if (!list || row < 0 || !QAccessible::isActive())
+        return;
+    QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(list);
+    QAccessibleInterface *rowInterface = listInterface ? listInterface->child(row) : nullptr;
+    if (!rowInterface)
+        return;
+    QAccessibleEvent selection(rowInterface, QAccessible::Selection);
+    QAccessible::updateAccessibility(&selection);
+    if (list->hasFocus()) {
+        QAccessibleEvent focus(rowInterface, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void announceLapRowsChanged(LapListView *list)
+{
+    LapListAccessible *listInterface = LapListAccessible::of(list);
+    if (!listInterface)
+        return;
+    listInterface->dropRows();
+    QAccessibleEvent reorder(listInterface, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+}
+
+int lapRowInterfaceCount(LapListView *list)
+{
+    const LapListAccessible *listInterface = LapListAccessible::of(list);
+    return listInterface ? listInterface->rowInterfaceCount() : 0;
+}
+
+void attachLapListFocusFrame(LapListView *list)
+{
+    if (list && !list->viewport()->findChild<QWidget *>(u"focusFrame"_s, Qt::FindDirectChildrenOnly))
+        new LapListFocusFrame(list);
+}
