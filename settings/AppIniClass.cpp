@@ -11,6 +11,10 @@
 
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 AppIni *appIni = nullptr;
 
 namespace {
@@ -20,6 +24,21 @@ const QString MainSection = QStringLiteral("Main");
 QString fileErrorText(const QString &action, const QString &fileName, const QString &reason)
 {
     return QStringLiteral("%1 \"%2\": %3").arg(action, QDir::toNativeSeparators(fileName), reason);
+}
+
+// A file of a long lap list takes megabytes to read or write, freed again at once. The C library
+// keeps freed memory of that size for later use, as the program's own, unless told to give it
+// back; the next large save would find it reserved all the same.
+constexpr qsizetype LargeFileBytes = 1024 * 1024;
+
+void releaseFreedMemory(qsizetype bytesHandled)
+{
+#ifdef __GLIBC__
+    if (bytesHandled >= LargeFileBytes)
+        malloc_trim(0);
+#else
+    Q_UNUSED(bytesHandled);
+#endif
 }
 
 } // namespace
@@ -58,8 +77,10 @@ bool AppIni::setIniFileName(const QString &fileName)
             m_ini = std::move(ini);
             return false;
         }
+        const qsizetype size = bytes.size();
         bool utf8WithMark = false;
-        const QString text = decodeIniFileBytes(bytes, &utf8WithMark);
+        QString text = decodeIniFileBytes(bytes, &utf8WithMark);
+        bytes = QByteArray();
         if (!utf8WithMark) {
             // Keep one encoding on disk from here on: the same lines, as UTF-8 with a mark.
             QString converted;
@@ -72,6 +93,8 @@ bool AppIni::setIniFileName(const QString &fileName)
             ok = writeFileAtomically(fileName, encodeText(converted, TextEncoding::Utf8), &m_error);
         }
         ini->setText(text);
+        text = QString();
+        releaseFreedMemory(size);
     }
     m_ini = std::move(ini);
     return ok;
@@ -143,9 +166,14 @@ bool AppIni::flush()
     }
     ++m_writeCount;
     removeLeftoversOnce();
-    const QByteArray bytes = m_ini->toFileBytes();
-    const bool written = m_writer ? m_writer(m_fileName, bytes, &m_error)
-                                  : writeFileAtomically(m_fileName, bytes, &m_error);
+    qsizetype size = 0;
+    bool written = false;
+    {
+        const QByteArray bytes = m_ini->toFileBytes();
+        size = bytes.size();
+        written = m_writer ? m_writer(m_fileName, bytes, &m_error) : writeFileAtomically(m_fileName, bytes, &m_error);
+    }
+    releaseFreedMemory(size);
     if (!written)
         return false;
     m_dirty = false;
@@ -290,4 +318,33 @@ bool AppIni::writeDateTime(const QString &name, DateTime value)
         return true;
     }
     return writeText(name, formatIniFloat(value, m_decimalSeparator));
+}
+
+QList<DateTime> AppIni::readDateTimes(const QString &prefix, qsizetype count, DateTime defaultValue) const
+{
+    const std::lock_guard lock(m_lock);
+    QList<DateTime> values;
+    if (count <= 0)
+        return values;
+    if (m_ini && m_ini->readNumbers(MainSection, prefix, count, &values))
+        return values;
+    values.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        values.append(readDateTime(prefix + QString::number(i), defaultValue));
+    return values;
+}
+
+bool AppIni::writeDateTimes(const QString &prefix, const QList<DateTime> &values)
+{
+    const std::lock_guard lock(m_lock);
+    if (!m_ini) {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            writeDateTime(prefix + QString::number(i), values.at(i));
+        return true;
+    }
+    m_ini->writeNumbers(MainSection, prefix, values, m_decimalSeparator);
+    m_dirty = true;
+    if (m_batchDepth > 0)
+        return true;
+    return flush();
 }

@@ -3,6 +3,7 @@
 #include "settings/IniFile.h"
 #include "stopwatch/DateTime.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -42,6 +43,12 @@ public:
     bool writeBool(const QString &name, bool value);
     bool writeInteger(const QString &name, int value);
     bool writeDateTime(const QString &name, DateTime value);
+
+    // A numbered run of date-time values: the same as readDateTime(prefix + i, defaultValue) for
+    // i from 0 to count - 1, and writeDateTime(prefix + i, values[i]) for every value in order.
+    // The INI file keeps such a run as the numbers themselves, shared with the list written.
+    QList<DateTime> readDateTimes(const QString &prefix, qsizetype count, DateTime defaultValue) const;
+    bool writeDateTimes(const QString &prefix, const QList<DateTime> &values);
 
     // Many writes, one rewrite of the file: writes between beginBatch and commitBatch stay in
     // memory; commitBatch writes the file once (batches nest; the outermost commit writes).

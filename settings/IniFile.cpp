@@ -13,17 +13,53 @@ namespace {
 
 // Names compare without regard to letter case. Nearly every name is plain ASCII, which is
 // lowered here without the full Unicode case folding.
-QString foldedName(const QString &name)
+QString foldedName(QStringView name)
 {
     QString folded(name.size(), Qt::Uninitialized);
     QChar *out = folded.data();
     for (const QChar c : name) {
         const char16_t u = c.unicode();
         if (u >= 0x80)
-            return name.toCaseFolded();
+            return name.toString().toCaseFolded();
         *out++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
     }
     return folded;
+}
+
+// Splits "Lap12" into "Lap" and 12: a name that ends in a number of up to 18 digits written
+// without a leading zero, after at least one other character.
+bool splitNumberedName(QStringView name, QStringView *prefix, qsizetype *number)
+{
+    qsizetype digits = 0;
+    while (digits < name.size()) {
+        const char16_t c = name.at(name.size() - 1 - digits).unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        ++digits;
+    }
+    if (digits == 0 || digits > 18 || digits == name.size())
+        return false;
+    const QStringView text = name.right(digits);
+    if (digits > 1 && text.front() == u'0')
+        return false;
+    qsizetype result = 0;
+    for (const QChar c : text)
+        result = result * 10 + (c.unicode() - u'0');
+    *prefix = name.left(name.size() - digits);
+    *number = result;
+    return true;
+}
+
+int formatIniFloatTo(double value, char16_t separator, char16_t *out);
+
+// Whether text is exactly what formatIniFloat writes for the number it holds.
+bool readsBackAsWritten(const QString &text, QChar separator, double *value)
+{
+    if (!parseIniFloat(text, separator, value))
+        return false;
+    char16_t out[48];
+    const int n = formatIniFloatTo(*value, separator.unicode(), out);
+    return QStringView(out, n) == text;
 }
 
 } // namespace
@@ -45,7 +81,7 @@ IniFile::Section &IniFile::addSection(const QString &name)
     if (Section *existing = findSection(name))
         return *existing;
     m_sectionIndex.insert(foldedName(name), m_sections.size());
-    m_sections.append(Section{name, {}, {}});
+    m_sections.append(Section{name, {}, {}, {}, {}});
     return m_sections.last();
 }
 
@@ -57,6 +93,157 @@ void IniFile::addLine(Section &section, Line line)
             section.index.insert(key, section.lines.size());
     }
     section.lines.append(std::move(line));
+}
+
+qsizetype IniFile::findSeries(const Section &section, const QString &foldedPrefix, qsizetype number)
+{
+    const auto it = section.seriesByPrefix.constFind(foldedPrefix);
+    if (it == section.seriesByPrefix.constEnd())
+        return -1;
+    const QList<qsizetype> &runs = it.value();
+    // The runs of one prefix never share a name, so the last one starting at or before number
+    // is the only one that can hold it.
+    const auto after = std::upper_bound(runs.cbegin(), runs.cend(), number, [&section](qsizetype n, qsizetype s) {
+        return n < section.series.at(s).first;
+    });
+    if (after == runs.cbegin())
+        return -1;
+    const Series &series = section.series.at(*(after - 1));
+    return number < series.first + series.count ? *(after - 1) : -1;
+}
+
+IniFile::Place IniFile::locate(const Section &section, const QString &name)
+{
+    Place place;
+    const auto it = section.index.constFind(foldedName(name));
+    if (it != section.index.constEnd())
+        place.line = it.value();
+    QStringView prefix;
+    qsizetype number = 0;
+    if (!section.series.isEmpty() && splitNumberedName(name, &prefix, &number)) {
+        const qsizetype s = findSeries(section, foldedName(prefix), number);
+        // A run holds only names met there first; a later line of the same name is a duplicate.
+        if (s >= 0 && (place.line < 0 || section.series.at(s).line < place.line)) {
+            place.line = -1;
+            place.series = s;
+            place.index = number - section.series.at(s).first;
+        }
+    }
+    return place;
+}
+
+qsizetype IniFile::addSeries(Section &section, Series series)
+{
+    const qsizetype s = section.series.size();
+    series.line = section.lines.size();
+    QList<qsizetype> &runs = section.seriesByPrefix[series.foldedPrefix];
+    const qsizetype first = series.first;
+    const auto at = std::upper_bound(runs.begin(), runs.end(), first, [&section](qsizetype n, qsizetype r) {
+        return n < section.series.at(r).first;
+    });
+    runs.insert(at, s);
+    section.series.append(std::move(series));
+    section.lines.append(Line{QString(), QString(), false, s});
+    return s;
+}
+
+// After lines or runs were inserted or emptied: drops empty runs, numbers the runs in the order
+// they stand and rebuilds the look-ups.
+void IniFile::reindex(Section &section)
+{
+    QList<Line> lines = std::move(section.lines);
+    QList<Series> runs = std::move(section.series);
+    section.lines.clear();
+    section.series.clear();
+    section.index.clear();
+    section.seriesByPrefix.clear();
+    section.lines.reserve(lines.size());
+    for (Line &line : lines) {
+        if (line.series < 0)
+            addLine(section, std::move(line));
+        else if (runs.at(line.series).count > 0)
+            addSeries(section, std::move(runs[line.series]));
+    }
+}
+
+// The index-th value of a run becomes a line of its own with the given text, between what is
+// left of the run before and after it.
+void IniFile::splitOut(Section &section, qsizetype s, qsizetype index, const QString &value)
+{
+    Series &run = section.series[s];
+    Series tail = run;
+    tail.first = run.first + index + 1;
+    tail.offset = run.offset + index + 1;
+    tail.count = run.count - index - 1;
+    run.count = index;
+    Line line{run.prefix + QString::number(run.first + index), value, true, -1};
+    const qsizetype at = run.line + 1;
+    section.lines.insert(at, std::move(line));
+    if (tail.count > 0) {
+        section.series.append(std::move(tail));
+        section.lines.insert(at + 1, Line{QString(), QString(), false, section.series.size() - 1});
+    }
+    reindex(section);
+}
+
+// A run becomes one line per value.
+void IniFile::expandSeries(Section &section, qsizetype s)
+{
+    Series &run = section.series[s];
+    QList<Line> lines;
+    lines.reserve(run.count);
+    for (qsizetype i = 0; i < run.count; ++i) {
+        lines.append(Line{run.prefix + QString::number(run.first + i),
+                          formatIniFloat(run.values.at(run.offset + i), run.separator), true, -1});
+    }
+    const qsizetype at = run.line + 1;
+    run.count = 0;
+    section.lines.insert(at, lines.size(), Line{});
+    std::move(lines.begin(), lines.end(), section.lines.begin() + at);
+    reindex(section);
+}
+
+// One value line of a file being read: it joins the run the line before it began, or begins
+// one, when it is a numbered name met here first whose text formatIniFloat gives back exactly;
+// anything else stays a line as it stands.
+void IniFile::collapse(Section &section, const QString &name, const QString &value)
+{
+    QStringView prefix;
+    qsizetype number = 0;
+    double parsed = 0;
+    const QChar separator = value.contains(u',') ? QChar(u',') : QChar(u'.');
+    const bool shown = value.contains(separator);
+    const auto metBefore = [&section, &name] {
+        const Place place = locate(section, name);
+        return place.line >= 0 || place.series >= 0;
+    };
+    if (!splitNumberedName(name, &prefix, &number) || !readsBackAsWritten(value, separator, &parsed)
+        || metBefore()) {
+        addLine(section, Line{name, value, true, -1});
+        return;
+    }
+    if (!section.lines.isEmpty() && section.lines.last().series >= 0) {
+        Series &run = section.series.last();
+        if (run.prefix == prefix && run.first + run.count == number
+            && (!shown || !run.separatorFixed || run.separator == separator)) {
+            run.values.append(parsed);
+            ++run.count;
+            if (shown) {
+                run.separator = separator;
+                run.separatorFixed = true;
+            }
+            return;
+        }
+    }
+    Series run;
+    run.prefix = prefix.toString();
+    run.foldedPrefix = foldedName(prefix);
+    run.first = number;
+    run.count = 1;
+    run.values.append(parsed);
+    run.separator = separator;
+    run.separatorFixed = shown;
+    addSeries(section, std::move(run));
 }
 
 void IniFile::setText(const QString &text)
@@ -72,7 +259,7 @@ void IniFile::setText(const QString &text)
         qsizetype end = start;
         while (end < n && text.at(end) != u'\n' && text.at(end) != u'\r')
             ++end;
-        const QString line = text.mid(start, end - start).trimmed();
+        const QStringView line = QStringView(text).mid(start, end - start).trimmed();
         if (end < n && text.at(end) == u'\r' && end + 1 < n && text.at(end + 1) == u'\n')
             ++end;
         start = end + 1;
@@ -80,51 +267,121 @@ void IniFile::setText(const QString &text)
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
-            current = &addSection(line.mid(1, line.size() - 2).trimmed());
+            current = &addSection(line.mid(1, line.size() - 2).trimmed().toString());
             continue;
         }
         if (!current)
             continue;
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0) {
-            addLine(*current, Line{line, QString(), false});
+            addLine(*current, Line{line.toString(), QString(), false, -1});
         } else {
-            addLine(*current, Line{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), true});
+            collapse(*current, line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString());
             ++m_valueCount;
         }
+    }
+}
+
+namespace {
+
+// The file text goes either into a QString or straight into UTF-8 bytes.
+void appendTo(QString &out, QStringView text)
+{
+    out += text;
+}
+
+void appendTo(QByteArray &out, QStringView text)
+{
+    bool ascii = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii) {
+        out += text.toUtf8();
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *p = out.data() + at;
+    for (const QChar c : text)
+        *p++ = char(c.unicode());
+}
+
+qsizetype unitsPerChar(const QString &)
+{
+    return 1;
+}
+
+qsizetype unitsPerChar(const QByteArray &)
+{
+    return 3;
+}
+
+} // namespace
+
+template <typename Out> void IniFile::appendText(Out &out) const
+{
+    // Room for all of it at once: names and values of lines may take up to three bytes a
+    // character in UTF-8; a run's text is ASCII apart from its prefix and separator.
+    qsizetype size = 0;
+    for (const Section &section : m_sections) {
+        size += (section.name.size() + 6) * unitsPerChar(out);
+        for (const Line &line : section.lines)
+            size += (line.name.size() + line.value.size() + 3) * unitsPerChar(out);
+        for (const Series &run : section.series)
+            size += run.count * (run.prefix.size() * unitsPerChar(out) + 10 + 1 + 24 + unitsPerChar(out) + 2);
+    }
+    out.reserve(size);
+    for (const Section &section : m_sections) {
+        appendTo(out, u"[");
+        appendTo(out, section.name);
+        appendTo(out, u"]\r\n");
+        for (const Line &line : section.lines) {
+            if (line.series >= 0) {
+                const Series &run = section.series.at(line.series);
+                const char16_t separator = run.separator.unicode();
+                char16_t text[24 + 1 + 48 + 2];
+                for (qsizetype i = 0; i < run.count; ++i) {
+                    appendTo(out, run.prefix);
+                    char digits[24];
+                    const auto end = std::to_chars(digits, digits + sizeof digits, run.first + i).ptr;
+                    int n = 0;
+                    for (const char *d = digits; d < end; ++d)
+                        text[n++] = char16_t(*d);
+                    text[n++] = u'=';
+                    n += formatIniFloatTo(run.values.at(run.offset + i), separator, text + n);
+                    text[n++] = u'\r';
+                    text[n++] = u'\n';
+                    appendTo(out, QStringView(text, n));
+                }
+                continue;
+            }
+            appendTo(out, line.name);
+            if (line.hasValue) {
+                appendTo(out, u"=");
+                appendTo(out, line.value);
+            }
+            appendTo(out, u"\r\n");
+        }
+        appendTo(out, u"\r\n");
     }
 }
 
 QString IniFile::text() const
 {
     QString out;
-    qsizetype size = 0;
-    for (const Section &section : m_sections) {
-        size += section.name.size() + 6;
-        for (const Line &line : section.lines)
-            size += line.name.size() + line.value.size() + 3;
-    }
-    out.reserve(size);
-    for (const Section &section : m_sections) {
-        out += u'[';
-        out += section.name;
-        out += u"]\r\n";
-        for (const Line &line : section.lines) {
-            out += line.name;
-            if (line.hasValue) {
-                out += u'=';
-                out += line.value;
-            }
-            out += u"\r\n";
-        }
-        out += u"\r\n";
-    }
+    appendText(out);
     return out;
 }
 
 QByteArray IniFile::toFileBytes() const
 {
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text().toUtf8();
+    QByteArray out = QByteArrayLiteral("\xEF\xBB\xBF");
+    appendText(out);
+    return out;
 }
 
 bool IniFile::readValue(const QString &section, const QString &name, QString *value) const
@@ -132,28 +389,192 @@ bool IniFile::readValue(const QString &section, const QString &name, QString *va
     const Section *s = findSection(section);
     if (!s)
         return false;
-    const auto it = s->index.constFind(foldedName(name));
-    if (it == s->index.constEnd())
+    const Place place = locate(*s, name);
+    if (place.series >= 0) {
+        const Series &run = s->series.at(place.series);
+        *value = formatIniFloat(run.values.at(run.offset + place.index), run.separator);
+        return true;
+    }
+    if (place.line < 0)
         return false;
-    *value = s->lines.at(it.value()).value;
+    *value = s->lines.at(place.line).value;
     return true;
 }
 
 void IniFile::writeValue(const QString &section, const QString &name, const QString &value)
 {
     Section &s = addSection(section);
-    const auto it = s.index.constFind(foldedName(name));
-    if (it != s.index.constEnd()) {
-        s.lines[it.value()].value = value;
+    const Place place = locate(s, name);
+    if (place.line >= 0) {
+        s.lines[place.line].value = value;
         return;
     }
-    addLine(s, Line{name, value, true});
+    if (place.series >= 0) {
+        Series &run = s.series[place.series];
+        double number = 0;
+        const QList<QChar> separators = run.separatorFixed ? QList<QChar>{run.separator}
+                                                           : QList<QChar>{QChar(u'.'), QChar(u',')};
+        for (const QChar separator : separators) {
+            if (readsBackAsWritten(value, separator, &number)) {
+                run.values[run.offset + place.index] = number;
+                if (value.contains(separator)) {
+                    run.separator = separator;
+                    run.separatorFixed = true;
+                }
+                return;
+            }
+        }
+        splitOut(s, place.series, place.index, value);
+        return;
+    }
     ++m_valueCount;
+    // A new name that continues the run at the end of the section joins it.
+    QStringView prefix;
+    qsizetype number = 0;
+    if (!s.lines.isEmpty() && s.lines.last().series >= 0 && splitNumberedName(name, &prefix, &number)) {
+        Series &run = s.series[s.lines.last().series];
+        double v = 0;
+        const QChar separator = run.separatorFixed ? run.separator
+                                                   : (value.contains(u',') ? QChar(u',') : QChar(u'.'));
+        if (run.prefix == prefix && run.first + run.count == number && readsBackAsWritten(value, separator, &v)) {
+            if (run.offset + run.count != run.values.size()) {
+                run.values = run.values.mid(run.offset, run.count);
+                run.offset = 0;
+            }
+            run.values.append(v);
+            ++run.count;
+            if (value.contains(separator)) {
+                run.separator = separator;
+                run.separatorFixed = true;
+            }
+            return;
+        }
+    }
+    addLine(s, Line{name, value, true, -1});
+}
+
+void IniFile::writeNumbers(const QString &section, const QString &prefix, const QList<double> &values,
+                           QChar separator)
+{
+    Section &s = addSection(section);
+    const QString folded = foldedName(prefix);
+    const qsizetype n = values.size();
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype r = s.series.isEmpty() ? -1 : findSeries(s, folded, i);
+        if (r >= 0) {
+            Series &run = s.series[r];
+            if (run.separatorFixed && run.separator != separator) {
+                // Its values keep their own separator past the end of the new ones: as lines.
+                expandSeries(s, r);
+                continue;
+            }
+            const qsizetype index = i - run.first;
+            const qsizetype end = qMin(n, run.first + run.count);
+            if (index == 0 && end == run.first + run.count) {
+                run.values = values; // shared with the caller's list
+                run.offset = run.first;
+            } else {
+                double *target = run.values.data() + run.offset + index;
+                std::copy(values.cbegin() + i, values.cbegin() + end, target);
+            }
+            run.separator = separator;
+            run.separatorFixed = true;
+            run.exact = false;
+            i = end;
+            continue;
+        }
+        const QString name = prefix + QString::number(i);
+        const auto it = s.index.constFind(foldedName(name));
+        if (it != s.index.constEnd()) {
+            s.lines[it.value()].value = formatIniFloat(values.at(i), separator);
+            ++i;
+            continue;
+        }
+        // A new name: it continues the run at the end of the section, or begins one there.
+        ++m_valueCount;
+        if (!s.lines.isEmpty() && s.lines.last().series >= 0) {
+            Series &run = s.series[s.lines.last().series];
+            if (run.prefix == prefix && run.first + run.count == i
+                && (!run.separatorFixed || run.separator == separator) && run.first >= 0) {
+                // Every value the run holds was just written from values.
+                run.values = values;
+                run.offset = run.first;
+                ++run.count;
+                run.separator = separator;
+                run.separatorFixed = true;
+                run.exact = false;
+                ++i;
+                continue;
+            }
+        }
+        Series run;
+        run.prefix = prefix;
+        run.foldedPrefix = folded;
+        run.first = i;
+        run.count = 1;
+        run.values = values;
+        run.offset = i;
+        run.separator = separator;
+        run.separatorFixed = true;
+        run.exact = false;
+        addSeries(s, std::move(run));
+        ++i;
+    }
+}
+
+bool IniFile::readNumbers(const QString &section, const QString &prefix, qsizetype count,
+                          QList<double> *values) const
+{
+    const Section *s = findSection(section);
+    if (!s || count < 0)
+        return false;
+    const QString folded = foldedName(prefix);
+    if (count == 0) {
+        values->clear();
+        return true;
+    }
+    // One run that holds just these values is handed out as it is.
+    const qsizetype r = findSeries(*s, folded, 0);
+    if (r < 0)
+        return false;
+    const Series &only = s->series.at(r);
+    if (only.exact && only.first == 0 && only.count == count && only.offset == 0 && only.values.size() == count) {
+        *values = only.values;
+        return true;
+    }
+    QList<double> result;
+    result.reserve(count);
+    qsizetype i = 0;
+    while (i < count) {
+        const qsizetype k = findSeries(*s, folded, i);
+        if (k < 0 || !s->series.at(k).exact)
+            return false;
+        const Series &run = s->series.at(k);
+        const qsizetype end = qMin(count, run.first + run.count);
+        const double *from = run.values.constData() + run.offset + (i - run.first);
+        const qsizetype at = result.size();
+        result.resize(at + (end - i));
+        std::copy(from, from + (end - i), result.begin() + at);
+        i = end;
+    }
+    *values = std::move(result);
+    return true;
 }
 
 qsizetype IniFile::valueCount() const
 {
     return m_valueCount;
+}
+
+qsizetype IniFile::numberedValueCount() const
+{
+    qsizetype count = 0;
+    for (const Section &section : m_sections) {
+        for (const Series &run : section.series)
+            count += run.count;
+    }
+    return count;
 }
 
 QString decodeWindows1252(QByteArrayView bytes)
@@ -244,10 +665,15 @@ constexpr double LargestWrittenTenth = 1.79769313486232e307;
 
 } // namespace
 
-QString formatIniFloat(double value, QChar decimalSeparator)
+namespace {
+
+// formatIniFloat into out, which has room for 48 characters; gives the number written.
+int formatIniFloatTo(double value, char16_t separator, char16_t *out)
 {
-    if (!std::isfinite(value) || value == 0)
-        return QStringLiteral("0");
+    if (!std::isfinite(value) || value == 0) {
+        out[0] = u'0';
+        return 1;
+    }
 
     // 15 significant digits, correctly rounded. Only next to the largest double can that round
     // past it; there the shortest text that reads back exactly is written instead.
@@ -258,12 +684,10 @@ QString formatIniFloat(double value, QChar decimalSeparator)
     const int count = decimal.count;
     const int exponent = decimal.exponent;
 
-    char16_t out[48];
     int n = 0;
-    auto put = [&out, &n](char16_t c) { out[n++] = c; };
+    auto put = [out, &n](char16_t c) { out[n++] = c; };
     if (decimal.negative)
         put(u'-');
-    const char16_t separator = decimalSeparator.unicode();
     const bool fixed = exponent < 15 && std::fabs(value) >= 0.00001;
     if (fixed && exponent >= 0) {
         const int intDigits = exponent + 1;
@@ -294,6 +718,15 @@ QString formatIniFloat(double value, QChar decimalSeparator)
         for (const char *q = exp; q < e.ptr; ++q)
             put(char16_t(*q));
     }
+    return n;
+}
+
+} // namespace
+
+QString formatIniFloat(double value, QChar decimalSeparator)
+{
+    char16_t out[48];
+    const int n = formatIniFloatTo(value, decimalSeparator.unicode(), out);
     return QString(reinterpret_cast<const QChar *>(out), n);
 }
 

@@ -24,28 +24,76 @@ public:
     bool readValue(const QString &section, const QString &name, QString *value) const;
     void writeValue(const QString &section, const QString &name, const QString &value);
 
+    // The same as writeValue(section, prefix + i, formatIniFloat(values[i], separator)) for every
+    // i in order, without making a text of each: a long numbered run such as "Lap0".."LapN-1" is
+    // held as the numbers themselves (shared with values) and formatted only when the file's
+    // text is built.
+    void writeNumbers(const QString &section, const QString &prefix, const QList<double> &values,
+                      QChar separator);
+
+    // The numbers that parseIniFloat reads from the values of prefix + 0 .. prefix + (count - 1),
+    // when every one of them is held as a number read from text that it gives back exactly (so
+    // the text need not be parsed again); false otherwise, and then values is left as it was.
+    bool readNumbers(const QString &section, const QString &prefix, qsizetype count,
+                     QList<double> *values) const;
+
     // How many value lines the sections hold altogether.
     qsizetype valueCount() const;
+    // How many of them are held as numbers in runs rather than as text; for tests and benchmarks.
+    qsizetype numberedValueCount() const;
     bool isEmpty() const { return m_sections.isEmpty(); }
 
 private:
+    // A run of names prefix + first .. prefix + (first + count - 1), each the first line of its
+    // name in the section, whose values are numbers written with one decimal separator.
+    struct Series
+    {
+        QString prefix;
+        QString foldedPrefix;
+        qsizetype first = 0;
+        qsizetype count = 0;
+        QList<double> values; // the value of prefix + (first + i) is values[offset + i]
+        qsizetype offset = 0;
+        qsizetype line = 0; // where the run stands among the section's lines
+        QChar separator = u'.';
+        bool separatorFixed = false; // false while no value's text needs the separator
+        bool exact = true; // each value is what parseIniFloat reads from its text
+    };
     struct Line
     {
         QString name;
         QString value;
         bool hasValue = true; // false for a line without "=", kept as it stands
+        qsizetype series = -1; // a run of values stands here instead of the line
     };
     struct Section
     {
         QString name;
         QList<Line> lines;
         QHash<QString, qsizetype> index; // case-folded name -> first line of that name
+        QList<Series> series;
+        QHash<QString, QList<qsizetype>> seriesByPrefix; // folded prefix -> runs, by first number
+    };
+    // Where a name's value is: a line, or the index-th name of a run.
+    struct Place
+    {
+        qsizetype line = -1;
+        qsizetype series = -1;
+        qsizetype index = 0;
     };
 
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
     Section &addSection(const QString &name);
     static void addLine(Section &section, Line line);
+    static Place locate(const Section &section, const QString &name);
+    static qsizetype findSeries(const Section &section, const QString &foldedPrefix, qsizetype number);
+    static qsizetype addSeries(Section &section, Series series);
+    static void reindex(Section &section);
+    static void splitOut(Section &section, qsizetype series, qsizetype index, const QString &value);
+    static void expandSeries(Section &section, qsizetype series);
+    void collapse(Section &section, const QString &name, const QString &value);
+    template <typename Out> void appendText(Out &out) const;
 
     QList<Section> m_sections;
     QHash<QString, qsizetype> m_sectionIndex; // case-folded name -> section

@@ -5,10 +5,7 @@
 
 namespace {
 
-QString lapKey(qsizetype index)
-{
-    return QStringLiteral("Lap") + QString::number(index);
-}
+const QString LapPrefix = QStringLiteral("Lap");
 
 } // namespace
 
@@ -27,11 +24,7 @@ StoredStopwatch readStoredStopwatch(const AppIni &ini, DateTime now)
     state.isStopped = ini.readBool(QStringLiteral("IsStopped"), true);
     const qsizetype count = qMin<qsizetype>(ini.readInteger(QStringLiteral("LapsCount"), 0),
                                             maxStoredLaps(ini.valueCount()));
-    if (count > 0) {
-        state.laps.reserve(count);
-        for (qsizetype i = 0; i < count; ++i)
-            state.laps.append(ini.readDateTime(lapKey(i), now));
-    }
+    state.laps = ini.readDateTimes(LapPrefix, count, now);
     return state;
 }
 
@@ -56,8 +49,7 @@ bool writeStoredStopwatch(AppIni &ini, const StoredStopwatch &state, QString *er
     ini.writeBool(QStringLiteral("IsClear"), state.isClear);
     ini.writeBool(QStringLiteral("IsStopped"), state.isStopped);
     ini.writeInteger(QStringLiteral("LapsCount"), int(state.laps.size()));
-    for (qsizetype i = 0; i < state.laps.size(); ++i)
-        ini.writeDateTime(lapKey(i), state.laps.at(i));
+    ini.writeDateTimes(LapPrefix, state.laps); // the list is shared, not copied
     return ini.commitBatch(error);
 }
 

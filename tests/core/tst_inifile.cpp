@@ -2,6 +2,7 @@
 #include "settings/IniFile.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -34,6 +35,14 @@ private slots:
     void decodeFileBytes_data();
     void decodeFileBytes();
     void windows1252HighHalf();
+    void numberedRunsKeepEveryText_data();
+    void numberedRunsKeepEveryText();
+    void numberedWritesMatchSingleWrites_data();
+    void numberedWritesMatchSingleWrites();
+    void valueWrittenInsideARun_data();
+    void valueWrittenInsideARun();
+    void writtenListIsNeverChanged();
+    void longRunIsHeldAsNumbers();
 };
 
 void TestIniFile::layoutOfAFreshFile()
@@ -350,6 +359,247 @@ void TestIniFile::windows1252HighHalf()
         const char16_t want = b >= 0x80 && b < 0xA0 ? expected[b - 0x80] : char16_t(b);
         QCOMPARE(text.at(b).unicode(), want);
     }
+}
+
+void TestIniFile::numberedRunsKeepEveryText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("numbered");
+    QTest::addColumn<QStringList>("probes"); // "name=value" read from [Main], or "name" for none
+    QTest::newRow("one run")
+        << u"[Main]\r\nLapsCount=3\r\nLap0=0.125\r\nLap1=46013.2501585648\r\nLap2=5.78703703703704E-6\r\n\r\n"_s << 3
+        << QStringList{u"Lap1=46013.2501585648"_s, u"lap2=5.78703703703704E-6"_s, u"LAP0=0.125"_s, u"Lap3"_s,
+                       u"LapsCount=3"_s};
+    QTest::newRow("texts that would not be written so stay lines")
+        << u"[Main]\r\nLap0=0.10\r\nLap1=1.0\r\nLap2=-0\r\nLap3=+1\r\nLap4=1e5\r\nLap5=0.1.2\r\nLap6=\r\n"
+           "Lap7=0x10\r\nLap8=1E+20\r\n\r\n"_s
+        << 0 << QStringList{u"Lap0=0.10"_s, u"lap4=1e5"_s, u"Lap6="_s, u"Lap8=1E+20"_s};
+    QTest::newRow("a hand-edited lap") << u"[Main]\r\nLap0=0.125\r\nLap1=0.25\r\nLap2=0.3750\r\nLap3=0.5\r\n\r\n"_s
+                                       << 3 << QStringList{u"Lap2=0.3750"_s, u"lap3=0.5"_s, u"Lap1=0.25"_s};
+    QTest::newRow("laps outside the run")
+        << u"[Main]\r\nLap0=0.125\r\nLap1=0.25\r\nOther=x\r\nLap7=0.5\r\nLap01=0.75\r\nLap-2=1\r\nLap=2\r\n"
+           "1=3\r\n\r\n"_s
+        << 4
+        << QStringList{u"Lap01=0.75"_s, u"Lap1=0.25"_s, u"Lap7=0.5"_s, u"Lap2"_s, u"Lap-2=1"_s, u"Lap=2"_s,
+                       u"1=3"_s, u"lap6"_s};
+    QTest::newRow("two runs") << u"[Main]\r\nLap0=1\r\nLap1=2\r\nStayOnTop=1\r\nLap2=3\r\nLap3=4\r\n\r\n"_s << 4
+                              << QStringList{u"lap2=3"_s, u"Lap3=4"_s, u"StayOnTop=1"_s};
+    QTest::newRow("a name met twice") << u"[Main]\r\nLap0=1\r\nLap1=2\r\nLap1=5\r\nLap2=3\r\n\r\n"_s << 3
+                                      << QStringList{u"Lap1=2"_s, u"Lap2=3"_s};
+    QTest::newRow("a name met twice, first before the run")
+        << u"[Main]\r\nLap1=9\r\nLap0=1\r\nLap1=2\r\nLap2=3\r\n\r\n"_s << 3
+        << QStringList{u"Lap1=9"_s, u"Lap0=1"_s, u"Lap2=3"_s};
+    QTest::newRow("a name met twice, first as a line")
+        << u"[Main]\r\nLap1=9.0\r\nLap0=1\r\nLap1=2\r\nLap2=3\r\n\r\n"_s << 2
+        << QStringList{u"Lap1=9.0"_s, u"Lap0=1"_s, u"Lap2=3"_s};
+    QTest::newRow("decimal comma") << u"[Main]\r\nLap0=0,5\r\nLap1=46013,25\r\nLap2=3\r\n\r\n"_s << 3
+                                   << QStringList{u"Lap0=0,5"_s, u"Lap1=46013,25"_s};
+    QTest::newRow("separators mixed") << u"[Main]\r\nLap0=0.5\r\nLap1=0,25\r\nLap2=3\r\nLap3=0.75\r\n\r\n"_s << 4
+                                      << QStringList{u"Lap1=0,25"_s, u"Lap0=0.5"_s, u"Lap3=0.75"_s};
+    QTest::newRow("other sections and spellings")
+        << u"[Other]\r\nLap0=1\r\n\r\n[main]\r\nlap0=2\r\nLAP1=3\r\n\r\n"_s << 3
+        << QStringList{u"Lap1=3"_s, u"LAP0=2"_s};
+    QTest::newRow("letters beyond ASCII") << u"[Main]\r\nRundé0=1\r\nRUNDÉ1=2\r\n\r\n"_s << 2
+                                          << QStringList{u"RUNDÉ0=1"_s, u"rundé1=2"_s};
+    QTest::newRow("comments and a line without a value inside")
+        << u"[Main]\r\nLap0=1\r\n; note\r\nLap1=2\r\njust words\r\nLap2=3\r\n"_s << 3
+        << QStringList{u"Lap1=2"_s, u"Lap2=3"_s};
+}
+
+// A run held as numbers gives back each value's text as it stood in the file.
+void TestIniFile::numberedRunsKeepEveryText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, numbered);
+    QFETCH(QStringList, probes);
+    IniFile ini;
+    ini.setText(text);
+    QCOMPARE(ini.numberedValueCount(), numbered);
+    QString written = text;
+    written.remove(QRegularExpression(u"; note\r\n"_s));
+    if (!written.endsWith(u"\r\n\r\n"_s))
+        written += u"\r\n"_s;
+    QCOMPARE(ini.text(), written);
+    QCOMPARE(ini.toFileBytes(), "\xEF\xBB\xBF" + written.toUtf8());
+    QCOMPARE(ini.valueCount(), written.count(u'='));
+    for (const QString &probe : probes) {
+        const qsizetype eq = probe.indexOf(u'=');
+        QString value;
+        if (eq < 0) {
+            QVERIFY2(!ini.readValue(u"Main"_s, probe, &value), qPrintable(probe));
+            continue;
+        }
+        QVERIFY2(ini.readValue(u"MAIN"_s, probe.left(eq), &value), qPrintable(probe));
+        QCOMPARE(value, probe.mid(eq + 1));
+    }
+    IniFile again;
+    again.setText(ini.text());
+    QCOMPARE(again.text(), written);
+    QCOMPARE(again.numberedValueCount(), numbered);
+}
+
+void TestIniFile::numberedWritesMatchSingleWrites_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("fresh") << QString() << QList<double>{0.125, 0.25} << QChar(u'.')
+                           << u"[Main]\r\nLap0=0.125\r\nLap1=0.25\r\n\r\n"_s;
+    QTest::newRow("fresh, decimal comma") << QString() << QList<double>{0.5, 46013.25} << QChar(u',')
+                                          << u"[Main]\r\nLap0=0,5\r\nLap1=46013,25\r\n\r\n"_s;
+    QTest::newRow("more than stored, an option between")
+        << u"[Main]\r\nLap0=1\r\nLap1=2\r\nStayOnTop=1\r\n"_s << QList<double>{1.5, 2.5, 3.5} << QChar(u'.')
+        << u"[Main]\r\nLap0=1.5\r\nLap1=2.5\r\nStayOnTop=1\r\nLap2=3.5\r\n\r\n"_s;
+    QTest::newRow("fewer than stored") << u"[Main]\r\nLap0=1\r\nLap1=2\r\nLap2=3\r\n"_s << QList<double>{7}
+                                       << QChar(u'.') << u"[Main]\r\nLap0=7\r\nLap1=2\r\nLap2=3\r\n\r\n"_s;
+    QTest::newRow("none") << u"[Main]\r\nLap0=1\r\n"_s << QList<double>{} << QChar(u'.')
+                          << u"[Main]\r\nLap0=1\r\n\r\n"_s;
+    QTest::newRow("a hand-edited lap between runs")
+        << u"[Main]\r\nLap0=1\r\nLap1=2.50\r\nLap2=3\r\n"_s << QList<double>{4, 5, 6} << QChar(u'.')
+        << u"[Main]\r\nLap0=4\r\nLap1=5\r\nLap2=6\r\n\r\n"_s;
+    QTest::newRow("stored with the other separator")
+        << u"[Main]\r\nLap0=0,5\r\nLap1=1,5\r\nLap2=2,5\r\n"_s << QList<double>{0.25} << QChar(u'.')
+        << u"[Main]\r\nLap0=0.25\r\nLap1=1,5\r\nLap2=2,5\r\n\r\n"_s;
+    QTest::newRow("stored with no separator shown")
+        << u"[Main]\r\nLap0=1\r\nLap1=2\r\nLap2=3\r\n"_s << QList<double>{0.5, 1.5} << QChar(u',')
+        << u"[Main]\r\nLap0=0,5\r\nLap1=1,5\r\nLap2=3\r\n\r\n"_s;
+    QTest::newRow("name spelled otherwise") << u"[main]\r\nlap0=1\r\n"_s << QList<double>{2, 3} << QChar(u'.')
+                                            << u"[main]\r\nlap0=2\r\nLap1=3\r\n\r\n"_s;
+    QTest::newRow("a name met twice") << u"[Main]\r\nLap0=1\r\nLap0=9\r\n"_s << QList<double>{2} << QChar(u'.')
+                                      << u"[Main]\r\nLap0=2\r\nLap0=9\r\n\r\n"_s;
+    QTest::newRow("laps behind other names")
+        << u"[Main]\r\nLap1=1\r\nA=x\r\nLap0=2\r\nLap3=4\r\n"_s << QList<double>{5, 6, 7, 8, 9} << QChar(u'.')
+        << u"[Main]\r\nLap1=6\r\nA=x\r\nLap0=5\r\nLap3=8\r\nLap2=7\r\nLap4=9\r\n\r\n"_s;
+    QTest::newRow("other sections") << u"[Other]\r\nLap0=1\r\n\r\n[Main]\r\nLap0=2\r\n"_s << QList<double>{3}
+                                    << QChar(u'.') << u"[Other]\r\nLap0=1\r\n\r\n[Main]\r\nLap0=3\r\n\r\n"_s;
+}
+
+// Writing a numbered run at once gives the file that one write a value would give, and so does
+// writing it again after more values came.
+void TestIniFile::numberedWritesMatchSingleWrites()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<double>, values);
+    QFETCH(QChar, separator);
+    QFETCH(QString, written);
+    IniFile numbered;
+    IniFile single;
+    numbered.setText(text);
+    single.setText(text);
+    auto writeSingly = [&single, separator](const QList<double> &list) {
+        for (qsizetype i = 0; i < list.size(); ++i)
+            single.writeValue(u"Main"_s, u"Lap"_s + QString::number(i), formatIniFloat(list.at(i), separator));
+    };
+    numbered.writeNumbers(u"Main"_s, u"Lap"_s, values, separator);
+    writeSingly(values);
+    QCOMPARE(numbered.text(), written);
+    QCOMPARE(single.text(), written);
+    QCOMPARE(numbered.valueCount(), single.valueCount());
+
+    QList<double> more = values;
+    more << 46013.123456789 << 1.0 / 3;
+    numbered.writeNumbers(u"Main"_s, u"Lap"_s, more, separator);
+    writeSingly(more);
+    QCOMPARE(numbered.text(), single.text());
+    QCOMPARE(numbered.toFileBytes(), single.toFileBytes());
+    QCOMPARE(numbered.valueCount(), single.valueCount());
+    for (qsizetype i = 0; i < more.size() + 2; ++i) {
+        const QString name = u"lap"_s + QString::number(i);
+        QString a;
+        QString b;
+        QCOMPARE(numbered.readValue(u"Main"_s, name, &a), single.readValue(u"Main"_s, name, &b));
+        QCOMPARE(a, b);
+    }
+}
+
+void TestIniFile::valueWrittenInsideARun_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("numbered");
+    // Each row starts from "Lap0=0.5", "Lap1=1.5", "Lap2=2.5" held as one run.
+    QTest::newRow("a number as it would be written") << u"lap1"_s << u"0.75"_s
+                                                     << u"Lap0=0.5\r\nLap1=0.75\r\nLap2=2.5\r\n"_s << 3;
+    QTest::newRow("text") << u"Lap1"_s << u"soon"_s << u"Lap0=0.5\r\nLap1=soon\r\nLap2=2.5\r\n"_s << 2;
+    QTest::newRow("the first") << u"LAP0"_s << u"0.50"_s << u"Lap0=0.50\r\nLap1=1.5\r\nLap2=2.5\r\n"_s << 2;
+    QTest::newRow("the last") << u"Lap2"_s << u""_s << u"Lap0=0.5\r\nLap1=1.5\r\nLap2=\r\n"_s << 2;
+    QTest::newRow("the other separator") << u"Lap1"_s << u"2,5"_s << u"Lap0=0.5\r\nLap1=2,5\r\nLap2=2.5\r\n"_s << 2;
+    QTest::newRow("the next number") << u"Lap3"_s << u"3.5"_s
+                                     << u"Lap0=0.5\r\nLap1=1.5\r\nLap2=2.5\r\nLap3=3.5\r\n"_s << 4;
+    QTest::newRow("the next number as text") << u"Lap3"_s << u"3.50"_s
+                                             << u"Lap0=0.5\r\nLap1=1.5\r\nLap2=2.5\r\nLap3=3.50\r\n"_s << 3;
+    QTest::newRow("a number further on") << u"Lap5"_s << u"3"_s
+                                         << u"Lap0=0.5\r\nLap1=1.5\r\nLap2=2.5\r\nLap5=3\r\n"_s << 3;
+}
+
+void TestIniFile::valueWrittenInsideARun()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, written);
+    QFETCH(int, numbered);
+    IniFile ini;
+    ini.setText(u"[Main]\r\nLap0=0.5\r\nLap1=1.5\r\nLap2=2.5\r\n"_s);
+    QCOMPARE(ini.numberedValueCount(), 3);
+    ini.writeValue(u"Main"_s, name, value);
+    QCOMPARE(ini.text(), u"[Main]\r\n"_s + written + u"\r\n"_s);
+    QCOMPARE(ini.numberedValueCount(), numbered);
+    QCOMPARE(ini.valueCount(), written.count(u'='));
+    QString read;
+    QVERIFY(ini.readValue(u"Main"_s, name, &read));
+    QCOMPARE(read, value);
+    // Written again, the name keeps its place.
+    ini.writeValue(u"Main"_s, name, u"x"_s);
+    QCOMPARE(ini.text().count(u'='), written.count(u'='));
+    QVERIFY(ini.readValue(u"Main"_s, name, &read));
+    QCOMPARE(read, u"x"_s);
+}
+
+// The store shares the list it was given, but a later write never reaches into it.
+void TestIniFile::writtenListIsNeverChanged()
+{
+    IniFile ini;
+    const QList<double> laps{0.5, 1.5, 2.5};
+    ini.writeNumbers(u"Main"_s, u"Lap"_s, laps, u'.');
+    ini.writeValue(u"Main"_s, u"Lap1"_s, u"7"_s);
+    ini.writeValue(u"Main"_s, u"Lap2"_s, u"soon"_s);
+    ini.writeValue(u"Main"_s, u"Lap3"_s, u"3"_s);
+    ini.writeNumbers(u"Main"_s, u"Lap"_s, QList<double>{9}, u'.');
+    QCOMPARE(laps, (QList<double>{0.5, 1.5, 2.5}));
+    QCOMPARE(ini.text(), u"[Main]\r\nLap0=9\r\nLap1=7\r\nLap2=soon\r\nLap3=3\r\n\r\n"_s);
+}
+
+// A long lap list read from a file is held as numbers, handed out without a copy.
+void TestIniFile::longRunIsHeldAsNumbers()
+{
+    const int count = 100000;
+    QString text = u"[Main]\r\nLapsCount=100000\r\n"_s;
+    for (int i = 0; i < count; ++i)
+        text += u"Lap%1=%2\r\n"_s.arg(i).arg(formatIniFloat(46013.25 + i * 1.37 / 86400, u'.'));
+    text += u"\r\n"_s;
+    IniFile ini;
+    ini.setText(text);
+    QCOMPARE(ini.numberedValueCount(), count);
+    QCOMPARE(ini.valueCount(), count + 1);
+    QCOMPARE(ini.text(), text);
+    QList<double> first;
+    QList<double> second;
+    QVERIFY(ini.readNumbers(u"Main"_s, u"Lap"_s, count, &first));
+    QVERIFY(ini.readNumbers(u"main"_s, u"lap"_s, count, &second));
+    QVERIFY(first.isSharedWith(second));
+    QCOMPARE(first.size(), count);
+    double expected = 0;
+    QVERIFY(parseIniFloat(formatIniFloat(46013.25 + 99999 * 1.37 / 86400, u'.'), u'.', &expected));
+    QCOMPARE(first.last(), expected);
+    // Fewer than held, or more: the values that are there, or no answer.
+    QList<double> part;
+    QVERIFY(ini.readNumbers(u"Main"_s, u"Lap"_s, 3, &part));
+    QCOMPARE(part.size(), 3);
+    QCOMPARE(part.at(2), first.at(2));
+    QVERIFY(!ini.readNumbers(u"Main"_s, u"Lap"_s, count + 1, &part));
+    QCOMPARE(part.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -21,6 +21,8 @@ private slots:
     void lapCountGuard();
     void shorterListLeavesOldLapValues();
     void tenThousandLapsOneWrite();
+    void lapsAroundOtherOptionsKeepTheirPlaces();
+    void restoredLapsAreHeldOnce();
 
 private:
     QString path() const { return m_dir->filePath(u"Data.ini"_s); }
@@ -165,6 +167,57 @@ void TestPersistence::tenThousandLapsOneWrite()
     const StoredStopwatch s = readStoredStopwatch(reread, now);
     QCOMPARE(s.laps.size(), 10000);
     QVERIFY(qAbs(s.laps.last() - 10000 / 86400.0) < 1e-10); // below 10 microseconds
+}
+
+void TestPersistence::lapsAroundOtherOptionsKeepTheirPlaces()
+{
+    AppIni ini;
+    ini.setDecimalSeparator(u'.');
+    QVERIFY(ini.setIniFileName(path()));
+    Stopwatch w;
+    w.start(46013.25);
+    w.lap(46013.375);
+    w.lap(46013.5);
+    QVERIFY(writeStoredStopwatch(ini, w));
+    QVERIFY(ini.writeBool(u"StayOnTop"_s, true));
+    w.lap(46013.625);
+    QVERIFY(writeStoredStopwatch(ini, w));
+    const QByteArray expected("\xEF\xBB\xBF[Main]\r\nStartTime=46013.25\r\nStartTimeLap=46013.625\r\n"
+                              "StopTime=46013.25\r\nIsClear=0\r\nIsStopped=0\r\nLapsCount=3\r\n"
+                              "Lap0=0.125\r\nLap1=0.25\r\nStayOnTop=1\r\nLap2=0.375\r\n\r\n");
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expected);
+
+    // Read back and written again unchanged, the file stays byte for byte the same.
+    AppIni reread;
+    reread.setDecimalSeparator(u'.');
+    QVERIFY(reread.setIniFileName(path()));
+    const StoredStopwatch s = readStoredStopwatch(reread, now);
+    QCOMPARE(s.laps, (QList<DateTime>{0.125, 0.25, 0.375}));
+    QVERIFY(writeStoredStopwatch(reread, s));
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expected);
+}
+
+// The restored lap list and the store's copy of it are one list until the stopwatch changes it.
+void TestPersistence::restoredLapsAreHeldOnce()
+{
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    Stopwatch w;
+    w.start(46013.0);
+    for (int i = 1; i <= 1000; ++i)
+        w.lap(46013.0 + i / 86400.0);
+    QVERIFY(writeStoredStopwatch(ini, w));
+    AppIni reread;
+    QVERIFY(reread.setIniFileName(path()));
+    const StoredStopwatch first = readStoredStopwatch(reread, now);
+    const StoredStopwatch second = readStoredStopwatch(reread, now);
+    QCOMPARE(first.laps.size(), 1000);
+    QVERIFY(first.laps.isSharedWith(second.laps));
+    QCOMPARE(first.laps, second.laps);
 }
 
 QTEST_GUILESS_MAIN(TestPersistence)
