@@ -1,5 +1,7 @@
 #include "ui/main/TimeLabel.h"
 
+#include "ui/main/OrvantaTheme.h"
+
 #include "ui/main/Accessibility.h"
 
 #include <QEvent>
@@ -38,7 +40,9 @@ const TimeLabel::Glyph &TimeLabel::glyph(QChar c) const
     {
         QPainter painter(&image);
         painter.setFont(font());
-        painter.setPen(palette().color(foregroundRole()));
+        // A grey text role too pale for the background (Fusion's placeholder text) is darkened.
+        painter.setPen(readableTextColor(palette().color(foregroundRole()), palette().color(backgroundRole()),
+                                         palette().color(QPalette::WindowText)));
         painter.drawText(QPointF(-area.left(), -area.top()), QString(c));
     }
     g.image = image;
