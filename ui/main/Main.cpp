@@ -488,7 +488,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::changeEvent(QEvent *event)
 {
     OrvantaForm::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange && m_shown)
+    // A new application palette reaches the window as its own palette change.
+    if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) && m_shown)
         applySystemSettings();
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         onDeactivated();

@@ -67,7 +67,11 @@ OrvantaLookState chooseState(const OrvantaThemeState &painted, const QColor &pai
     OrvantaLookState state;
     state.line = painted.line;
     if (gradientContrast(text, painted.gradientTop, painted.gradientBottom) >= MinimumTextContrast) {
-        state.margin = paintedMargin;
+        // The light margin goes with light rows; flat rows in a dark window colour keep their
+        // own colour there instead of a white frame around each row.
+        state.margin = gradientContrast(text, paintedMargin, paintedMargin) >= MinimumTextContrast
+            ? paintedMargin
+            : painted.gradientTop;
         state.gradientTop = painted.gradientTop;
         state.gradientBottom = painted.gradientBottom;
         state.text = text;
@@ -122,6 +126,13 @@ double gradientContrast(const QColor &text, const QColor &top, const QColor &bot
         }
     }
     return lowest;
+}
+
+QColor readableTextColor(const QColor &text, const QColor &background, const QColor &fallback)
+{
+    if (gradientContrast(text, background, background) >= MinimumTextContrast)
+        return text;
+    return readableGrayText(text, readableText(fallback, background, background), background, background);
 }
 
 OrvantaLook resolveOrvantaLook(const OrvantaTheme &theme, const QPalette &palette)

@@ -75,6 +75,10 @@ QColor compositeOver(const QColor &foreground, const QColor &background);
 // fillGradient's gradient from top to bottom.
 double gradientContrast(const QColor &text, const QColor &top, const QColor &bottom);
 
+// text where it reads on background; otherwise text moved towards fallback (or black or white,
+// should fallback not read either) as far as needed to read.
+QColor readableTextColor(const QColor &text, const QColor &background, const QColor &fallback);
+
 // The colours of theme under palette: each text colour is checked against every background it is
 // drawn on. Rows: the palette's Text and PlaceholderText on the row colours, or else Base,
 // AlternateBase (hot) and Highlight with HighlightedText (selected). The floating window's face:
