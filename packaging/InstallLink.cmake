@@ -1,0 +1,16 @@
+# Creates the symbolic link LAPSMITH_LINK -> LAPSMITH_LINK_TARGET (both relative to the
+# installation prefix), as a relative link, so that the installed tree can be moved whole.
+set(prefix "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+if(IS_ABSOLUTE "${LAPSMITH_LINK_TARGET}")
+    set(target_path "$ENV{DESTDIR}${LAPSMITH_LINK_TARGET}")
+else()
+    set(target_path "${prefix}/${LAPSMITH_LINK_TARGET}")
+endif()
+set(link_path "${prefix}/${LAPSMITH_LINK}")
+get_filename_component(link_dir "${link_path}" DIRECTORY)
+file(RELATIVE_PATH relative_target "${link_dir}" "${target_path}")
+file(MAKE_DIRECTORY "${link_dir}")
+file(REMOVE "${link_path}")
+message(STATUS "Installing: ${link_path} -> ${relative_target}")
+file(CREATE_LINK "${relative_target}" "${link_path}" SYMBOLIC)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${link_path}")
