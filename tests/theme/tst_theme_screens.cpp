@@ -83,10 +83,13 @@ void TestThemeScreens::darkMainAndFloatingWindows()
     QTRY_COMPARE(list->count(), 5);
     list->setItemIndex(1);
 
-    // The window manager has mapped and the program painted the rows: the shot shows them dark.
+    // The window manager has mapped the window and the program painted the rows: the shot shows
+    // the bottom line of the first row and its fill dark.
     QImage shot;
     const QPoint rowsOrigin = list->viewport()->mapTo(f, QPoint(0, 0));
+    const QPoint firstRowLine = rowsOrigin + QPoint(5, list->itemHeight() - 1);
     QTRY_VERIFY_WITH_TIMEOUT((shot = shotOf(f), !shot.isNull()
+                              && shot.pixelColor(firstRowLine) == orvantaTheme.normal.line
                               && relativeLuminance(shot.pixelColor(rowsOrigin + QPoint(5, 10))) < 0.2),
                              20000);
     const QString mainShot = QStringLiteral(LAPSMITH_THEME_SHOTS "/main-dark.png");
