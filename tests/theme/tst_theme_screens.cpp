@@ -1,6 +1,6 @@
-// The main window with laps and the floating window under a dark Fusion palette on a real X
-// server: the pictures are kept for a person to look at, and the rendered lap rows and digits
-// must read.
+// The main window with laps and the floating window under a dark Fusion palette (and a
+// high-contrast and a mixed one) on a real X server: the pictures are kept for a person to look
+// at, and the rendered lap rows and digits must read.
 
 #include "ThemePalettes.h"
 
@@ -56,7 +56,9 @@ class TestThemeScreens : public QObject
 
 private slots:
     void initTestCase();
-    void darkMainAndFloatingWindows();
+    void cleanup();
+    void mainAndFloatingWindows_data();
+    void mainAndFloatingWindows();
 };
 
 void TestThemeScreens::initTestCase()
@@ -64,12 +66,28 @@ void TestThemeScreens::initTestCase()
     if (QGuiApplication::platformName() != u"xcb")
         QSKIP("needs an X server (DISPLAY) with a window manager");
     QApplication::setStyle(u"Fusion"_s);
-    QApplication::setPalette(darkPalette());
     QVERIFY(QDir().mkpath(QStringLiteral(LAPSMITH_THEME_SHOTS)));
 }
 
-void TestThemeScreens::darkMainAndFloatingWindows()
+void TestThemeScreens::cleanup()
 {
+    QApplication::setPalette(lightPalette());
+}
+
+void TestThemeScreens::mainAndFloatingWindows_data()
+{
+    QTest::addColumn<QString>("palette");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("dark") << u"dark"_s << u"dark"_s;
+    QTest::newRow("high contrast black") << u"high contrast black"_s << u"high-contrast"_s;
+    QTest::newRow("mixed") << u"mixed"_s << u"mixed"_s;
+}
+
+void TestThemeScreens::mainAndFloatingWindows()
+{
+    QFETCH(QString, palette);
+    QFETCH(QString, file);
+    QApplication::setPalette(paletteNamed(palette));
     MainWindowFixture fx;
     MainWindow *f = fx.start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
@@ -84,15 +102,14 @@ void TestThemeScreens::darkMainAndFloatingWindows()
     list->setItemIndex(1);
 
     // The window manager has mapped the window and the program painted the rows: the shot shows
-    // the bottom line of the first row and its fill dark.
+    // the bottom line of the first row.
     QImage shot;
     const QPoint rowsOrigin = list->viewport()->mapTo(f, QPoint(0, 0));
     const QPoint firstRowLine = rowsOrigin + QPoint(5, list->itemHeight() - 1);
     QTRY_VERIFY_WITH_TIMEOUT((shot = shotOf(f), !shot.isNull()
-                              && shot.pixelColor(firstRowLine) == orvantaTheme.normal.line
-                              && relativeLuminance(shot.pixelColor(rowsOrigin + QPoint(5, 10))) < 0.2),
+                              && shot.pixelColor(firstRowLine) == orvantaTheme.normal.line),
                              20000);
-    const QString mainShot = QStringLiteral(LAPSMITH_THEME_SHOTS "/main-dark.png");
+    const QString mainShot = QStringLiteral(LAPSMITH_THEME_SHOTS "/main-") + file + u".png"_s;
     QVERIFY(shot.save(mainShot));
     qInfo("main window: %s", qPrintable(mainShot));
     const double rows = weakestRowText(shot, f, list);
@@ -107,11 +124,12 @@ void TestThemeScreens::darkMainAndFloatingWindows()
     QVERIFY(QTest::qWaitForWindowExposed(floating));
     auto *faceDigits = part<TimeLabel>(floating, "lblTime");
     QImage face;
+    // Painted: the digits' fill is on the screen.
     QTRY_VERIFY_WITH_TIMEOUT((face = shotOf(floating), !face.isNull()
-                              && relativeLuminance(face.pixelColor(faceDigits->geometry().topLeft() + QPoint(1, 1)))
-                                     < 0.2),
+                              && face.pixelColor(faceDigits->geometry().topLeft() + QPoint(1, 1))
+                                     == faceDigits->palette().color(QPalette::Window)),
                              20000);
-    const QString floatingShot = QStringLiteral(LAPSMITH_THEME_SHOTS "/floating-dark.png");
+    const QString floatingShot = QStringLiteral(LAPSMITH_THEME_SHOTS "/floating-") + file + u".png"_s;
     QVERIFY(face.save(floatingShot));
     qInfo("floating window: %s", qPrintable(floatingShot));
     const QRect faceRect = faceDigits->geometry();
