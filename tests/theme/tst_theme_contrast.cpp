@@ -132,7 +132,7 @@ private slots:
     void lightLookKeepsThePaintedColours();
     void renderedTextReads_data();
     void renderedTextReads();
-    void menusFollowThePaletteChange();
+    void lookFollowsThePaletteChange();
 };
 
 void TestThemeContrast::initTestCase()
@@ -333,7 +333,7 @@ void TestThemeContrast::renderedTextReads()
     QVERIFY2(contrast >= MinimumTextContrast, qPrintable(u"contrast %1"_s.arg(contrast, 0, 'f', 2)));
 }
 
-void TestThemeContrast::menusFollowThePaletteChange()
+void TestThemeContrast::lookFollowsThePaletteChange()
 {
     MainWindowFixture fx;
     MainWindow *f = fx.start();
@@ -341,15 +341,23 @@ void TestThemeContrast::menusFollowThePaletteChange()
     auto *bar = part<QToolBar>(f, "tbrMain");
     QVERIFY(!bar->styleSheet().isEmpty());
     QVERIFY(!f->menuBar()->styleSheet().isEmpty());
+    // The floating window's digits lie on its light face.
+    auto *digits = part<TimeLabel>(f->floatingWindow(), "lblTime");
+    auto faceIsLight = [digits] { return relativeLuminance(digits->palette().color(QPalette::Window)) > 0.5; };
+    QVERIFY(faceIsLight());
 
-    // A dark palette: the desktop's own menus and tool bar.
+    // A dark palette: the desktop's own menus and tool bar, the floating window's face dark
+    // behind light digits.
     QApplication::setPalette(darkPalette());
     QTRY_VERIFY(bar->styleSheet().isEmpty());
     QVERIFY(f->menuBar()->styleSheet().isEmpty());
+    QTRY_VERIFY(!faceIsLight());
+    QCOMPARE(digits->palette().color(QPalette::WindowText), QColor(Qt::white));
     // Back to a light one: the painted look returns, as nothing about the scheme forbids it.
     QApplication::setPalette(lightPalette());
     QTRY_VERIFY(!bar->styleSheet().isEmpty());
     QVERIFY(!f->menuBar()->styleSheet().isEmpty());
+    QTRY_VERIFY(faceIsLight());
 }
 
 QTEST_MAIN(TestThemeContrast)
