@@ -121,18 +121,21 @@ cp "$ini" "$work/before-full"
 check "no save failed while there was room ($failed_before)" "$([ "$failed_before" = 0 ]; echo $?)"
 
 wait_for 60 failed_at_least 3
-check "saves fail on the full disk ($(failed_saves) so far)" $?
+result=$?
+check "saves fail on the full disk ($(failed_saves) so far)" $result
 cmp -s "$ini" "$work/before-full"
 check "\"Data.ini\" stays as it was while the disk is full" $?
 wait_for 30 dialogs_match
-check "one error report per failed save while full: $(dialogs) dialogs, $(failed_saves) failed saves" $?
+result=$?
+check "one error report per failed save while full: $(dialogs) dialogs, $(failed_saves) failed saves" $result
 
 # Room again: the next save holds every lap, including those whose saves failed.
 rm -f "$dir/filler" "$dir/filler2" "$dir/filler3"
 laps_full=$(laps_count "$work/before-full")
 failed_full=$(failed_saves)
 wait_for 60 laps_above $((laps_full + failed_full))
-check "once there is room, the next save holds the laps taken meanwhile ($laps_full before, $(laps_count "$ini") now, $failed_full failed saves)" $?
+result=$?
+check "once there is room, the next save holds the laps taken meanwhile ($laps_full before, $(laps_count "$ini") now, $failed_full failed saves)" $result
 head -n $((laps_full + 7)) "$work/before-full" | LC_ALL=C grep '^Lap[0-9]' >"$work/old-laps"
 LC_ALL=C grep '^Lap[0-9]' "$ini" | head -n "$(wc -l <"$work/old-laps")" | cmp -s - "$work/old-laps"
 check "the laps saved before the disk filled are kept" $?
