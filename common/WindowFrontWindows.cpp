@@ -37,7 +37,9 @@ bool startBringWindowHelper(HWND handle)
 
 bool isFrontWindow(const QWidget *window)
 {
-    return GetForegroundWindow() == handleOf(window);
+    // A window that has no system window yet is not in front, and is not given one here.
+    const WId id = window->internalWinId();
+    return id && GetForegroundWindow() == reinterpret_cast<HWND>(id);
 }
 
 void pushWindowToFront(QWidget *window)

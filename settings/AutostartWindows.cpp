@@ -42,6 +42,8 @@ bool registerAutostart(const QString &programFilePath)
     return run.status() == QSettings::NoError;
 }
 
+// Every user has the Run key; QSettings opens it (or would create it) for writing, so the one
+// failure left to report is one of the registry's.
 bool unregisterAutostart()
 {
     QSettings run(runKey(u"HKEY_CURRENT_USER"_s), QSettings::NativeFormat);
