@@ -253,13 +253,18 @@ void TestThemeContrast::renderedTextReads_data()
 {
     QTest::addColumn<QString>("palette");
     QTest::addColumn<int>("pair");
+    QTest::addColumn<bool>("flat");
     const Pair pairs[] = {Pair::NormalRowLabel, Pair::NormalRowTimes, Pair::SelectedRowLabel,
                           Pair::SelectedRowTimes, Pair::HotRowLabel, Pair::HotRowTimes,
                           Pair::TimeDigits, Pair::LapTimeDigits, Pair::FloatingDigits,
                           Pair::PressedFloatingDigits, Pair::ToolBarCaption};
+    // The rows in both row palettes; the windows choose theirs as the program does (flat here).
     for (const QString &palette : paletteNames()) {
-        for (const Pair pair : pairs)
-            QTest::addRow("%s: %s", qPrintable(palette), pairName(pair)) << palette << int(pair);
+        for (const Pair pair : pairs) {
+            QTest::addRow("%s: %s", qPrintable(palette), pairName(pair)) << palette << int(pair) << false;
+            if (int(pair) <= int(Pair::HotRowTimes))
+                QTest::addRow("%s: flat %s", qPrintable(palette), pairName(pair)) << palette << int(pair) << true;
+        }
     }
 }
 
@@ -267,9 +272,10 @@ void TestThemeContrast::renderedTextReads()
 {
     QFETCH(QString, palette);
     QFETCH(int, pair);
+    QFETCH(bool, flat);
 
     QApplication::setPalette(paletteNamed(palette));
-    orvantaTheme = makeOrvantaTheme(false);
+    orvantaTheme = makeOrvantaTheme(flat);
     double contrast = 0;
     const Pair which = Pair(pair);
     switch (which) {
