@@ -182,6 +182,11 @@ bool AppIni::flush()
 
 bool AppIni::writeText(const QString &name, const QString &text)
 {
+    // A value written as it is stored changes nothing: the file is not rewritten for it (the
+    // window writes its options at every start), unless an earlier write is still to be made.
+    QString stored;
+    if (!m_dirty && !m_readFailed && m_ini->readValue(MainSection, name, &stored) && stored == text)
+        return true;
     m_ini->writeValue(MainSection, name, text);
     m_dirty = true;
     if (m_batchDepth > 0)

@@ -35,6 +35,8 @@ private slots:
     void conversionKeepsEveryCharacter();
     void sameNameDoesNothing();
     void batchWritesOnce();
+    void valueAsStoredLeavesTheFileAlone_data();
+    void valueAsStoredLeavesTheFileAlone();
     void failedWriteKeepsTheFileAndIsReported();
     void failedWriteInABatchLeavesThePreviousStateWhole();
     void atomicWriteFailsCleanly();
@@ -257,6 +259,52 @@ void TestAppIni::batchWritesOnce()
     QVERIFY(ini.writeInteger(u"LapsCount"_s, 1000));
     QCOMPARE(ini.fileWriteCount(), 2);
     QVERIFY(fileBytes().contains("LapsCount=1000"));
+}
+
+void TestAppIni::valueAsStoredLeavesTheFileAlone_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("failFirst"); // the first write fails as on a full disk
+    QTest::addColumn<int>("rewrites");
+    QTest::newRow("as stored") << QByteArray("\xEF\xBB\xBF[Main]\r\nStayOnTop=0\r\nLapsHeight=268\r\n") << false << 0;
+    QTest::newRow("as stored, name spelled otherwise")
+        << QByteArray("\xEF\xBB\xBF[Main]\r\nstayontop=0\r\nLapsHeight=268\r\n") << false << 0;
+    QTest::newRow("stored otherwise") << QByteArray("\xEF\xBB\xBF[Main]\r\nStayOnTop=00\r\nLapsHeight=268\r\n") << false
+                                      << 1;
+    QTest::newRow("missing") << QByteArray("\xEF\xBB\xBF[Main]\r\nLapsHeight=268\r\n") << false << 1;
+    // The failed write is still owed to the file: the next one makes it, even of the same value.
+    QTest::newRow("after a failed write") << QByteArray("\xEF\xBB\xBF[Main]\r\nStayOnTop=0\r\nLapsHeight=268\r\n")
+                                          << true << 1;
+}
+
+// A value written as the file holds it (the window writes its options at every start) does not
+// rewrite the file.
+void TestAppIni::valueAsStoredLeavesTheFileAlone()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, failFirst);
+    QFETCH(int, rewrites);
+    writeFile(stored);
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    if (failFirst) {
+        ini.setFileWriter([](const QString &, const QByteArray &, QString *error) {
+            *error = u"No space left on device"_s;
+            return false;
+        });
+        QVERIFY(!ini.writeInteger(u"LapsHeight"_s, 300));
+        ini.setFileWriter({});
+    }
+    const int before = ini.fileWriteCount();
+    QVERIFY(ini.writeBool(u"StayOnTop"_s, false));
+    QCOMPARE(ini.fileWriteCount() - before, rewrites);
+    if (rewrites == 0) {
+        QCOMPARE(fileBytes(), stored);
+        return;
+    }
+    QVERIFY(fileBytes().contains("tayOnTop=0\r\n"));
+    if (failFirst)
+        QVERIFY(fileBytes().contains("LapsHeight=300\r\n"));
 }
 
 void TestAppIni::failedWriteKeepsTheFileAndIsReported()
