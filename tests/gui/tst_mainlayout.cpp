@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "common/FitSearch.h"
 #include "settings/FormPlacement.h"
 #include "ui/main/ActionButton.h"
 #include "ui/main/LapListView.h"
@@ -27,6 +28,10 @@ private slots:
     void buttonWidths();
     void digitsFitBetweenLimits_data();
     void digitsFitBetweenLimits();
+    void digitsFitAsSteppingWould_data();
+    void digitsFitAsSteppingWould();
+    void largestFittingSearch_data();
+    void largestFittingSearch();
     void refreshPauseFollowsTheDigits_data();
     void refreshPauseFollowsTheDigits();
     void lapsPaneRule();
@@ -105,6 +110,100 @@ void TestMainLayout::digitsFitBetweenLimits()
     part<TimeLabel>(f, "lblTime")->setText(u"11:11:11.11"_s);
     f->layoutTimePanel();
     QCOMPARE(part<TimeLabel>(f, "lblTime")->font().pointSize(), size);
+}
+
+void TestMainLayout::digitsFitAsSteppingWould_data()
+{
+    QTest::addColumn<QSize>("panel");
+    QTest::addColumn<int>("startPoints");
+    const QList<QSize> panels{{60, 112}, {120, 130}, {200, 150}, {333, 160}, {564, 223}, {565, 223},
+                              {777, 300}, {1000, 180}, {1900, 200}, {1280, 900}, {4000, 2500}, {16000, 3000}};
+    for (const QSize &panel : panels) {
+        for (const int points : {4, 8, 36, 61, 300, 1000}) {
+            QTest::addRow("%dx%d from %d", panel.width(), panel.height(), points) << panel << points;
+        }
+    }
+}
+
+// The size found by halving is the one that growing by whole points while the pattern stays
+// strictly inside, then shrinking until it fits, gives from the same starting size.
+void TestMainLayout::digitsFitAsSteppingWould()
+{
+    QFETCH(QSize, panel);
+    QFETCH(int, startPoints);
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    auto *label = part<TimeLabel>(f, "lblTime");
+    part<TimePanel>(f, "pnlTop")->resize(panel);
+    f->layoutTimePanel();
+    QFont start = label->font();
+    start.setPointSize(startPoints);
+    label->setFont(start);
+    f->layoutTimePanel();
+    const QSize room = label->size();
+
+    QFont font = start;
+    auto fits = [&font](int points, const QSize &limit, bool strict) {
+        font.setPointSize(points);
+        const QFontMetrics metrics(font);
+        const int w = metrics.horizontalAdvance(u"00:00:00.00"_s);
+        const int h = metrics.height();
+        return strict ? (w < limit.width() && h < limit.height()) : (w <= limit.width() && h <= limit.height());
+    };
+    int stepped = qBound(4, startPoints, 1000);
+    while (fits(stepped, room, true)) {
+        if (++stepped > 1000) {
+            stepped = 1000;
+            break;
+        }
+    }
+    while (!fits(stepped, room, false)) {
+        if (--stepped < 4) {
+            stepped = 4;
+            break;
+        }
+    }
+    QCOMPARE(label->font().pointSize(), stepped);
+}
+
+void TestMainLayout::largestFittingSearch_data()
+{
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::addColumn<int>("guess");
+    QTest::addColumn<int>("limit"); // fits(n) holds for n <= limit
+    QTest::addColumn<int>("expected");
+    QTest::newRow("guess right") << 4 << 1000 << 61 << 61 << 61;
+    QTest::newRow("guess one low") << 4 << 1000 << 60 << 61 << 61;
+    QTest::newRow("guess one high") << 4 << 1000 << 62 << 61 << 61;
+    QTest::newRow("guess far low") << 4 << 1000 << 4 << 777 << 777;
+    QTest::newRow("guess far high") << 4 << 1000 << 1000 << 5 << 5;
+    QTest::newRow("everything fits") << 4 << 1000 << 500 << 5000 << 1000;
+    QTest::newRow("nothing fits") << 4 << 1000 << 500 << 3 << 4;
+    QTest::newRow("only the lowest fits") << 4 << 1000 << 900 << 4 << 4;
+    QTest::newRow("guess below the range") << 4 << 1000 << -50 << 300 << 300;
+    QTest::newRow("guess above the range") << 4 << 1000 << 5000 << 999 << 999;
+    QTest::newRow("one number") << 7 << 7 << 7 << 100 << 7;
+    QTest::newRow("two numbers") << 7 << 8 << 8 << 7 << 7;
+}
+
+// The largest number that fits, found with few tests whatever the guess.
+void TestMainLayout::largestFittingSearch()
+{
+    QFETCH(int, low);
+    QFETCH(int, high);
+    QFETCH(int, guess);
+    QFETCH(int, limit);
+    QFETCH(int, expected);
+    int tests = 0;
+    const int found = largestFitting(low, high, guess, [&tests, limit](int n) {
+        ++tests;
+        return n <= limit;
+    });
+    QCOMPARE(found, expected);
+    QVERIFY2(tests <= 2 * 10 + 2, qPrintable(u"%1 tests"_s.arg(tests)));
+    if (guess == limit && limit > low && limit < high)
+        QCOMPARE(tests, 2); // the guess and the number above it
 }
 
 void TestMainLayout::refreshPauseFollowsTheDigits_data()

@@ -7,6 +7,7 @@
 
 #include "settings/AppIniClass.h"
 #include "settings/FormPlacement.h"
+#include "common/FitSearch.h"
 #include "common/OrvantaLibGui.h"
 #include "ui/floating/Floating.h"
 #include "ui/main/ActionButton.h"
@@ -25,37 +26,57 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <vector>
+
 namespace {
 
 const QString DigitPattern = QStringLiteral("00:00:00.00");
 
 // The font size in points at which the fixed pattern fills, but does not exceed, the given
-// size: grown from the current size by whole points, then shrunk, within 4 to 1000 points.
+// size: grown from the current size by whole points while it stays strictly inside, then shrunk
+// until it fits, within 4 to 1000 points. Each size tried loads a font, so the sizes are found by
+// halving, starting from the size the current one scales to, with the same result.
 int fittedPointSize(QFont font, const QSize &room)
 {
-    auto fits = [&font](int points, const QSize &limit, bool strict) {
+    struct Measure
+    {
+        int points;
+        int width;
+        int height;
+    };
+    std::vector<Measure> measured;
+    auto measure = [&font, &measured](int points) {
+        for (const Measure &m : measured) {
+            if (m.points == points)
+                return m;
+        }
         font.setPointSize(points);
         const QFontMetrics metrics(font);
-        const int w = metrics.horizontalAdvance(DigitPattern);
-        const int h = metrics.height();
-        return strict ? (w < limit.width() && h < limit.height()) : (w <= limit.width() && h <= limit.height());
+        measured.push_back({points, metrics.horizontalAdvance(DigitPattern), metrics.height()});
+        return measured.back();
     };
-    int size = qBound(4, font.pointSize(), 1000);
-    while (fits(size, room, true)) {
-        ++size;
-        if (size > 1000) {
-            size = 1000;
-            break;
-        }
+    auto inside = [&](int points) {
+        const Measure m = measure(points);
+        return m.width < room.width() && m.height < room.height();
+    };
+    auto fits = [&](int points) {
+        const Measure m = measure(points);
+        return m.width <= room.width() && m.height <= room.height();
+    };
+    const int current = qBound(4, font.pointSize(), 1000);
+    const Measure now = measure(current);
+    const double scale = qMin(now.width > 0 ? double(room.width()) / now.width : 1000.0,
+                              now.height > 0 ? double(room.height()) / now.height : 1000.0);
+    const int guess = int(qBound(4.0, current * scale, 1000.0));
+    if (inside(current)) {
+        // Grown while strictly inside: the first size that is not, or 1000; then the largest
+        // size up to it that fits.
+        const int lastInside = largestFitting(current, 1000, guess, inside);
+        const int grown = qMin(lastInside + 1, 1000);
+        return fits(grown) ? grown : lastInside;
     }
-    while (!fits(size, room, false)) {
-        --size;
-        if (size < 4)
-            return 4;
-    }
-    return size;
+    return largestFitting(4, current, guess, fits);
 }
-
 } // namespace
 
 void MainWindow::layoutTimePanel()
