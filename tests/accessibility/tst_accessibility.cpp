@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 
@@ -109,6 +111,10 @@ private slots:
     void lapListShowsKeyboardFocus_data();
     void lapListShowsKeyboardFocus();
     void keyboardReachesTheButtonsAndTheList();
+    void accessKeysFollowTheCaptions_data();
+    void accessKeysFollowTheCaptions();
+    void menusOpenAndChooseByAccessKey_data();
+    void menusOpenAndChooseByAccessKey();
 
 private:
     static QString langs() { return QStringLiteral(LAPSMITH_LANGS_DIR); }
@@ -453,6 +459,92 @@ void TestAccessibility::keyboardReachesTheButtonsAndTheList()
     }
     for (const char *name : {"btnStart", "btnReset", "lbAlarmView"})
         QVERIFY2(reached.contains(QString::fromLatin1(name)), name);
+}
+
+void TestAccessibility::accessKeysFollowTheCaptions_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QString>("keys"); // "-" where a caption has none
+    QTest::newRow("menu bar") << QStringList{u"File"_s, u"Stopwatch"_s, u"Options"_s, u"Help"_s} << u"FSOH"_s;
+    QTest::newRow("taken first letter: the next letter") << QStringList{u"Start"_s, u"Stop"_s, u"Lap"_s, u"Reset"_s, u"Delete"_s}
+                                                         << u"STLRD"_s;
+    QTest::newRow("word starts before other letters")
+        << QStringList{u"Copy to Clipboard"_s, u"Save to File"_s, u"Load from File"_s, u"Print"_s, u"Exit"_s}
+        << u"CSLPE"_s;
+    QTest::newRow("taken first word: the next word") << QStringList{u"Stay on top"_s, u"Show window"_s} << u"SW"_s;
+    QTest::newRow("a caption's own key wins") << QStringList{u"Exit"_s, u"E&xit"_s} << u"EX"_s;
+    QTest::newRow("own key reserved before the others") << QStringList{u"Exit"_s, u"&Edit"_s} << u"XE"_s;
+    QTest::newRow("a doubled ampersand is text") << QStringList{u"&& more"_s} << u"M"_s;
+    QTest::newRow("none left") << QStringList{u"A"_s, u"a"_s} << u"A-"_s;
+    QTest::newRow("German") << QStringList{u"Datei"_s, u"Stoppuhr"_s, u"Optionen"_s, u"Hilfe"_s} << u"DSOH"_s;
+    QTest::newRow("Russian") << QStringList{u"Файл"_s, u"Секундомер"_s} << u"ФС"_s;
+    QTest::newRow("digits count, signs do not") << QStringList{u"(1) x"_s, u"--"_s} << u"1-"_s;
+}
+
+void TestAccessibility::accessKeysFollowTheCaptions()
+{
+    QFETCH(QStringList, captions);
+    QFETCH(QString, keys);
+    QString chosen;
+    for (const QChar key : chooseAccessKeys(captions))
+        chosen.append(key.isNull() ? u'-' : key);
+    QCOMPARE(chosen, keys);
+}
+
+void TestAccessibility::menusOpenAndChooseByAccessKey_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("menuKey");     // with Alt, on the window
+    QTest::addColumn<QString>("menu");    // the menu that opens, empty for none
+    QTest::addColumn<int>("itemKey");     // in that menu
+    QTest::addColumn<QString>("chosen");  // the action run or the submenu opened
+    QTest::newRow("File, Copy") << u"en_US"_s << int(Qt::Key_F) << u"miFile"_s << int(Qt::Key_C) << u"actCopy"_s;
+    QTest::newRow("File, Exit") << u"en_US"_s << int(Qt::Key_F) << u"miFile"_s << int(Qt::Key_E) << u"actExit"_s;
+    QTest::newRow("Stopwatch, Start") << u"en_US"_s << int(Qt::Key_S) << u"miStopwatch"_s << int(Qt::Key_S) << u"actStart"_s;
+    QTest::newRow("Options, Language") << u"en_US"_s << int(Qt::Key_O) << u"miOptions"_s << int(Qt::Key_L) << u"miLanguage"_s;
+    QTest::newRow("German: Datei, Beenden") << u"de_DE"_s << int(Qt::Key_D) << u"miFile"_s << int(Qt::Key_B) << u"actExit"_s;
+    QTest::newRow("Japanese: no access keys") << u"ja_JP"_s << int(Qt::Key_F) << QString() << 0 << QString();
+}
+
+void TestAccessibility::menusOpenAndChooseByAccessKey()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, menuKey);
+    QFETCH(QString, menu);
+    QFETCH(int, itemKey);
+    QFETCH(QString, chosen);
+    MainWindowFixture fx;
+    orvantaLanguagesStartup(langs(), QLocale(locale));
+    MainWindow *f = fx.start();
+    QApplication::setActiveWindow(f);
+    QTRY_VERIFY(f->isActiveWindow());
+    QAction *action = chosen.isEmpty() ? nullptr : f->findChild<QAction *>(chosen);
+    QSignalSpy runs(action ? action : new QAction(f), &QAction::triggered);
+    // Exit would end the test's event loop: here it only counts.
+    if (chosen == u"actExit"_s)
+        QObject::disconnect(action, &QAction::triggered, f, nullptr);
+
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : f;
+    QTest::keyClick(target, Qt::Key(menuKey), Qt::AltModifier);
+    QMenuBar *bar = f->menuBar();
+    if (menu.isEmpty()) {
+        QCOMPARE(bar->activeAction(), nullptr);
+        QVERIFY(!QApplication::activePopupWidget());
+        return;
+    }
+    auto *opened = f->findChild<QMenu *>(menu);
+    QTRY_VERIFY(opened->isVisible());
+    QCOMPARE(bar->activeAction(), opened->menuAction());
+    QTest::keyClick(opened, Qt::Key(itemKey));
+    if (auto *submenu = f->findChild<QMenu *>(chosen)) {
+        QTRY_VERIFY(submenu->isVisible());
+        submenu->close();
+    } else {
+        QTRY_COMPARE(runs.count(), 1);
+        QTRY_VERIFY(!opened->isVisible());
+    }
+    while (QApplication::activePopupWidget())
+        QApplication::activePopupWidget()->close();
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -1,5 +1,6 @@
 #include "ui/main/Accessibility.h"
 
+#include "i18n/OrvantaForms.h"
 #include "i18n/OrvantaLanguages.h"
 #include "ui/main/ActionButton.h"
 #include "ui/main/AppActions.h"
@@ -9,9 +10,14 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -291,6 +297,74 @@ void describeButton(QAbstractButton *button, const QString &name, const QString 
     button->setAccessibleDescription(description);
 }
 
+// The access keys of the menus, chosen from their captions at each key press, so they follow
+// the language. Captions that carry an "&" of their own keep their key.
+class MenuAccessKeys : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !accessKeysAutomatic())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString typed = key->text();
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        QChar wanted;
+        if (typed.size() == 1 && typed.at(0).isLetterOrNumber())
+            wanted = typed.at(0).toUpper();
+        else if ((key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) || (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9))
+            wanted = QChar(key->key()); // Alt with a key may come without its text
+        else
+            return false;
+        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+            if (modifiers != Qt::NoModifier && modifiers != Qt::AltModifier && modifiers != Qt::ShiftModifier)
+                return false;
+            QAction *chosen = actionWithKey(menu->actions(), wanted);
+            if (!chosen)
+                return false;
+            menu->setActiveAction(chosen);
+            // The menu runs the item (or opens its submenu) as for Enter.
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &enter);
+            return true;
+        }
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (modifiers != Qt::AltModifier || !widget || qobject_cast<QMenuBar *>(widget))
+            return false;
+        auto *window = qobject_cast<QMainWindow *>(widget->window());
+        QMenuBar *bar = window && window->isActiveWindow() ? window->findChild<QMenuBar *>() : nullptr;
+        if (!bar || !bar->isVisible() || bar->window() != window)
+            return false;
+        QAction *chosen = actionWithKey(bar->actions(), wanted);
+        if (!chosen)
+            return false;
+        bar->setActiveAction(chosen);
+        return true;
+    }
+
+private:
+    static QAction *actionWithKey(const QList<QAction *> &all, QChar wanted)
+    {
+        QList<QAction *> items;
+        QStringList captions;
+        for (QAction *action : all) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            items.append(action);
+            captions.append(action->text());
+        }
+        const QList<QChar> keys = chooseAccessKeys(captions);
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (keys.at(i) == wanted && items.at(i)->isEnabled())
+                return items.at(i);
+        }
+        return nullptr;
+    }
+};
+
 } // namespace
 
 void installAccessibleInterfaces()
@@ -311,6 +385,7 @@ void applyAccessibleTexts(QWidget *window)
 {
     if (!window)
         return;
+    installMenuAccessKeys();
     const QString time = languageText(TimeText, u"Time"_s);
     const QString lapTime = languageText(LapTimeText, u"Lap time"_s);
     const QString resize = languageText(ResizeText, u"Resize"_s);
@@ -403,4 +478,56 @@ void attachLapListFocusFrame(LapListView *list)
 {
     if (list && !list->viewport()->findChild<QWidget *>(u"focusFrame"_s, Qt::FindDirectChildrenOnly))
         new LapListFocusFrame(list);
+}
+
+QList<QChar> chooseAccessKeys(const QStringList &captions)
+{
+    QList<QChar> keys(captions.size());
+    QList<QChar> taken;
+    // A caption's own key: the character after a single "&".
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        const QString &caption = captions.at(i);
+        for (qsizetype c = 0; c + 1 < caption.size(); ++c) {
+            if (caption.at(c) != u'&')
+                continue;
+            if (caption.at(c + 1) == u'&') {
+                ++c;
+                continue;
+            }
+            keys[i] = caption.at(c + 1).toUpper();
+            taken.append(keys[i]);
+            break;
+        }
+    }
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        if (!keys.at(i).isNull())
+            continue;
+        const QString &caption = captions.at(i);
+        QList<QChar> wordStarts;
+        QList<QChar> others;
+        for (qsizetype c = 0; c < caption.size(); ++c) {
+            const QChar ch = caption.at(c);
+            if (!ch.isLetterOrNumber() || ch == u'&')
+                continue;
+            const bool wordStart = c == 0 || !caption.at(c - 1).isLetterOrNumber();
+            (wordStart ? wordStarts : others).append(ch.toUpper());
+        }
+        for (const QChar ch : wordStarts + others) {
+            if (!taken.contains(ch)) {
+                keys[i] = ch;
+                taken.append(ch);
+                break;
+            }
+        }
+    }
+    return keys;
+}
+
+void installMenuAccessKeys()
+{
+    static QPointer<MenuAccessKeys> filter;
+    if (filter || !qApp)
+        return;
+    filter = new MenuAccessKeys(qApp);
+    qApp->installEventFilter(filter);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QChar>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class LapListView;
 class QWidget;
@@ -34,3 +37,13 @@ int lapRowInterfaceCount(LapListView *list);
 // Draws a focus indication on the lap list while it has the keyboard focus: around the selected
 // row, or around the whole list when no row is selected. The rows' painting stays as it is.
 void attachLapListFocusFrame(LapListView *list);
+
+// The access keys of a row of menu captions, one per caption (a null character where none is
+// left): a caption's own "&" key first, then for the others the first letter or digit not yet
+// taken, the first letters of words before the rest. Keys are upper case.
+QList<QChar> chooseAccessKeys(const QStringList &captions);
+
+// Gives the menus of the program's windows access keys while the language has automatic ones
+// (not Chinese, Japanese, Korean or the right-to-left languages): Alt and a key opens a menu of
+// the menu bar, a key in an open menu chooses its item. The captions stay as they are.
+void installMenuAccessKeys();
