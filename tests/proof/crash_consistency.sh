@@ -120,7 +120,7 @@ cp "$work/prev" "$work/seen"
 
 count_kills=0 count_between=0 count_inside=0 count_old=0 count_new=0 count_damaged=0 count_piled=0 max_leftovers=0
 lap_pause=1100
-hold_us=300000
+hold_us=450000
 for run in $(seq "$kills"); do
     start=$EPOCHREALTIME
     # A kill at a random moment of the first four seconds: start-up, then laps and their saves.
