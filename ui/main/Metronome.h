@@ -1,13 +1,18 @@
 #pragma once
 
-#include <QObject>
+#include <QAudioFormat>
+#include <QByteArray>
 
 #include <memory>
 
-class QSoundEffect;
+class QAudioSink;
 
 // The once-a-second tick. The sound is loaded when the metronome is switched on, so a program
 // that never ticks never opens the audio device.
+//
+// Each tick is pushed to the audio output followed by silence up to the output's buffer size: a
+// sound server starts a stream only once its buffer is full, so a bare tick (shorter than the
+// buffer) would wait there until later ticks fill it, and several would sound at once or none.
 class Metronome
 {
 public:
@@ -21,6 +26,9 @@ public:
     int tickCount() const { return m_ticks; }
 
 private:
-    std::unique_ptr<QSoundEffect> m_effect;
+    QByteArray m_sound;
+    QAudioFormat m_format;
+    bool m_loaded = false;
+    std::unique_ptr<QAudioSink> m_sink;
     int m_ticks = 0;
 };
