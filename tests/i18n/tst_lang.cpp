@@ -70,6 +70,7 @@ constexpr UsedText UsedTexts[] = {
     {130, u"Lap time"},
     {131, u"Laps"},
     {132, u"Resize"},
+    {133, u"Tool bar"},
 };
 
 // The entries every language file carries for the list: name and identifier.

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <utility>
@@ -38,6 +39,7 @@ constexpr int FullScreenText = 123;
 constexpr int LapTimeText = 130;
 constexpr int LapsText = 131;
 constexpr int ResizeText = 132;
+constexpr int ToolBarText = 133;
 
 QString languageText(int number, const QString &english)
 {
@@ -236,6 +238,10 @@ QAccessibleInterface *makeInterface(const QString &className, QObject *object)
     } else if (className == u"LapListView"_s) {
         if (auto *list = qobject_cast<LapListView *>(object))
             return new LapListAccessible(list);
+    } else if (className == u"QToolBar"_s) {
+        // Named by its accessible name, which follows the language, not by its internal title.
+        if (auto *bar = qobject_cast<QToolBar *>(object))
+            return new QAccessibleWidget(bar, QAccessible::ToolBar);
     }
     return nullptr;
 }
@@ -419,9 +425,13 @@ void applyAccessibleTexts(QWidget *window)
         }
     }
 
+    // The tool bar has a title for the program's own use only.
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        bar->setAccessibleName(languageText(ToolBarText, u"Tool bar"_s));
+
     // The grips: the splitter's handle and the floating window's corner.
     for (QSplitter *splitter : window->findChildren<QSplitter *>()) {
-        for (int i = 1; i < splitter->count(); ++i) {
+        for (int i = 0; i < splitter->count(); ++i) {
             splitter->handle(i)->setAccessibleName(resize);
             splitter->handle(i)->setAccessibleDescription(resize);
         }
