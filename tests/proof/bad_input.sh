@@ -199,6 +199,13 @@ if [ "$as_nobody" = 1 ]; then
     chmod 600 "$folder/app/Data.ini"
     run_case "an unreadable Data.ini (as nobody)" nobody untouched
 
+    # One it may write but not read: nothing but the program's own care keeps it.
+    folder=$(new_folder writeonly)
+    { bom; state_lines; } >"$folder/app/Data.ini"
+    chown -R 65534:65534 "$folder/app"
+    chmod 200 "$folder/app/Data.ini"
+    run_case "a Data.ini it may write but not read (as nobody)" nobody untouched
+
     folder=$(new_folder unwritable)
     { bom; state_lines; } >"$folder/app/Data.ini"
     chmod 644 "$folder/app/Data.ini"

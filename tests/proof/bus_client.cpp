@@ -54,11 +54,12 @@ int main(int argc, char **argv)
         sent += n;
         while (socket.bytesToWrite() > 0 && socket.state() == QLocalSocket::ConnectedState)
             socket.waitForBytesWritten(1000);
-        received += socket.readAll().size();
         closed = socket.state() != QLocalSocket::ConnectedState;
+        if (!closed)
+            received += socket.readAll().size();
     }
     // A moment for the program to read the last bytes (or to close the connection on its side).
-    if (!closed && socket.waitForReadyRead(300))
+    if (!closed && socket.waitForReadyRead(300) && socket.state() == QLocalSocket::ConnectedState)
         received += socket.readAll().size();
     closed = closed || socket.state() != QLocalSocket::ConnectedState;
     say("identity " + QByteArray::number(received) + " bytes");
