@@ -75,12 +75,22 @@ void TimerThread::run()
         QCoreApplication::postEvent(m_relay.get(),
                                     event ? event : new QEvent(TimerThreadRelay::updateEventType()));
         lock.lock();
-        m_wake.wait(lock, [this] { return !m_updatePending || m_stopRequested; });
-        if (m_stopRequested)
-            break;
 
+        // The pause. The user-interface thread runs the update within it nearly always, so the
+        // loop wakes once per refresh. When that thread is busy for longer, the loop waits for the
+        // update and then pauses again, so the busy thread always gets a whole pause to itself.
         const auto pauseFor = std::chrono::milliseconds(m_refreshInterval.load());
         m_wake.wait_for(lock, pauseFor, [this] { return m_stopRequested || m_pauseRequested; });
+        if (m_stopRequested)
+            break;
+        if (m_updatePending) {
+            m_waitingForUpdate = true;
+            m_wake.wait(lock, [this] { return !m_updatePending || m_stopRequested; });
+            m_waitingForUpdate = false;
+            if (m_stopRequested)
+                break;
+            m_wake.wait_for(lock, pauseFor, [this] { return m_stopRequested || m_pauseRequested; });
+        }
     }
     m_parked = true;
     m_updatePending = false;
@@ -136,14 +146,21 @@ void TimerThread::servePendingUpdate()
     if (m_update)
         m_update();
     ++m_updateCount;
-    std::lock_guard lock(m_mutex);
-    // The event for the next request is made here, on the thread that receives it: the loop only
-    // hands it to Qt's queue, whose locking the thread sanitizer cannot see.
-    if (!m_nextEvent)
-        m_nextEvent = new QEvent(TimerThreadRelay::updateEventType());
-    m_serving = false;
-    m_updatePending = false;
-    m_wake.notify_all();
+    bool loopWaits = false;
+    {
+        std::lock_guard lock(m_mutex);
+        // The event for the next request is made here, on the thread that receives it: the loop
+        // only hands it to Qt's queue, whose locking the thread sanitizer cannot see.
+        if (!m_nextEvent)
+            m_nextEvent = new QEvent(TimerThreadRelay::updateEventType());
+        m_serving = false;
+        m_updatePending = false;
+        loopWaits = m_waitingForUpdate;
+    }
+    // Only a loop that waits for this update is woken, and after the lock is released, so that it
+    // does not wake only to wait for the lock.
+    if (loopWaits)
+        m_wake.notify_all();
 }
 
 void delayWithMessages(int msecs, TimerThread *thread)

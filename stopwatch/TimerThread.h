@@ -15,8 +15,9 @@ class QEvent;
 class TimerThreadRelay;
 
 // The display refresh thread. While it runs it samples the clock into currentTime, has the
-// user-interface thread run the display update and waits until that has run, then sleeps
-// RefreshInterval milliseconds. It is created paused; Start resumes it, Stop pauses it.
+// user-interface thread run the display update and sleeps RefreshInterval milliseconds; it never
+// samples again before that update has run, and when the update ran late it sleeps another
+// RefreshInterval after it. It is created paused; Start resumes it, Stop pauses it.
 class TimerThread
 {
 public:
@@ -59,6 +60,7 @@ private:
     bool m_stopRequested = false;
     bool m_updatePending = false;
     bool m_serving = false;
+    bool m_waitingForUpdate = false; // the loop waits for the update to finish
     QEvent *m_nextEvent = nullptr; // what the loop posts next; made on the user-interface thread
     std::atomic<quint64> m_updateCount{0};
     std::thread m_thread;
