@@ -25,6 +25,12 @@ void removeAutostartEntry()
 
 int lapsmithMain(int argc, char **argv)
 {
+    // On X11, Qt hands each frame to the X server in shared memory and then waits for the server
+    // to finish reading it before the next frame is painted: a round trip for each of the up to a
+    // hundred refreshes a second, which costs more than sending the few changed digits over the
+    // socket. Whoever sets the variable decides for themselves.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lapsmith"));
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));

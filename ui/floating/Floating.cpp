@@ -161,8 +161,11 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, AppActions *actions, Q
     connect(m_saveTimer, &QTimer::timeout, this, &FloatingWindow::savePlacement);
 
     connect(session, &StopwatchSession::displayChanged, this, [this](const QString &total, const QString &) {
-        if (isVisible())
-            m_time->setText(total);
+        // Painted straight away, as the main window's digits are.
+        if (!isVisible())
+            return;
+        if (const QRect r = m_time->changeText(total); !r.isEmpty())
+            m_time->repaint(r);
     });
     connect(actions, &AppActions::bindingsChanged, this, &FloatingWindow::rebindButtons);
     rebindButtons();

@@ -27,8 +27,13 @@ QString MainWindow::lapTimeText() const
 void MainWindow::connectSession()
 {
     connect(m_session, &StopwatchSession::displayChanged, this, [this](const QString &total, const QString &lap) {
-        m_timeLabel->setText(total);
-        m_lapTimeLabel->setText(lap);
+        // The labels are painted and sent to the screen straight away: this runs up to a hundred
+        // times a second, and a repaint scheduled through the event loop costs the loop another
+        // pass each time.
+        if (const QRect r = m_timeLabel->changeText(total); !r.isEmpty())
+            m_timeLabel->repaint(r);
+        if (const QRect r = m_lapTimeLabel->changeText(lap); !r.isEmpty())
+            m_lapTimeLabel->repaint(r);
     });
     connect(m_session, &StopwatchSession::titleChanged, this, &QWidget::setWindowTitle);
     connect(m_session, &StopwatchSession::secondChanged, this, [this] {

@@ -101,8 +101,15 @@ QRect TimeLabel::cellRect(qsizetype index) const
 
 void TimeLabel::setText(const QString &text)
 {
+    const QRect dirty = changeText(text);
+    if (!dirty.isEmpty())
+        update(dirty);
+}
+
+QRect TimeLabel::changeText(const QString &text)
+{
     if (text == m_text)
-        return;
+        return {};
     const QString old = m_text;
     QList<QRect> oldCells;
     oldCells.reserve(old.size());
@@ -125,8 +132,7 @@ void TimeLabel::setText(const QString &text)
         }
     }
     m_lastUpdate = dirty & rect();
-    if (!m_lastUpdate.isEmpty())
-        update(m_lastUpdate);
+    return m_lastUpdate;
 }
 
 void TimeLabel::setAlignment(Qt::Alignment alignment)

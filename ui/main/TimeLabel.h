@@ -17,6 +17,9 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString &text);
+    // Changes the text without scheduling a repaint: returns the area that needs one, for a
+    // caller that repaints several labels at once.
+    QRect changeText(const QString &text);
 
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
