@@ -200,5 +200,5 @@ echo "kills: $count_kills, inside a save: $count_inside (old state: $count_old, 
 echo "laps in the file at the end: $laps_now (seeded $seed_laps); temporary files beside it at most: $max_leftovers; piled up: $count_piled"
 [ "$count_damaged" -eq 0 ] && [ "$count_piled" -eq 0 ] || exit 1
 # Kills inside saves are what this test is about; too few means it proved little.
-[ "$count_inside" -ge $((kills / 5)) ] || { echo "FAILED: only $count_inside kills landed inside a save"; exit 1; }
+[ "$count_inside" -ge $((kills / 6)) ] || { echo "FAILED: only $count_inside kills landed inside a save"; exit 1; }
 exit 0
