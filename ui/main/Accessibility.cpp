@@ -253,6 +253,7 @@ public:
     explicit LapListFocusFrame(LapListView *list)
         : QWidget(list->viewport())
         , m_list(list)
+        , m_viewport(list->viewport())
     {
         setObjectName(u"focusFrame"_s);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -268,8 +269,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_list->viewport() && event->type() == QEvent::Resize)
-            setGeometry(m_list->viewport()->rect());
+        // The list may be on its way out here (it loses the focus in its destruction): only the
+        // pointers are compared.
+        if (watched == m_viewport && event->type() == QEvent::Resize)
+            setGeometry(m_viewport->rect());
         else if (watched == m_list && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
             update();
         return QWidget::eventFilter(watched, event);
@@ -292,6 +295,7 @@ protected:
 
 private:
     LapListView *m_list;
+    QWidget *m_viewport;
 };
 
 void describeButton(QAbstractButton *button, const QString &name, const QString &description)
