@@ -3,6 +3,7 @@
 #include "common/FitSearch.h"
 #include "settings/FormPlacement.h"
 #include "ui/main/ActionButton.h"
+#include "ui/main/AppActions.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/TimeLabel.h"
 #include "ui/main/TimePanel.h"
@@ -30,6 +31,8 @@ private slots:
     void digitsFitBetweenLimits();
     void digitsFitAsSteppingWould_data();
     void digitsFitAsSteppingWould();
+    void actionIconsDrawTheirFiles_data();
+    void actionIconsDrawTheirFiles();
     void largestFittingSearch_data();
     void largestFittingSearch();
     void refreshPauseFollowsTheDigits_data();
@@ -164,6 +167,49 @@ void TestMainLayout::digitsFitAsSteppingWould()
         }
     }
     QCOMPARE(label->font().pointSize(), stepped);
+}
+
+void TestMainLayout::actionIconsDrawTheirFiles_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("image"); // -1: none
+    const QList<std::pair<const char *, int>> rows{
+        {"actEdit", 1},   {"actDelete", 2}, {"actWWW", 11},     {"actExit", 12},       {"actHelp", 9},
+        {"actSave", 4},   {"actLoad", 19},  {"actCopy", 10},    {"actPrint", 5},       {"actStart", 14},
+        {"actStop", 15},  {"actLap", 0},    {"actReset", 6},    {"actDonate", 16},     {"actChimewick", 17},
+        {"actFullscreen", 18}, {"actAutostart", -1}};
+    for (const auto &[name, image] : rows)
+        QTest::newRow(name) << QString::fromLatin1(name) << image;
+}
+
+// The icons are read from their files when first drawn; drawn, they are those files' images.
+void TestMainLayout::actionIconsDrawTheirFiles()
+{
+    QFETCH(QString, action);
+    QFETCH(int, image);
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    QAction *found = nullptr;
+    for (QAction *a : f->actions()->all()) {
+        if (a->objectName() == action)
+            found = a;
+    }
+    QVERIFY(found);
+    if (image < 0) {
+        QVERIFY(found->icon().isNull());
+        return;
+    }
+    const QIcon file(u":/icons/img%1.svg"_s.arg(image, 2, 10, QChar(u'0')));
+    QVERIFY(!file.isNull());
+    QVERIFY(!found->icon().isNull());
+    for (const int side : {16, 24, 32}) {
+        QCOMPARE(found->icon().actualSize(QSize(side, side)), file.actualSize(QSize(side, side)));
+        const QImage drawn = found->icon().pixmap(side, side).toImage();
+        QVERIFY(!drawn.isNull());
+        QCOMPARE(drawn, file.pixmap(side, side).toImage());
+        QCOMPARE(found->icon().pixmap(QSize(side, side), QIcon::Disabled).toImage(),
+                 file.pixmap(QSize(side, side), QIcon::Disabled).toImage());
+    }
 }
 
 void TestMainLayout::largestFittingSearch_data()

@@ -4,15 +4,62 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QIconEngine>
 #include <QKeySequence>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+// An icon read from its SVG file the first time it is drawn or measured: reading an SVG icon
+// parses the file, and most of the actions' icons show only in menus, if ever.
+class DeferredIconEngine : public QIconEngine
+{
+public:
+    explicit DeferredIconEngine(QString fileName)
+        : m_fileName(std::move(fileName))
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine *clone() const override { return new DeferredIconEngine(*this); }
+    QString key() const override { return u"DeferredIconEngine"_s; }
+    bool isNull() override { return false; } // the file is compiled into the program
+
+private:
+    const QIcon &icon()
+    {
+        if (m_icon.isNull())
+            m_icon = QIcon(m_fileName);
+        return m_icon;
+    }
+
+    QString m_fileName;
+    QIcon m_icon;
+};
+
 QIcon imageOf(int index)
 {
-    return QIcon(u":/icons/img%1.svg"_s.arg(index, 2, 10, QChar(u'0')));
+    return QIcon(new DeferredIconEngine(u":/icons/img%1.svg"_s.arg(index, 2, 10, QChar(u'0'))));
 }
 
 } // namespace
