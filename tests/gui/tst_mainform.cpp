@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QFileInfo>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +27,7 @@ private slots:
     void keysDriveTheStopwatch_data();
     void keysDriveTheStopwatch();
     void titleFollowsTheSeconds();
+    void digitsArePaintedWithTheUpdate();
     void metronomeTicksOncePerSecond();
     void resetWhileRunningStopsFirst();
     void remoteCommands_data();
@@ -227,6 +231,38 @@ void TestMainForm::titleFollowsTheSeconds()
     f->session()->stop();
     f->session()->reset();
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
+}
+
+// The digits reach the window's pixels within the display update itself, with no pass of the
+// event loop in between: a repaint left for later would leave the old time on screen.
+void TestMainForm::digitsArePaintedWithTheUpdate()
+{
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    f->session()->start();
+    fx.clock.advanceMSecs(5000);
+    runUpdates(f);
+    QTRY_COMPARE(f->timeText(), u"00:00:05.00"_s);
+    QCoreApplication::processEvents();
+    const auto pixels = [f](const char *name) {
+        auto *label = part<TimeLabel>(f, name);
+        const QRect area(label->mapTo(f, QPoint()), label->size());
+        return f->screen()->grabWindow(f->winId()).copy(area).toImage();
+    };
+    const QImage totalBefore = pixels("lblTime");
+    const QImage lapBefore = pixels("lblTimeLap");
+    // The refresh thread samples the moved clock; the update it asks for runs here, by hand.
+    fx.clock.advanceMSecs(2340);
+    const DateTime moved = fx.clock.now();
+    QElapsedTimer waited;
+    waited.start();
+    while (f->session()->stopwatch().currentTime.load() != moved && waited.elapsed() < 10000)
+        QThread::msleep(1);
+    f->session()->refreshDisplay();
+    QCOMPARE(f->timeText(), u"00:00:07.34"_s);
+    QVERIFY2(pixels("lblTime") != totalBefore, "the total time was not painted with the update");
+    QVERIFY2(pixels("lblTimeLap") != lapBefore, "the lap time was not painted with the update");
 }
 
 void TestMainForm::metronomeTicksOncePerSecond()
