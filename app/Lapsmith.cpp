@@ -18,6 +18,10 @@
 #include <QApplication>
 #include <QLocale>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 void removeAutostartEntry()
 {
     unregisterAutostart();
@@ -25,6 +29,13 @@ void removeAutostartEntry()
 
 int lapsmithMain(int argc, char **argv)
 {
+#ifdef __GLIBC__
+    // Every save of a long lap list builds megabytes of file text and drops them again. Blocks
+    // of a megabyte and more get pages of their own, given back the moment they are freed;
+    // otherwise the C library raises that limit after the first such block and keeps the freed
+    // space as the program's own.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
     // On X11, Qt hands each frame to the X server in shared memory and then waits for the server
     // to finish reading it before the next frame is painted: a round trip for each of the up to a
     // hundred refreshes a second, which costs more than sending the few changed digits over the

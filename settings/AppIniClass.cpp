@@ -11,10 +11,6 @@
 
 #include <cstring>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 AppIni *appIni = nullptr;
 
 namespace {
@@ -24,21 +20,6 @@ const QString MainSection = QStringLiteral("Main");
 QString fileErrorText(const QString &action, const QString &fileName, const QString &reason)
 {
     return QStringLiteral("%1 \"%2\": %3").arg(action, QDir::toNativeSeparators(fileName), reason);
-}
-
-// A file of a long lap list takes megabytes to read or write, freed again at once. The C library
-// keeps freed memory of that size for later use, as the program's own, unless told to give it
-// back; the next large save would find it reserved all the same.
-constexpr qsizetype LargeFileBytes = 1024 * 1024;
-
-void releaseFreedMemory(qsizetype bytesHandled)
-{
-#ifdef __GLIBC__
-    if (bytesHandled >= LargeFileBytes)
-        malloc_trim(0);
-#else
-    Q_UNUSED(bytesHandled);
-#endif
 }
 
 } // namespace
@@ -77,10 +58,9 @@ bool AppIni::setIniFileName(const QString &fileName)
             m_ini = std::move(ini);
             return false;
         }
-        const qsizetype size = bytes.size();
         bool utf8WithMark = false;
-        QString text = decodeIniFileBytes(bytes, &utf8WithMark);
-        bytes = QByteArray();
+        const QString text = decodeIniFileBytes(bytes, &utf8WithMark);
+        bytes = QByteArray(); // no need to hold both while the text is parsed
         if (!utf8WithMark) {
             // Keep one encoding on disk from here on: the same lines, as UTF-8 with a mark.
             QString converted;
@@ -93,8 +73,6 @@ bool AppIni::setIniFileName(const QString &fileName)
             ok = writeFileAtomically(fileName, encodeText(converted, TextEncoding::Utf8), &m_error);
         }
         ini->setText(text);
-        text = QString();
-        releaseFreedMemory(size);
     }
     m_ini = std::move(ini);
     return ok;
@@ -166,14 +144,11 @@ bool AppIni::flush()
     }
     ++m_writeCount;
     removeLeftoversOnce();
-    qsizetype size = 0;
     bool written = false;
     {
-        const QByteArray bytes = m_ini->toFileBytes();
-        size = bytes.size();
+        const QByteArray bytes = m_ini->toFileBytes(); // megabytes for a long lap list: dropped at once
         written = m_writer ? m_writer(m_fileName, bytes, &m_error) : writeFileAtomically(m_fileName, bytes, &m_error);
     }
-    releaseFreedMemory(size);
     if (!written)
         return false;
     m_dirty = false;
