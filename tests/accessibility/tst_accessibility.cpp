@@ -111,6 +111,7 @@ private slots:
     void lapListShowsKeyboardFocus_data();
     void lapListShowsKeyboardFocus();
     void keyboardReachesTheButtonsAndTheList();
+    void menuItemsAreTheMenusChildren();
     void accessKeysFollowTheCaptions_data();
     void accessKeysFollowTheCaptions();
     void menusOpenAndChooseByAccessKey_data();
@@ -175,6 +176,9 @@ void TestAccessibility::controlsHaveNamesAndDescriptions_data()
         {"copy tool button", english, false, "tbCopy", u"Copy to Clipboard"_s, u"Copy Results to Clipboard"_s},
         {"full-screen tool button", english, false, "tbFullscreen", u"Full Screen"_s, u"Full Screen"_s},
         {"splitter", english, false, "spltMain", u"Resize"_s, u"Resize"_s},
+        {"menu item", english, false, "actSave", u"Save to File"_s, u"Save Results to File"_s},
+        {"menu item without a hint of its own", english, false, "miStayOnTop", u"Stay on top"_s, u"Stay on top"_s},
+        {"floating menu item", english, true, "pmiClose", u"Close"_s, u"Close"_s},
         {"tool bar", english, false, "tbrMain", u"Tool bar"_s, QString()},
         {"floating time", english, true, "lblTime", u"00:00:00.00"_s, u"Time"_s},
         {"floating start", english, true, "btnStart", u"Start"_s, u"Start Stopwatch"_s},
@@ -188,6 +192,8 @@ void TestAccessibility::controlsHaveNamesAndDescriptions_data()
         {"German copy tool button", german, false, "tbCopy", u"In die Zwischenablage kopieren"_s,
          u"In die Zwischenablage kopieren"_s},
         {"German splitter", german, false, "spltMain", u"Größe ändern"_s, u"Größe ändern"_s},
+        {"German menu item", german, false, "actCopy", u"In die Zwischenablage kopieren"_s,
+         u"In die Zwischenablage kopieren"_s},
         {"German tool bar", german, false, "tbrMain", u"Symbolleiste"_s, QString()},
         {"German floating close", german, true, "btnClose", u"Schließen"_s, u"Schließen"_s},
         {"German floating full screen", german, true, "btnFullscreen", u"Vollbild"_s, u"Vollbild"_s},
@@ -218,7 +224,7 @@ void TestAccessibility::controlsHaveNamesAndDescriptions()
     if (part == u"spltMain"_s)
         object = window->findChild<QSplitter *>(part)->handle(1);
     else
-        object = window->findChild<QWidget *>(part);
+        object = window->findChild<QObject *>(part);
     QVERIFY(object);
     QAccessibleInterface *iface = accessibleOf(object);
     QCOMPARE(iface->text(QAccessible::Name), name);
@@ -461,6 +467,38 @@ void TestAccessibility::keyboardReachesTheButtonsAndTheList()
     }
     for (const char *name : {"btnStart", "btnReset", "lbAlarmView"})
         QVERIFY2(reached.contains(QString::fromLatin1(name)), name);
+}
+
+void TestAccessibility::menuItemsAreTheMenusChildren()
+{
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    auto *file = part<QMenu>(f, "miFile");
+    QAccessibleInterface *menu = accessibleOf(file);
+    QAction *copy = part<QAction>(f, "actCopy");
+    QAccessibleInterface *item = menu->child(int(file->actions().indexOf(copy)));
+    QVERIFY(item);
+    QCOMPARE(item->object(), copy);
+    QCOMPARE(item->role(), QAccessible::MenuItem);
+    QCOMPARE(item->text(QAccessible::Description), u"Copy Results to Clipboard"_s);
+    QCOMPARE(item->text(QAccessible::Accelerator), QKeySequence(Qt::CTRL | Qt::Key_C).toString(QKeySequence::NativeText));
+    QCOMPARE(item->parent(), menu);
+    QCOMPARE(menu->indexOfChild(item), int(file->actions().indexOf(copy)));
+    // The menu bar's items open their menus.
+    QAccessibleInterface *title = accessibleOf(file->menuAction());
+    QCOMPARE(title->text(QAccessible::Name), u"File"_s);
+    QCOMPARE(title->childCount(), 1);
+    QCOMPARE(title->child(0), menu);
+    QVERIFY(title->state().hasPopup);
+    // Checkable items say so, and whether they are checked.
+    QAction *onTop = part<QAction>(f, "miStayOnTop");
+    onTop->setChecked(true);
+    QVERIFY(accessibleOf(onTop)->state().checkable);
+    QVERIFY(accessibleOf(onTop)->state().checked);
+    // Pressed from the screen reader, the item runs its command.
+    QAction *start = part<QAction>(f, "actStart");
+    accessibleOf(start)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(f->session()->isRunning());
 }
 
 void TestAccessibility::accessKeysFollowTheCaptions_data()

@@ -230,6 +230,147 @@ private:
     mutable QHash<int, QAccessible::Id> m_rows;
 };
 
+// A caption as it reads: an "&" that marks an access key goes, "&&" becomes "&".
+QString withoutAccessKey(const QString &caption)
+{
+    QString text;
+    text.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&' && i + 1 < caption.size())
+            ++i;
+        text.append(caption.at(i));
+    }
+    return text;
+}
+
+// The menu or menu bar an action shows in: the first of them it was added to.
+QWidget *menuOwner(const QAction *action)
+{
+    for (QObject *owner : action->associatedObjects()) {
+        if (qobject_cast<QMenu *>(owner) || qobject_cast<QMenuBar *>(owner))
+            return static_cast<QWidget *>(owner);
+    }
+    return nullptr;
+}
+
+// An item of a menu or of the menu bar: read as its caption, described by its hint, the same
+// texts the window shows; its shortcut is its accelerator.
+class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    MenuItemAccessible(QAction *action, QWidget *owner)
+        : m_action(action)
+        , m_owner(owner)
+    {
+    }
+
+    bool isValid() const override { return m_action && m_owner; }
+    QObject *object() const override { return m_action; }
+    QWindow *window() const override { return m_owner ? m_owner->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_owner); }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 && submenu() ? QAccessible::queryAccessibleInterface(submenu()) : nullptr;
+    }
+    int childCount() const override { return submenu() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && submenu() && child->object() == submenu() ? 0 : -1;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!m_action)
+            return QString();
+        switch (t) {
+        case QAccessible::Name:
+            return withoutAccessKey(m_action->text());
+        case QAccessible::Description:
+            return m_action->statusTip().isEmpty() ? m_action->toolTip() : m_action->statusTip();
+        case QAccessible::Accelerator:
+            return m_action->shortcut().toString(QKeySequence::NativeText);
+        default:
+            return QString();
+        }
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QRect rect() const override
+    {
+        QRect area;
+        if (auto *menu = qobject_cast<QMenu *>(m_owner))
+            area = menu->actionGeometry(m_action);
+        else if (auto *bar = qobject_cast<QMenuBar *>(m_owner))
+            area = bar->actionGeometry(m_action);
+        return area.isNull() ? area : QRect(m_owner->mapToGlobal(area.topLeft()), area.size());
+    }
+
+    QAccessible::Role role() const override
+    {
+        return m_action && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        if (!m_owner->isVisible() || !m_action->isVisible())
+            s.invisible = true;
+        s.disabled = !m_action->isEnabled();
+        s.focusable = !s.disabled && !m_action->isSeparator();
+        s.checkable = m_action->isCheckable();
+        s.checked = m_action->isChecked();
+        s.hasPopup = submenu() != nullptr;
+        QAction *active = nullptr;
+        if (auto *menu = qobject_cast<QMenu *>(m_owner))
+            active = menu->activeAction();
+        else if (auto *bar = qobject_cast<QMenuBar *>(m_owner))
+            active = bar->activeAction();
+        s.focused = s.hotTracked = active == m_action;
+        return s;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!m_action || m_action->isSeparator() || !m_action->isEnabled())
+            return {};
+        return {submenu() ? showMenuAction() : pressAction()};
+    }
+    void doAction(const QString &name) override
+    {
+        if (!isValid() || !m_action->isEnabled())
+            return;
+        if (name == pressAction() && !submenu()) {
+            m_action->trigger();
+        } else if (name == showMenuAction() && submenu()) {
+            if (auto *bar = qobject_cast<QMenuBar *>(m_owner))
+                bar->setActiveAction(m_action);
+            else if (auto *menu = qobject_cast<QMenu *>(m_owner))
+                menu->setActiveAction(m_action);
+        }
+    }
+    QStringList keyBindingsForAction(const QString &) const override
+    {
+        const QKeySequence shortcut = m_action ? m_action->shortcut() : QKeySequence();
+        return shortcut.isEmpty() ? QStringList() : QStringList{shortcut.toString(QKeySequence::NativeText)};
+    }
+
+private:
+    QMenu *submenu() const { return m_action ? m_action->menu() : nullptr; }
+
+    QPointer<QAction> m_action;
+    QPointer<QWidget> m_owner;
+};
+
 QAccessibleInterface *makeInterface(const QString &className, QObject *object)
 {
     if (className == u"TimeLabel"_s) {
@@ -238,6 +379,9 @@ QAccessibleInterface *makeInterface(const QString &className, QObject *object)
     } else if (className == u"LapListView"_s) {
         if (auto *list = qobject_cast<LapListView *>(object))
             return new LapListAccessible(list);
+    } else if (className == u"QAction"_s) {
+        if (auto *action = qobject_cast<QAction *>(object); action && menuOwner(action))
+            return new MenuItemAccessible(action, menuOwner(action));
     } else if (className == u"QToolBar"_s) {
         // Named by its accessible name, which follows the language, not by its internal title.
         if (auto *bar = qobject_cast<QToolBar *>(object))
