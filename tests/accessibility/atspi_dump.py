@@ -12,11 +12,15 @@ import argparse
 import re
 import sys
 import time
+import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+
+# get_action_name has a successor only in later versions of the library.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 TIME = re.compile(r"^\d\d:\d\d:\d\d\.\d\d$")
 ROW = re.compile(r"^Lap (\d+), (\d\d:\d\d:\d\d\.\d\d), (\d\d:\d\d:\d\d\.\d\d)$")
@@ -157,7 +161,7 @@ def main():
         if lists and lists[0].get_child_count() >= 2:
             row = lists[0].get_child_at_index(1)
             chosen = row.get_name()
-            check("a row offers to be chosen", row.get_n_actions() >= 1 and Atspi.Action.get_name(row, 0) == "SetFocus")
+            check("a row offers to be chosen", row.get_n_actions() >= 1 and row.get_action_name(0) == "SetFocus")
             row.do_action(0)
             pump(1.5)
             check("the chosen row is selected", "selected" in states(row))
