@@ -1,5 +1,6 @@
-// Arbitrary bytes as "Data.ini": parsing never fails, what is written back reads back the same,
-// and every value that converts survives a write and a read.
+// Arbitrary bytes as "Data.ini", decoded as the store decodes the file: parsing never fails, what
+// is written back (as text and as the file's bytes) reads back the same, and every value that
+// converts survives a write and a read.
 
 #include "common/TextEncoding.h"
 #include "settings/IniFile.h"
@@ -13,13 +14,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString text = decodeText(bytes);
+    bool utf8WithMark = false;
+    const QString text = decodeIniFileBytes(bytes, &utf8WithMark);
     IniFile ini;
     ini.setText(text);
     const QString written = ini.text();
     IniFile again;
     again.setText(written);
     if (again.text() != written || again.valueCount() != ini.valueCount())
+        std::abort();
+    // The file's bytes hold the same text, but for halves of UTF-16 pairs standing alone (from a
+    // damaged UTF-16 file), which UTF-8 cannot hold and become replacement characters.
+    IniFile fromFile;
+    fromFile.setText(decodeIniFileBytes(ini.toFileBytes(), &utf8WithMark));
+    if (!utf8WithMark || fromFile.text() != QString::fromUtf8(written.toUtf8()))
         std::abort();
 
     const QString main = QStringLiteral("Main");

@@ -1,5 +1,5 @@
-// Arbitrary bytes as a language file: the catalog loader and the list builder's header reader
-// never fail, and what they produce keeps its rules: one entry per number, no "##" and no zero
+// Arbitrary bytes as a language file: the catalog loader and the list builder (its header reader,
+// and the whole list over a folder of such files) never fail, and what they produce keeps its rules: one entry per number, no "##" and no zero
 // character left in a text, line breaks only as CR LF, a name and identifier without line breaks,
 // and numbers that convert read back the same.
 
@@ -8,12 +8,17 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -47,11 +52,54 @@ void checkNumber(QStringView text)
     check(parseLanguageInteger(hex, &back) && back == value);
 }
 
+std::unique_ptr<QTemporaryDir> folder;
+
+// The bytes as up to three language files (their number chosen by the first byte, the bytes cut
+// evenly among them), listed as the program lists its "Langs" folder: every entry is one of the
+// files, in order, named and numbered as its own header says.
+void checkList(const QByteArray &bytes)
+{
+    // In the order the list builder sorts them: ignoring case, then upper case first.
+    const QStringList codes{QStringLiteral("DE"), QStringLiteral("de"), QStringLiteral("zh")};
+    QDir dir(folder->path());
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        check(dir.remove(name));
+    const qsizetype files = bytes.isEmpty() ? 1 : 1 + quint8(bytes.at(0)) % 3;
+    const qsizetype part = bytes.size() / files;
+    QList<QByteArray> parts;
+    for (qsizetype i = 0; i < files; ++i) {
+        parts.append(i + 1 == files ? bytes.mid(i * part) : bytes.mid(i * part, part));
+        QFile file(dir.filePath(codes.at(i) + QStringLiteral(".txt")));
+        check(file.open(QIODevice::WriteOnly) && file.write(parts.last()) == parts.last().size());
+    }
+    const QList<OrvantaLangListItem> list = listLanguages(folder->path());
+    check(list.size() <= files);
+    qsizetype last = -1;
+    for (const OrvantaLangListItem &item : list) {
+        const qsizetype at = codes.indexOf(item.code);
+        check(at >= 0 && at < files && at > last);
+        last = at;
+        QBuffer buffer;
+        buffer.setData(parts.at(at));
+        check(buffer.open(QIODevice::ReadOnly));
+        const LanguageFileHeader header = readLanguageFileHeader(&buffer);
+        int id = 0;
+        check(parseLanguageInteger(QString::fromLatin1(header.idText), &id) && id == item.langId && id != 0);
+        check(!item.name.isEmpty() && item.name == QString::fromUtf8(header.name));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setAnsiEncoding(QStringConverter::Latin1);
+    // Files in memory where there is a place for them: a run writes thousands of them a second.
+    const QString shared = QStringLiteral("/dev/shm");
+    folder = QFileInfo(shared).isDir() && QFileInfo(shared).isWritable()
+                 ? std::make_unique<QTemporaryDir>(shared + QStringLiteral("/lapsmith-fuzz-XXXXXX"))
+                 : std::make_unique<QTemporaryDir>();
+    check(folder->isValid());
     return 0;
 }
 
@@ -87,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(!value.contains('\r') && !value.contains('\n'));
     checkNumber(QString::fromLatin1(header.idText));
     checkNumber(QString::fromLatin1(bytes.left(32)));
+    checkList(bytes);
 
     // An identifier from the first bytes, matched against a list.
     int langId = 0;

@@ -11,7 +11,10 @@ const QString LapPrefix = QStringLiteral("Lap");
 
 qsizetype maxStoredLaps(qsizetype valueLines)
 {
-    return qMax<qsizetype>(1'000'000, valueLines);
+    // Laps a count asks for beyond those in the file are filled in and written back. A lap line
+    // takes at most 36 bytes ("Lap399999=" and a value of up to 24 characters), so 400,000 of
+    // them stay well within the size of file the store reads back (AppIni::kMaxFileBytes).
+    return qMax<qsizetype>(400'000, valueLines);
 }
 
 StoredStopwatch readStoredStopwatch(const AppIni &ini, DateTime now)

@@ -3,6 +3,7 @@
 #include "stopwatch/Stopwatch.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +20,8 @@ private slots:
     void emptyFileGivesClear();
     void lapCountGuard_data();
     void lapCountGuard();
+    void countBeyondTheFileStaysReadable_data();
+    void countBeyondTheFileStaysReadable();
     void shorterListLeavesOldLapValues();
     void tenThousandLapsOneWrite();
     void lapsAroundOtherOptionsKeepTheirPlaces();
@@ -103,8 +106,8 @@ void TestPersistence::lapCountGuard_data()
     QTest::newRow("negative") << QByteArray("-5") << 0;
     QTest::newRow("too large to hold") << QByteArray("99999999999") << 0;
     QTest::newRow("file cut short") << QByteArray("20") << 20;
-    QTest::newRow("absurd count is capped") << QByteArray("2000000000") << 1'000'000;
-    QTest::newRow("largest count is capped") << QByteArray("2147483647") << 1'000'000;
+    QTest::newRow("absurd count is capped") << QByteArray("2000000000") << 400'000;
+    QTest::newRow("largest count is capped") << QByteArray("2147483647") << 400'000;
     QTest::newRow("hex") << QByteArray("0x2") << 2;
     QTest::newRow("garbage") << QByteArray("two") << 0;
 }
@@ -130,6 +133,40 @@ void TestPersistence::lapCountGuard()
         QCOMPARE(s.laps.last(), now);
     }
     QCOMPARE(s.stopTime, 46013.25); // the rest of the state is read as usual
+}
+
+// A small file whose count asks for far more laps than it holds: the laps filled in are written
+// back, and the file written must be one the store still reads (else the state is lost for good).
+void TestPersistence::countBeyondTheFileStaysReadable_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    QTest::newRow("six digits") << QByteArray("999999");
+    QTest::newRow("largest count") << QByteArray("2147483647");
+}
+
+void TestPersistence::countBeyondTheFileStaysReadable()
+{
+    QFETCH(QByteArray, count);
+    writeFile("\xEF\xBB\xBF[Main]\r\nIsClear=0\r\nStartTime=46013.4610621296\r\nLapsCount=" + count
+              + "\r\nLap0=0.01\r\n");
+    StoredStopwatch stored;
+    {
+        AppIni ini;
+        ini.setDecimalSeparator(u'.');
+        QVERIFY(ini.setIniFileName(path()));
+        stored = readStoredStopwatch(ini, -1.23456789012345e-300);
+        QVERIFY(stored.laps.size() > 1);
+        QVERIFY(writeStoredStopwatch(ini, stored));
+    }
+    QVERIFY(QFileInfo(path()).size() <= AppIni::kMaxFileBytes);
+    AppIni again;
+    again.setDecimalSeparator(u'.');
+    QVERIFY2(again.setIniFileName(path()), qPrintable(again.errorString()));
+    const StoredStopwatch back = readStoredStopwatch(again, 0);
+    QCOMPARE(back.laps.size(), stored.laps.size());
+    QCOMPARE(back.laps.first(), 0.01);
+    QCOMPARE(back.laps.last(), -1.23456789012345e-300);
+    QCOMPARE(back.startTime, 46013.4610621296);
 }
 
 void TestPersistence::shorterListLeavesOldLapValues()

@@ -443,7 +443,7 @@ void TestMainForm::wrongLapCountKeepsStoredLaps_data()
     QTest::addColumn<QByteArray>("count");
     QTest::addColumn<int>("rows");
     QTest::newRow("file cut short") << QByteArray("20") << 20;
-    QTest::newRow("largest count") << QByteArray("2147483647") << 1'000'000;
+    QTest::newRow("largest count") << QByteArray("2147483647") << 400'000;
 }
 
 void TestMainForm::wrongLapCountKeepsStoredLaps()
