@@ -573,6 +573,12 @@ void applyAccessibleTexts(QWidget *window)
         }
     }
 
+    // An open menu reads as the caption it opens from.
+    for (QMenu *menu : window->findChildren<QMenu *>()) {
+        if (!menu->title().isEmpty())
+            menu->setAccessibleName(withoutAccessKey(menu->title()));
+    }
+
     // The tool bar has a title for the program's own use only.
     for (QToolBar *bar : window->findChildren<QToolBar *>())
         bar->setAccessibleName(languageText(ToolBarText, u"Tool bar"_s));
