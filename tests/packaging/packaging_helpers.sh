@@ -23,10 +23,14 @@ run_program() {
     local program=$1 log=$2
     mkdir -p "$work/cwd" "$work/bus" "$work/config"
     chmod 700 "$work/bus"
-    local tracer=()
-    [ -n "${trace:-}" ] && tracer=(strace -f -qq -e trace=openat -o "$trace")
+    local tracer=() asan=${ASAN_OPTIONS:-}
+    if [ -n "${trace:-}" ]; then
+        tracer=(strace -f -qq -e trace=openat -o "$trace")
+        # The leak checker of the address sanitizer build cannot run under a tracer.
+        asan="${asan:+$asan:}detect_leaks=0"
+    fi
     (cd "$work/cwd" && env -u LC_ALL -u LC_MESSAGES -u LANGUAGE QT_QPA_PLATFORM=offscreen LANG="${lang:-C.UTF-8}" \
-        XDG_CONFIG_HOME="$work/config" LAPSMITH_INSTANCE_DIR="$work/bus" \
+        XDG_CONFIG_HOME="$work/config" LAPSMITH_INSTANCE_DIR="$work/bus" ASAN_OPTIONS="$asan" \
         LAPSMITH_SCRIPT='actStart;actLap;wait/1500;actExit' \
         timeout 120 "${tracer[@]}" "$program" >"$log" 2>&1)
 }
