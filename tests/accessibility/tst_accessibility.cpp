@@ -111,6 +111,8 @@ private slots:
     void lapListShowsKeyboardFocus_data();
     void lapListShowsKeyboardFocus();
     void keyboardReachesTheButtonsAndTheList();
+    void buttonsShowKeyboardFocus_data();
+    void buttonsShowKeyboardFocus();
     void menuItemsAreTheMenusChildren();
     void accessKeysFollowTheCaptions_data();
     void accessKeysFollowTheCaptions();
@@ -470,6 +472,37 @@ void TestAccessibility::keyboardReachesTheButtonsAndTheList()
     }
     for (const char *name : {"btnStart", "btnReset", "lbAlarmView"})
         QVERIFY2(reached.contains(QString::fromLatin1(name)), name);
+}
+
+void TestAccessibility::buttonsShowKeyboardFocus_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("start") << u"btnStart"_s;
+    QTest::newRow("lap or reset") << u"btnReset"_s;
+}
+
+void TestAccessibility::buttonsShowKeyboardFocus()
+{
+    QFETCH(QString, button);
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    f->session()->start(); // both buttons apply
+    QApplication::setActiveWindow(f);
+    QTRY_VERIFY(f->isActiveWindow());
+    auto *target = f->findChild<QWidget *>(button);
+    const QImage unfocused = target->grab().toImage();
+    // Reached with Tab, as a keyboard user does.
+    auto *list = part<LapListView>(f, "lbAlarmView");
+    list->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    for (int i = 0; i < 40 && !target->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(target->hasFocus());
+    QVERIFY(target->grab().toImage() != unfocused);
+    // The indication goes with the focus.
+    QTest::keyClick(target, Qt::Key_Tab);
+    QVERIFY(!target->hasFocus());
+    QCOMPARE(target->grab().toImage(), unfocused);
 }
 
 void TestAccessibility::menuItemsAreTheMenusChildren()
