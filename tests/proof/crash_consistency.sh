@@ -11,7 +11,7 @@
 # into place, so that it is known afterwards whether a kill landed inside a save; strace also
 # holds each open of the file or its folder for a while, so that random kills land inside saves
 # often. The program's own code runs unchanged. Exit code 0 when every state was sound, 1 when one was damaged, 77 when strace is
-# missing or cannot trace here.
+# missing or cannot trace here. LAPSMITH_CRASH_VERBOSE=1 prints when each kill landed.
 set -uo pipefail
 
 program=$1
@@ -122,9 +122,17 @@ count_kills=0 count_between=0 count_inside=0 count_old=0 count_new=0 count_damag
 lap_pause=1100
 hold_us=450000
 for run in $(seq "$kills"); do
-    start=$EPOCHREALTIME
-    # A kill at a random moment of the first four seconds: start-up, then laps and their saves.
-    kill_after=$(awk -v r="$RANDOM" 'BEGIN { printf "%.3f", 0.2 + 3.8 * r / 32767 }')
+    start_us=${EPOCHREALTIME/./}
+    # A fifth of the kills land at a random moment of the start-up; the others at a random moment
+    # of the 3.3 s after the file first changed, when laps are taken and saved every 1.1 s. Timed
+    # from what the program has done rather than from its start, so that a slow start on a busy
+    # machine does not move the kills away from the saves.
+    if (( RANDOM % 5 == 0 )); then
+        phase=start kill_us=$((200000 + RANDOM * 1800000 / 32767))
+    else
+        phase=saves kill_us=$((RANDOM * 3300000 / 32767))
+    fi
+    first_stamp=$(stat -c '%i %Y %s' "$ini" 2>/dev/null)
     LAPSMITH_INSTANCE_DIR="$work/bus" QT_QPA_PLATFORM=offscreen LAPSMITH_SCRIPT="actLap*100000/$lap_pause" \
         strace -f -qq -tt -o "$work/trace" -P "$dir" -P "$ini" -e trace=openat,close,linkat \
         -e inject=openat:delay_exit=$hold_us \
@@ -132,20 +140,28 @@ for run in $(seq "$kills"); do
     spid=$!
     ppid_prog=""
     last_stamp=""
+    changed_us=""
     while :; do
+        now_us=${EPOCHREALTIME/./}
         [ -z "$ppid_prog" ] && ppid_prog=$(ps -o pid= --ppid "$spid" 2>/dev/null | tr -d ' ')
         # The last complete state seen: read each time the file is replaced.
         stamp=$(stat -c '%i %Y %s' "$ini" 2>/dev/null)
         if [ "$stamp" != "$last_stamp" ]; then
             last_stamp=$stamp
             if laps_of "$ini" >"$work/glimpse" 2>/dev/null; then cp "$work/glimpse" "$work/seen"; fi
+            if [ -z "$changed_us" ] && [ "$stamp" != "$first_stamp" ]; then changed_us=$now_us; fi
         fi
-        if awk -v s="$start" -v n="$EPOCHREALTIME" -v k="$kill_after" 'BEGIN { exit !(n - s >= k) }'; then
-            break
+        if [ "$phase" = start ]; then
+            (( now_us - start_us >= kill_us )) && break
+        elif [ -n "$changed_us" ]; then
+            (( now_us - changed_us >= kill_us )) && break
         fi
+        (( now_us - start_us >= 60000000 )) && { echo "run $run: the file did not change within 60 s"; break; }
         kill -0 "$spid" 2>/dev/null || break
         sleep 0.02
     done
+    kill_after=$(( (now_us - start_us) / 1000 ))ms
+    [ -n "${LAPSMITH_CRASH_VERBOSE:-}" ] && echo "run $run: $phase $((kill_us / 1000))ms, changed at $(( ${changed_us:-0} ? (changed_us - start_us) / 1000 : -1 ))ms, killed at $kill_after"
     if [ -n "$ppid_prog" ]; then kill -9 "$ppid_prog" 2>/dev/null; fi
     wait "$spid" 2>/dev/null
     status=$?
@@ -176,14 +192,14 @@ for run in $(seq "$kills"); do
         longer) if [ "$inside" = 1 ]; then count_new=$((count_new + 1)); else count_between=$((count_between + 1)); fi ;;
         *)
             count_damaged=$((count_damaged + 1))
-            echo "run $run: DAMAGED after a kill at ${kill_after}s (inside a save: $inside): $verdict"
+            echo "run $run: DAMAGED after a kill at ${kill_after} (inside a save: $inside): $verdict"
             ;;
     esac
     # Leftovers of earlier kills go at the first write of a later start once they are a minute old.
     n=$(leftovers)
     [ "$n" -gt "$max_leftovers" ] && max_leftovers=$n
     if [ "$saves" -gt 0 ]; then
-        stale=$(find "$dir" -maxdepth 1 -name 'Data.ini.??????' ! -newermt "@$(awk -v s="$start" 'BEGIN { printf "%d", s - 65 }')" | wc -l)
+        stale=$(find "$dir" -maxdepth 1 -name 'Data.ini.??????' ! -newermt "@$(( start_us / 1000000 - 65 ))" | wc -l)
         if [ "$stale" -gt 0 ]; then
             count_piled=$((count_piled + 1))
             echo "run $run: $stale temporary files older than a minute are still there after a save"
