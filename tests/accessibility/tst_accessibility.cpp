@@ -454,6 +454,13 @@ void TestAccessibility::lapListShowsKeyboardFocus()
     f->setFocus();
     QTRY_VERIFY(!list->hasFocus());
     QCOMPARE(list->viewport()->grab().toImage(), unfocused);
+    // A click that focuses the list leaves the rows as they always look; the first key pressed
+    // in it brings the frame.
+    list->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QCOMPARE(list->viewport()->grab().toImage(), unfocused);
+    QTest::keyClick(list, Qt::Key_Shift);
+    QCOMPARE(list->viewport()->grab().toImage(), focused);
 }
 
 void TestAccessibility::keyboardReachesTheButtonsAndTheList()

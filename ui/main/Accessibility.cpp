@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -417,14 +418,34 @@ protected:
         // pointers are compared.
         if (watched == m_viewport && event->type() == QEvent::Resize)
             setGeometry(m_viewport->rect());
-        else if (watched == m_list && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        else if (watched == m_list && event->type() == QEvent::FocusIn) {
+            // The frame is for whoever works the list from the keyboard: a click that focuses the
+            // list shows the rows as they always look, without it. Focus coming back with the
+            // window keeps what it was.
+            switch (static_cast<QFocusEvent *>(event)->reason()) {
+            case Qt::MouseFocusReason:
+                m_fromKeyboard = false;
+                break;
+            case Qt::ActiveWindowFocusReason:
+            case Qt::PopupFocusReason:
+                break;
+            default:
+                m_fromKeyboard = true;
+                break;
+            }
             update();
+        } else if (watched == m_list && event->type() == QEvent::KeyPress && !m_fromKeyboard) {
+            m_fromKeyboard = true;
+            update();
+        } else if (watched == m_list && event->type() == QEvent::FocusOut) {
+            update();
+        }
         return QWidget::eventFilter(watched, event);
     }
 
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_list->hasFocus())
+        if (!m_list->hasFocus() || !m_fromKeyboard)
             return;
         const int row = m_list->itemIndex();
         const QRect frame = (row >= 0 ? m_list->itemRect(row) : rect()).adjusted(2, 2, -2, -2);
@@ -440,6 +461,7 @@ protected:
 private:
     LapListView *m_list;
     QWidget *m_viewport;
+    bool m_fromKeyboard = false;
 };
 
 void describeButton(QAbstractButton *button, const QString &name, const QString &description)
