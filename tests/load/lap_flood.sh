@@ -36,6 +36,8 @@ figure() {
 }
 # private_kb PID: Private_Clean + Private_Dirty of the whole process, in kB.
 private_kb() { awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s + 0}' "/proc/$1/smaps_rollup"; }
+# private_parts PID: "clean dirty" in kB.
+private_parts() { awk '/^Private_Clean:/ {c = $2} /^Private_Dirty:/ {d = $2} END {print c + 0, d + 0}' "/proc/$1/smaps_rollup"; }
 now_ms() { date +%s%3N; }
 
 # The stopwatch runs from the first moment, so the window redraws throughout; the first three
@@ -72,6 +74,7 @@ pids+=("$!")
 # Halfway through the first three seconds, no lap has been taken yet.
 sleep 1.5
 before_kb=$(private_kb "$app")
+before_parts=$(private_parts "$app")
 [ $(($(now_ms) - shown)) -lt 2800 ] || echo "note: the memory before the laps was read late; the per-lap figure may be low"
 flood_start=$(now_ms)
 # Redraws are counted from here until the laps are done.
@@ -90,6 +93,7 @@ for _ in $(seq 3000); do done_line && break; kill -0 "$app" 2>/dev/null || break
 done_line; check "the program takes $laps laps and goes on running" $?
 flood_end=$(now_ms)
 after_kb=$(private_kb "$app")
+after_parts=$(private_parts "$app")
 peak_kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$app/status")
 grep -o 'script: done, [0-9]* triggers' "$work/out.log"
 
@@ -135,6 +139,7 @@ read -r _ saves _ temps _ _ _ _ _ inplace _ bad < <(tail -1 "$work/saves")
 grown_kb=$((after_kb - before_kb))
 per_lap=$(awk -v k="$grown_kb" -v n="$laps" 'BEGIN {printf "%.1f", k * 1024 / n}')
 echo "private memory: $before_kb kB with no laps, $after_kb kB with $laps laps; peak resident $peak_kb kB"
+echo "  (clean and dirty: ${before_parts/ / + } kB with no laps, ${after_parts/ / + } kB with the laps)"
 figure private_bytes_per_lap "$per_lap"
 figure private_kb_no_laps "$before_kb"
 figure private_kb_laps "$after_kb"
