@@ -87,6 +87,11 @@ void setWindowFlagsInPlace(QWidget *window, Qt::WindowFlags flags)
         handle->setFlags(flags);
 }
 
+bool windowPositionsKnown()
+{
+    return !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+}
+
 void bringWindowToFront(QWidget *window)
 {
     if (!window)

@@ -22,6 +22,11 @@ void keepInWorkArea(QWidget *window);
 // window is never reported active, so its losing activation is not either.
 void setWindowFlagsInPlace(QWidget *window, Qt::WindowFlags flags);
 
+// False where the window system places windows itself and tells no program where they are
+// (Wayland): a window's position there is only what the program last asked for, and moving a
+// window from the program has no effect.
+bool windowPositionsKnown();
+
 // Shows a window in front of all others, restoring it when minimised.
 void bringWindowToFront(QWidget *window);
 

@@ -181,8 +181,13 @@ protected:
             case QEvent::Move:
             case QEvent::Resize:
                 // The window manager's answer, also when the widget's geometry stays as it was
-                // asked for.
-                checkFrame();
+                // asked for. Where the window system sizes windows on its own (Wayland, as a
+                // window leaves full screen) the widget takes the new size only after this event,
+                // so the check waits until it has.
+                if (windowPositionsKnown())
+                    checkFrame();
+                else
+                    QMetaObject::invokeMethod(this, [this] { checkFrame(); }, Qt::QueuedConnection);
                 break;
             default:
                 break;
@@ -270,14 +275,16 @@ private:
     // is checked: the window gets the frame it was given if it does not have it.
     void checkFrame()
     {
-        if (!m_checkFrame || m_placing || m_fullScreen || !isNormal())
+        if (!m_checkFrame || !m_nativeWindow || m_placing || m_fullScreen || !isNormal())
             return;
         const QMargins margins = frameMargins(m_window);
         if (margins.isNull() && !m_checkMargins.isNull())
             return; // not told yet
         const QRect wanted = *m_checkFrame;
         m_checkFrame.reset();
-        if (m_nativeWindow->geometry().marginsAdded(margins) != wanted)
+        const QRect actual = m_nativeWindow->geometry().marginsAdded(margins);
+        // Where positions are not told, the size is all there is to check.
+        if (windowPositionsKnown() ? actual != wanted : actual.size() != wanted.size())
             place(wanted, margins);
     }
 
