@@ -10,8 +10,9 @@
 # The program runs under strace, which records when a save opens its file and when it links it
 # into place, so that it is known afterwards whether a kill landed inside a save; strace also
 # holds each open of the file or its folder for a while, so that random kills land inside saves
-# often. The program's own code runs unchanged. Exit code 0 when every state was sound, 1 when one was damaged, 77 when strace is
-# missing or cannot trace here. LAPSMITH_CRASH_VERBOSE=1 prints when each kill landed.
+# often. The program's own code runs unchanged. Exit code 0 when every state was sound, 1 when
+# one was damaged, 77 when strace is missing or cannot trace here. LAPSMITH_CRASH_VERBOSE=1
+# prints when each kill landed.
 set -uo pipefail
 
 program=$1
