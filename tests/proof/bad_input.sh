@@ -90,7 +90,7 @@ watch_program() {
                 main) shown=1 ;;
                 dialog)
                     reports=$((reports + 1))
-                    xdotool windowactivate --sync "$w" key Return 2>/dev/null
+                    timeout 5 xdotool windowactivate --sync "$w" key Return 2>/dev/null
                     ;;
             esac
         done < <(windows)
