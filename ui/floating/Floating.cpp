@@ -1,5 +1,6 @@
 #include "ui/floating/Floating.h"
 
+#include "common/FitSearch.h"
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
 #include "i18n/OrvantaLanguages.h"
@@ -68,16 +69,9 @@ int fittedFontSize(QFont font, const QString &text, const QSize &room)
         const QFontMetrics metrics(font);
         return metrics.horizontalAdvance(shown) <= width && metrics.height() <= room.height();
     };
-    // The text's size grows with the font's: the largest size that fits is found by halving.
-    int low = 4;
-    int high = 1000;
-    if (fits(high))
-        return high;
-    while (high - low > 1) {
-        const int middle = (low + high) / 2;
-        (fits(middle) ? low : high) = middle;
-    }
-    return low;
+    // The text's size grows with the font's: the largest size that fits is found by halving,
+    // starting from the size the font has now.
+    return largestFitting(4, 1000, font.pointSize(), fits);
 }
 
 FloatingWindow::FloatingWindow(StopwatchSession *session, AppActions *actions, QWidget *parent)
