@@ -7,36 +7,13 @@
 # LAPSMITH_WAYLAND_SCREENSHOT=FILE keeps a screenshot of the running program.
 set -uo pipefail
 program=$1
-if ! command -v weston >/dev/null; then
-    echo "SKIP: weston is not installed (Debian package weston)"
-    exit 77
-fi
-plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
-if ! ls "$plugins"/platforms/libqwayland-*.so >/dev/null 2>&1; then
-    echo "SKIP: the Qt Wayland platform plugin is not installed (Debian package qt6-wayland)"
-    exit 77
-fi
 work=$(mktemp -d)
 # shellcheck source=../instances/program_helpers.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../instances/program_helpers.sh"
-
-mkdir -p "$work/run" "$work/app" "$work/shots"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run"
-socket=lapsmith-$$
-unset DISPLAY
-# --debug lets weston-screenshooter take pictures; pixman draws without a GPU.
-weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --use-pixman --width=1024 --height=768 \
-    --debug --log="$work/weston.log" >"$work/weston.out" 2>&1 &
-compositor=$!
-pids+=("$compositor")
-compositor_up() { kill -0 "$compositor" 2>/dev/null && [ -S "$work/run/$socket" ]; }
-if ! wait_for compositor_up; then
-    echo "FAILED: weston did not come up"
-    cat "$work/weston.out" "$work/weston.log"
-    exit 1
-fi
-export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland
+# shellcheck source=weston.sh
+source "$(dirname "${BASH_SOURCE[0]}")/weston.sh"
+start_weston
+mkdir -p "$work/app" "$work/shots"
 
 cp "$program" "$work/app/lapsmith"
 cp -r "$(dirname "$program")/Langs" "$work/app/" 2>/dev/null || true

@@ -13,6 +13,7 @@
 #include "ui/main/TimeLabel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -412,6 +414,19 @@ void FloatingWindow::mouseMoveEvent(QMouseEvent *event)
     if (m_dragAnchor == NoAnchor)
         return;
     const QPoint p = event->globalPosition().toPoint();
+    if (!windowPositionsKnown()) {
+        // The compositor moves windows itself (and knows no edges to snap to): once the pointer
+        // has gone the drag distance it takes over the drag. A move from here would only change
+        // the position the window is saved at.
+        if ((p - m_dragAnchor).manhattanLength() >= QApplication::startDragDistance()) {
+            m_dragAnchor = NoAnchor;
+            QWindow *handle = windowHandle();
+            // The release that ends the compositor's drag is no click.
+            if (handle && handle->startSystemMove())
+                m_moved = true;
+        }
+        return;
+    }
     const QRect frame = frameGeometry();
     const QRect proposed(frame.topLeft() + (p - m_dragAnchor), frame.size());
     const QPoint to = snapToWorkArea(proposed, workAreaAt(this));
