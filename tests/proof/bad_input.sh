@@ -3,12 +3,13 @@
 #
 # The real program started beside a "Data.ini" that is broken in every way at hand, beside
 # broken language files, and sent broken command frames. Each start must show the main window
-# (seen on the X server: a normal window of the program's process that is mapped) within the
-# deadline, end with exit code 0 when its script asks it to, without a crash or a sanitizer
-# report, leave a file it could not read byte for byte as it was, and hold the state it could
-# read. The error reports the program shows on the way (message boxes) are answered with Return.
-# Needs DISPLAY (Xvfb with a window manager) and xdotool; runs the unreadable-file and
-# unwritable-folder cases as the user nobody (65534), which needs root and setpriv.
+# (seen on the X server: a normal window of the program's process that is mapped) within a
+# minute (a guard against hangs; the time it took is printed), end with exit code 0 when its
+# script asks it to, without a crash or a sanitizer report, leave a file it could not read byte
+# for byte as it was, and hold the state it could read. The error reports the program shows on
+# the way (message boxes) are answered with Return. Needs DISPLAY (Xvfb with a window manager)
+# and xdotool; runs the unreadable-file and unwritable-folder cases as the user nobody (65534),
+# which needs root and setpriv.
 set -uo pipefail
 
 program=$1
@@ -82,12 +83,15 @@ windows() {
 # watch_program SECONDS: waits for the program to end, answering its error reports; sets
 # shown (the main window was mapped), reports (message boxes answered) and status.
 watch_program() {
-    local limit=$(( $1 * 10 )) kind w _
-    shown=0 reports=0 status=""
+    local limit=$(( $1 * 10 )) kind w _ began=${EPOCHREALTIME/./}
+    shown=0 shown_after="" reports=0 status=""
     for _ in $(seq "$limit"); do
         while read -r kind w; do
             case "$kind" in
-                main) shown=1 ;;
+                main)
+                    shown=1
+                    [ -n "$shown_after" ] || shown_after="$(( (${EPOCHREALTIME/./} - began) / 1000 )) ms"
+                    ;;
                 dialog)
                     reports=$((reports + 1))
                     timeout 5 xdotool windowactivate --sync "$w" key Return 2>/dev/null
@@ -121,7 +125,8 @@ run_case() {
     [ -d "$d/app/Data.ini" ] && before=folder
     start_program "$d" "$user" 'wait/1500;actExit'
     watch_program 60
-    check "$name: the main window is shown ($reports error reports answered)" "$([ "$shown" = 1 ]; echo $?)"
+    check "$name: the main window is shown (after ${shown_after:-never}; $reports error reports answered)" \
+        "$([ "$shown" = 1 ]; echo $?)"
     check "$name: ends with exit code 0 (got $status)" "$([ "$status" = 0 ]; echo $?)"
     no_crash_report "$d"
     check "$name: no crash or sanitizer report" $?
