@@ -111,9 +111,18 @@ int countDamage(xcb_connection_t *c, xcb_window_t window, double seconds)
     }
     const xcb_damage_damage_t damage = xcb_generate_id(c);
     xcb_damage_create(c, damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-    xcb_flush(c);
-
+    // A new damage object reports the window's whole area at once; that is no redraw. The round
+    // trip puts that report in the queue, where it is dropped.
     const uint8_t damageNotify = uint8_t(ext->first_event + XCB_DAMAGE_NOTIFY);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    while (xcb_generic_event_t *queued = xcb_poll_for_queued_event(c)) {
+        const bool destroyed = (queued->response_type & 0x7f) == XCB_DESTROY_NOTIFY;
+        std::free(queued);
+        if (destroyed) {
+            std::printf("redraws 0 seconds 0 per_second 0 longest_gap_ms 0 ended 1\n");
+            return 0;
+        }
+    }
     constexpr double SameRedrawMs = 3.0;
     const double start = nowMs();
     const double end = seconds > 0 ? start + seconds * 1000.0 : -1;

@@ -20,7 +20,7 @@ laps=100000
 bound_per_lap=2048
 
 [ -n "${DISPLAY:-}" ] || { echo "SKIP: no DISPLAY (needs Xvfb with a window manager)"; exit 77; }
-for tool in xdotool strace; do
+for tool in xdotool $([ "${LAPSMITH_TRACE_SAVES:-1}" = 1 ] && echo strace); do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -43,14 +43,24 @@ now_ms() { date +%s%3N; }
 # The stopwatch runs from the first moment, so the window redraws throughout; the first three
 # seconds have no laps yet (the memory to compare with), then the laps pour in as fast as the
 # event loop takes them.
-LAPSMITH_SCRIPT="actStart;wait/3000;actLap*$laps;wait/2500" QT_QPA_PLATFORM=xcb \
+# strace slows the program about twofold; scripts/bench, which wants the speed, leaves it out with
+# LAPSMITH_TRACE_SAVES=0, and the saves then go unchecked.
+trace_saves=${LAPSMITH_TRACE_SAVES:-1}
+export LAPSMITH_SCRIPT="actStart;wait/3000;actLap*$laps;wait/2500" QT_QPA_PLATFORM=xcb
+if [ "$trace_saves" = 1 ]; then
     strace -f -ff -qq --seccomp-bpf -e trace=open,openat,creat,rename,renameat,renameat2,link,linkat \
-    -o "$work/strace.log" "$work/lapsmith" >"$work/out.log" 2>&1 &
-tracer=$!
-pids+=("$tracer")
-app_pid() { local p; p=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null) && [ -n "$p" ] && echo "${p%% *}"; }
-wait_for app_pid >/dev/null || { echo "FAILED: the program did not start"; cat "$work/out.log"; exit 1; }
-app=$(app_pid)
+        -o "$work/strace.log" "$work/lapsmith" >"$work/out.log" 2>&1 &
+    tracer=$!
+    pids+=("$tracer")
+    app_pid() { local p; p=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null) && [ -n "$p" ] && echo "${p%% *}"; }
+    wait_for app_pid >/dev/null || { echo "FAILED: the program did not start"; cat "$work/out.log"; exit 1; }
+    app=$(app_pid)
+else
+    "$work/lapsmith" >"$work/out.log" 2>&1 &
+    app=$!
+    tracer=$app
+fi
+unset LAPSMITH_SCRIPT
 pids+=("$app")
 find_window() {
     win=$(xdotool search --pid "$app" --onlyvisible --name 'Lapsmith$' 2>/dev/null | head -1)
@@ -114,6 +124,7 @@ stored=$(grep -c '^Lap[0-9]*=' "$work/Data.ini")
 # temporary name "Data.ini." + six letters and renamed over Data.ini (or linked as Data.ini
 # itself when there was none). Data.ini is never opened for writing in place.
 # strace writes one file per thread (-ff), so no call is split across lines.
+if [ "$trace_saves" = 1 ]; then
 cat "$work"/strace.log.* | awk -F'"' -v dir="$work" '
     / = -1 / { next }
     /^(open|openat)\(/ && /O_TMPFILE/ && $2 == dir { ++temps; next }
@@ -135,6 +146,9 @@ read -r _ saves _ temps _ _ _ _ _ inplace _ bad < <(tail -1 "$work/saves")
 [ "$saves" -ge 1 ]; check "the state was saved ($saves times)" $?
 [ "$saves" = "$temps" ] && [ "$bad" = 0 ]; check "every save is one temporary file put in place by one rename" $?
 [ "$inplace" = 0 ]; check "Data.ini is never written in place" $?
+else
+    echo "note: the saves were not traced (LAPSMITH_TRACE_SAVES=0)"
+fi
 
 grown_kb=$((after_kb - before_kb))
 per_lap=$(awk -v k="$grown_kb" -v n="$laps" 'BEGIN {printf "%.1f", k * 1024 / n}')
