@@ -12,6 +12,7 @@
 #include "ui/main/OrvantaTheme.h"
 #include "ui/main/TimeLabel.h"
 
+#include <QPushButton>
 #include <QAction>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -133,6 +134,7 @@ private slots:
     void renderedTextReads_data();
     void renderedTextReads();
     void lookFollowsThePaletteChange();
+    void startCaptionReads();
 };
 
 void TestThemeContrast::initTestCase()
@@ -364,6 +366,31 @@ void TestThemeContrast::lookFollowsThePaletteChange()
     QTRY_VERIFY(!bar->styleSheet().isEmpty());
     QVERIFY(!f->menuBar()->styleSheet().isEmpty());
     QTRY_VERIFY(faceIsLight());
+}
+
+// The Start/Stop caption keeps its green and red on a light face, and reads on a dark one, in
+// both states and after the palette changes under a running window.
+void TestThemeContrast::startCaptionReads()
+{
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    auto *button = part<QPushButton>(f, "btnStart");
+    auto caption = [button] { return button->palette().color(QPalette::ButtonText); };
+    auto contrast = [button, &caption] { return contrastRatio(caption(), button->palette().color(QPalette::Button)); };
+    QCOMPARE(caption(), QColor(0x00, 0x80, 0x00));
+    f->session()->start();
+    QCOMPARE(caption(), QColor(0xFF, 0x00, 0x00));
+
+    QApplication::setPalette(darkPalette());
+    QTRY_VERIFY2(contrast() >= MinimumTextContrast, qPrintable(QString::number(contrast())));
+    QVERIFY(caption().red() > caption().green()); // still a red
+    f->session()->stop();
+    QVERIFY2(contrast() >= MinimumTextContrast, qPrintable(QString::number(contrast())));
+    QVERIFY(caption().green() > caption().red()); // still a green
+
+    QApplication::setPalette(lightPalette());
+    QTRY_COMPARE(caption(), QColor(0x00, 0x80, 0x00));
 }
 
 QTEST_MAIN(TestThemeContrast)

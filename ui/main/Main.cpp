@@ -489,8 +489,10 @@ void MainWindow::changeEvent(QEvent *event)
 {
     OrvantaForm::changeEvent(event);
     // A new application palette reaches the window as its own palette change.
-    if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) && m_shown)
+    if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) && m_shown) {
         applySystemSettings();
+        setRunningButtons(m_session->isRunning());
+    }
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         onDeactivated();
 }

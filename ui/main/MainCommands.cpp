@@ -9,9 +9,11 @@
 #include "ui/main/AppActions.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/Metronome.h"
+#include "ui/main/OrvantaTheme.h"
 #include "ui/main/TimeLabel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 
 QString MainWindow::timeText() const
@@ -47,11 +49,27 @@ void MainWindow::connectSession()
     connect(m_session, &StopwatchSession::saveFailed, this, [](const QString &error) { showErrorReport(error); });
 }
 
+namespace {
+
+// The Start/Stop caption is green or red, colours chosen for the light faces of buttons. On a dark
+// face (a dark palette) the colour is moved towards the face's own text colour until it reads.
+QColor startCaptionColor(bool running, const QPushButton *button)
+{
+    const QColor wanted = running ? QColor(0xFF, 0x00, 0x00) : QColor(0x00, 0x80, 0x00);
+    const QPalette own = QApplication::palette(button);
+    const QColor face = own.color(QPalette::Button);
+    if (relativeLuminance(face) >= 0.5)
+        return wanted;
+    return readableTextColor(wanted, face, own.color(QPalette::ButtonText));
+}
+
+} // namespace
+
 void MainWindow::setRunningButtons(bool running)
 {
     m_startButton->setText(running ? m_actions->stop()->text() : m_actions->start()->text());
     QPalette p = m_startButton->palette();
-    p.setColor(QPalette::ButtonText, running ? QColor(0xFF, 0x00, 0x00) : QColor(0x00, 0x80, 0x00));
+    p.setColor(QPalette::ButtonText, startCaptionColor(running, m_startButton));
     m_startButton->setPalette(p);
     m_secondButton->setAction(running ? m_actions->lap() : m_actions->reset());
 }
