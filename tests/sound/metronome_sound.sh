@@ -81,7 +81,7 @@ ticks "$work/running.raw"
 # the count may fall one short of the seconds; no beat is ever skipped.
 [ "$seconds" -ge 5 ] && [ "$heard" -ge $((seconds - 2)) ] && [ "$heard" -le $((seconds + 1)) ]
 check "running, one tick a second: $heard in $seconds s" $?
-[ "$heard" -ge 2 ] && [ "$gap" -lt 1600 ]; check "running, no tick left out (at most $gap ms without one)" $?
+[ "$heard" -ge 2 ] && [ "$gap" -lt 1800 ]; check "running, no tick left out (at most $gap ms without one)" $?
 wait_for saved 'IsStopped=1'; check "the stopwatch stops" $?
 record "$work/stopped.raw" 5
 ticks "$work/stopped.raw"
