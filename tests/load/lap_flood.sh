@@ -9,7 +9,7 @@
 # Usage: lap_flood.sh PROGRAM [XPROBE]
 #   PROGRAM  the built program (Langs/ beside it is copied too)
 #   XPROBE   the redraw counter (bench/xprobe.cpp); without it the redraw figure is left out
-# Needs DISPLAY with a window manager, xdotool and strace; skips (77) without them.
+# Needs DISPLAY with a window manager, xdotool, xprop and strace; skips (77) without them.
 # LAPSMITH_FIGURES=FILE also writes the figures to FILE as "name value" lines.
 set -uo pipefail
 program=$1
@@ -20,7 +20,7 @@ laps=100000
 bound_per_lap=2048
 
 [ -n "${DISPLAY:-}" ] || { echo "SKIP: no DISPLAY (needs Xvfb with a window manager)"; exit 77; }
-for tool in xdotool $([ "${LAPSMITH_TRACE_SAVES:-1}" = 1 ] && echo strace); do
+for tool in xdotool xprop $([ "${LAPSMITH_TRACE_SAVES:-1}" = 1 ] && echo strace); do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -40,6 +40,8 @@ private_kb() { awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s + 0}' "/pro
 private_parts() { awk '/^Private_Clean:/ {c = $2} /^Private_Dirty:/ {d = $2} END {print c + 0, d + 0}' "/proc/$1/smaps_rollup"; }
 now_ms() { date +%s%3N; }
 
+# The pointer goes to a corner, where it raises no hint over the window.
+xdotool mousemove 0 0 2>/dev/null
 # The stopwatch runs from the first moment, so the window redraws throughout; the first three
 # seconds have no laps yet (the memory to compare with), then the laps pour in as fast as the
 # event loop takes them.
@@ -62,8 +64,14 @@ else
 fi
 unset LAPSMITH_SCRIPT
 pids+=("$app")
+# The main window: one the window manager lists as a client (so no tooltip of the program's).
 find_window() {
-    win=$(xdotool search --pid "$app" --onlyvisible --name 'Lapsmith$' 2>/dev/null | head -1)
+    local clients w
+    clients=$(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -oE '0x[0-9a-f]+')
+    win=""
+    for w in $(xdotool search --pid "$app" --onlyvisible --name 'Lapsmith$' 2>/dev/null); do
+        if grep -qix "$(printf '0x%x' "$w")" <<<"$clients"; then win=$w; break; fi
+    done
     [ -n "$win" ]
 }
 wait_for find_window || { echo "FAILED: the window did not appear"; cat "$work/out.log"; exit 1; }
