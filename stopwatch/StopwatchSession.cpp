@@ -201,7 +201,10 @@ void StopwatchSession::lap()
 void StopwatchSession::reset()
 {
     stop();
-    delayWithMessages(10, m_refreshThread.get());
+    // The refresh loop settles before the laps go. One that never ran has nothing to settle:
+    // the reset that prepares the display at start-up does not wait.
+    if (m_refreshThread && m_refreshThread->hasRun())
+        delayWithMessages(10, m_refreshThread.get());
     m_stopwatch.clear();
     emit lapsReset();
     setTexts(formatTimeText(0), formatTimeText(0));

@@ -102,6 +102,7 @@ void TimerThread::resume()
     std::lock_guard lock(m_mutex);
     if (m_pauseRequested && !m_stopRequested) {
         m_pauseRequested = false;
+        m_hasRun = true;
         m_wake.notify_all();
     }
 }
@@ -120,6 +121,12 @@ void TimerThread::pause()
         }
         m_wake.wait(lock);
     }
+}
+
+bool TimerThread::hasRun() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_hasRun;
 }
 
 bool TimerThread::isPaused() const

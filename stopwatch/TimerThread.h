@@ -35,6 +35,8 @@ public:
     // it asks for meanwhile. Nothing else runs during the wait.
     void pause();
     bool isPaused() const;
+    // Whether the loop has ever been resumed: until then it has never asked for an update.
+    bool hasRun() const;
     // Ends the loop; the object can then only be destroyed.
     void requestStop();
 
@@ -60,6 +62,7 @@ private:
     bool m_stopRequested = false;
     bool m_updatePending = false;
     bool m_serving = false;
+    bool m_hasRun = false;
     bool m_waitingForUpdate = false; // the loop waits for the update to finish
     QEvent *m_nextEvent = nullptr; // what the loop posts next; made on the user-interface thread
     std::atomic<quint64> m_updateCount{0};

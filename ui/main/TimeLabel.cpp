@@ -32,9 +32,18 @@ const TimeLabel::Glyph &TimeLabel::glyph(QChar c) const
     // anti-aliasing.
     const QRectF ink = metrics.boundingRect(c);
     const QRectF box(0, -metrics.ascent(), g.advance, metrics.ascent() + metrics.descent());
-    const QRect area = ink.united(box).toAlignedRect().adjusted(-1, -1, 1, 1);
+    g.area = ink.united(box).toAlignedRect().adjusted(-1, -1, 1, 1);
+    return m_glyphs.insert(c.unicode(), g).value();
+}
+
+const QPixmap &TimeLabel::glyphImage(QChar c) const
+{
+    glyph(c);
+    Glyph &g = m_glyphs[c.unicode()];
+    if (g.rendered)
+        return g.image;
     const qreal ratio = devicePixelRatioF();
-    QPixmap image(area.size() * ratio);
+    QPixmap image(g.area.size() * ratio);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     {
@@ -43,11 +52,11 @@ const TimeLabel::Glyph &TimeLabel::glyph(QChar c) const
         // A grey text role too pale for the background (Fusion's placeholder text) is darkened.
         painter.setPen(readableTextColor(palette().color(foregroundRole()), palette().color(backgroundRole()),
                                          palette().color(QPalette::WindowText)));
-        painter.drawText(QPointF(-area.left(), -area.top()), QString(c));
+        painter.drawText(QPointF(-g.area.left(), -g.area.top()), QString(c));
     }
     g.image = image;
-    g.offset = area.topLeft();
-    return m_glyphs.insert(c.unicode(), g).value();
+    g.rendered = true;
+    return g.image;
 }
 
 void TimeLabel::invalidate()
@@ -96,7 +105,7 @@ void TimeLabel::relayout()
 QRect TimeLabel::cellRect(qsizetype index) const
 {
     const Glyph &g = glyph(m_text.at(index));
-    return QRect(QPoint(m_origins.at(index), m_baseline) + g.offset, g.image.deviceIndependentSize().toSize());
+    return g.area.translated(m_origins.at(index), m_baseline);
 }
 
 void TimeLabel::setText(const QString &text)
@@ -157,7 +166,7 @@ void TimeLabel::paintEvent(QPaintEvent *event)
     for (qsizetype i = 0; i < m_text.size(); ++i) {
         const QRect cell = cellRect(i);
         if (cell.intersects(exposed))
-            painter.drawPixmap(cell.topLeft(), glyph(m_text.at(i)).image);
+            painter.drawPixmap(cell.topLeft(), glyphImage(m_text.at(i)));
     }
 }
 

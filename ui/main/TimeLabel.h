@@ -39,13 +39,17 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A character's measures, taken from the font, and its image, rendered only when the
+    // character is first painted: fitting the digits to the window sets many fonts in a row.
     struct Glyph
     {
-        QPixmap image;
-        QPoint offset; // of the image from the character's origin on the baseline
+        QRect area; // of the image, from the character's origin on the baseline
         qreal advance = 0;
+        QPixmap image;
+        bool rendered = false;
     };
     const Glyph &glyph(QChar c) const;
+    const QPixmap &glyphImage(QChar c) const;
     void invalidate();
     void relayout();
     qreal textWidth(const QString &text) const;
