@@ -1,11 +1,13 @@
 #include "MainWindowFixture.h"
 
 #include "ui/floating/Floating.h"
+#include "ui/main/AppActions.h"
 #include "ui/main/TimeLabel.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +20,8 @@ class TestMainFloating : public QObject
 private slots:
     void menuToggleShowsAndHides();
     void closingUnticksAndIsStored();
+    void programEndKeepsItShownNextTime_data();
+    void programEndKeepsItShownNextTime();
     void refreshPauseFollowsTheLargerDigits();
     void storedOptionShowsItAtStart();
     void timeFollowsTheSession();
@@ -53,6 +57,34 @@ void TestMainFloating::closingUnticksAndIsStored()
     QVERIFY(!toggle(f)->isChecked());
     f->saveOptions();
     QVERIFY(fx.fileBytes().contains("ShowFloatingWindow=0\r\n"));
+}
+
+// Ending the program closes every window, the floating one too: that is no choice of the user's,
+// and the next start shows it again.
+void TestMainFloating::programEndKeepsItShownNextTime_data()
+{
+    QTest::addColumn<bool>("byTheMainWindow");
+    QTest::newRow("Exit") << false;
+    QTest::newRow("main window closed") << true;
+}
+
+void TestMainFloating::programEndKeepsItShownNextTime()
+{
+    QFETCH(bool, byTheMainWindow);
+    MainWindowFixture fx;
+    fx.writeFile("\xEF\xBB\xBF[Main]\r\nShowFloatingWindow=1\r\n");
+    MainWindow *f = fx.start();
+    QTRY_VERIFY(f->floatingWindow()->isVisible());
+    QTimer::singleShot(0, f, [f, byTheMainWindow] {
+        if (byTheMainWindow)
+            f->close();
+        else
+            f->actions()->exit()->trigger();
+    });
+    QCoreApplication::exec(); // ends as the program's loop does
+    QVERIFY(toggle(f)->isChecked());
+    fx.stop();
+    QVERIFY2(fx.fileBytes().contains("ShowFloatingWindow=1\r\n"), fx.fileBytes().constData());
 }
 
 void TestMainFloating::refreshPauseFollowsTheLargerDigits()

@@ -311,6 +311,9 @@ void MainWindow::setUp()
     connect(m_floating.get(), &FloatingWindow::digitsChanged, this, &MainWindow::chooseRefreshInterval);
     connect(m_floating.get(), &FloatingWindow::openMainRequested, this, &MainWindow::bringToFront);
     connect(m_floating.get(), &FloatingWindow::closedByUser, this, [this] {
+        // Ending the program closes every window: the floating one stays chosen for next time.
+        if (m_quitting)
+            return;
         m_floatingItem->setChecked(false);
         restartOptionsSave();
     });
@@ -525,6 +528,9 @@ bool MainWindow::handleKey(int key)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // The application is asked to end; the windows are closed next.
+    if (watched == qApp && event->type() == QEvent::Quit)
+        m_quitting = true;
     if (event->type() == QEvent::KeyPress) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this && handleKey(static_cast<QKeyEvent *>(event)->key()))

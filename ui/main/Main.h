@@ -164,6 +164,7 @@ private:
     QString m_lapPrefix = QStringLiteral("Lap ");
     double m_scale = 1.0;
     bool m_shown = false;
+    bool m_quitting = false; // the program is ending: closing windows is no choice of the user's
     bool m_fullScreen = false;
     bool m_stayOnTop = false;
     bool m_standardMenus = false;
