@@ -116,6 +116,11 @@ inside_save() {
 
 leftovers() { find "$dir" -maxdepth 1 -name 'Data.ini.??????' | wc -l; }
 
+# What an earlier kill between naming the new file and renaming it would have left: the program
+# removes such a file at its first save once it is a minute old.
+printf '\357\273\277[Main]\r\nLapsCount=1\r\n' >"$dir/Data.ini.kQzRwT"
+touch -d '-5 minutes' "$dir/Data.ini.kQzRwT"
+
 laps_of "$ini" >"$work/prev" || { echo "FAILED: the seed does not parse: $(cat "$work/prev")"; exit 1; }
 cp "$work/prev" "$work/seen"
 
@@ -215,6 +220,10 @@ done
 laps_now=$(head -1 "$work/prev")
 echo "kills: $count_kills, inside a save: $count_inside (old state: $count_old, new state: $count_new), between saves: $count_between, damaged: $count_damaged"
 echo "laps in the file at the end: $laps_now (seeded $seed_laps); temporary files beside it at most: $max_leftovers; piled up: $count_piled"
+if [ -e "$dir/Data.ini.kQzRwT" ]; then
+    echo "FAILED: the leftover of an earlier save, five minutes old, is still there"
+    exit 1
+fi
 [ "$count_damaged" -eq 0 ] && [ "$count_piled" -eq 0 ] || exit 1
 # Kills inside saves are what this test is about; too few means it proved little.
 [ "$count_inside" -ge $((kills / 6)) ] || { echo "FAILED: only $count_inside kills landed inside a save"; exit 1; }
