@@ -41,7 +41,12 @@ rm -f "$work/app/Data.ini"
 kill -TERM "$first"
 wait_for ended "$first"
 grep -q 'IsStopped=0' "$work/app/Data.ini" && grep -q 'LapsCount=2' "$work/app/Data.ini"
-check "the first copy saves its running state on its way out" $?
+saved=$?
+check "the first copy saves its running state on its way out" $saved
+if [ $saved -ne 0 ]; then
+    wait "$first"; echo "the first copy ended with $?; its output:"; cat "$work/first.log"
+    ls -la "$work/app"
+fi
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
