@@ -87,7 +87,8 @@ shown=$(now_ms)
         sleep 0.1
     done
 ) >"$work/titles" &
-pids+=("$!")
+titles_pid=$!
+pids+=("$titles_pid")
 
 # Halfway through the first three seconds, no lap has been taken yet.
 sleep 1.5
@@ -95,7 +96,9 @@ before_kb=$(private_kb "$app")
 before_parts=$(private_parts "$app")
 [ $(($(now_ms) - shown)) -lt 2800 ] || echo "note: the memory before the laps was read late; the per-lap figure may be low"
 flood_start=$(now_ms)
-# Redraws are counted from here until the laps are done.
+# Redraws are counted from here until the laps are done. Only what is seen reaches the screen, so
+# the window goes on top first.
+xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowraise "$win" 2>/dev/null
 if [ -n "$probe" ] && [ -x "$probe" ]; then
     "$probe" damage "$win" 0 >"$work/redraws" 2>"$work/probe.log" &
     probe_pid=$!
@@ -123,6 +126,7 @@ fi
 # Ended by the system: the state is saved on the way out.
 kill -TERM "$app"
 wait "$tracer" 2>/dev/null
+wait "$titles_pid" 2>/dev/null
 
 grep -q "^LapsCount=$laps"$'\r'"\\?\$" "$work/Data.ini"; check "the stored state holds LapsCount=$laps" $?
 stored=$(grep -c '^Lap[0-9]*=' "$work/Data.ini")
@@ -173,6 +177,7 @@ check "memory stays bounded: $per_lap bytes a lap (bound $bound_per_lap)" $?
 if [ -n "$probe_pid" ] && [ -s "$work/redraws" ]; then
     read -r _ redraws _ seconds _ rate _ gap _ < "$work/redraws"
     echo "redraws: $redraws in $seconds s ($rate a second), longest time between two: $gap ms"
+    [ "$redraws" = 0 ] && echo "note: not one redraw reached the screen: was the window covered by another?"
     figure redraws_per_second "$rate"
     figure longest_frame_ms "$gap"
 fi
