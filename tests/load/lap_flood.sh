@@ -167,6 +167,10 @@ per_lap=$(awk -v k="$grown_kb" -v n="$laps" 'BEGIN {printf "%.1f", k * 1024 / n}
 echo "private memory: $before_kb kB with no laps, $after_kb kB with $laps laps; peak resident $peak_kb kB"
 echo "  (clean and dirty: ${before_parts/ / + } kB with no laps, ${after_parts/ / + } kB with the laps)"
 figure private_bytes_per_lap "$per_lap"
+# The clean part is mostly the libraries' pages, private only while no other process maps them,
+# so it moves with whatever else runs; the dirty part is the program's own.
+dirty_per_lap=$(awk -v a="${before_parts#* }" -v b="${after_parts#* }" -v n="$laps" 'BEGIN {printf "%.1f", (b - a) * 1024 / n}')
+figure private_dirty_bytes_per_lap "$dirty_per_lap"
 figure private_kb_no_laps "$before_kb"
 figure private_kb_laps "$after_kb"
 figure peak_kb "$peak_kb"
