@@ -112,7 +112,11 @@ StopwatchSession::StopwatchSession(QObject *parent)
     m_stopwatch.lastSecond = 0;
     m_stopwatch.currentTime = Clock::reading();
     m_refreshThread = std::make_unique<TimerThread>(m_stopwatch.currentTime, m_refreshInterval,
-                                                     [this] { refreshDisplay(); });
+                                                     [this] {
+                                                         m_inRefresh = true;
+                                                         refreshDisplay();
+                                                         m_inRefresh = false;
+                                                     });
 }
 
 StopwatchSession::~StopwatchSession()

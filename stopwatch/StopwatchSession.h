@@ -76,6 +76,10 @@ public:
 
     // Runs the display update on the calling (user-interface) thread; the refresh thread asks for it.
     void refreshDisplay();
+    // Whether the display update running now is the refresh loop's (and not a command's): the
+    // windows paint those at once, and leave the painting after a command to the event loop,
+    // so that commands coming quickly (a flood of laps) repaint no faster than the refresh.
+    bool isRefreshing() const { return m_inRefresh; }
 
 signals:
     void displayChanged(const QString &totalText, const QString &lapText);
@@ -105,6 +109,7 @@ private:
     AppIni *m_store = nullptr;
     bool m_ownsState = false;
     bool m_shutDown = false;
+    bool m_inRefresh = false;
     QString m_totalText;
     QString m_lapText;
 };

@@ -252,14 +252,17 @@ void TestMainForm::digitsArePaintedWithTheUpdate()
     };
     const QImage totalBefore = pixels("lblTime");
     const QImage lapBefore = pixels("lblTimeLap");
-    // The refresh thread samples the moved clock; the update it asks for runs here, by hand.
+    // The refresh thread samples the moved clock; the update it then asks for runs here, by hand,
+    // as the event it posted would run it.
     fx.clock.advanceMSecs(2340);
     const DateTime moved = fx.clock.now();
     QElapsedTimer waited;
     waited.start();
     while (f->session()->stopwatch().currentTime.load() != moved && waited.elapsed() < 10000)
         QThread::msleep(1);
-    f->session()->refreshDisplay();
+    const quint64 served = f->refreshThread()->updateCount();
+    while (f->refreshThread()->updateCount() == served && waited.elapsed() < 10000)
+        f->refreshThread()->servePendingUpdate();
     QCOMPARE(f->timeText(), u"00:00:07.34"_s);
     QVERIFY2(pixels("lblTime") != totalBefore, "the total time was not painted with the update");
     QVERIFY2(pixels("lblTimeLap") != lapBefore, "the lap time was not painted with the update");

@@ -160,8 +160,12 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, AppActions *actions, Q
         // Painted straight away, as the main window's digits are.
         if (!isVisible())
             return;
-        if (const QRect r = m_time->changeText(total); !r.isEmpty())
+        if (const QRect r = m_time->changeText(total); r.isEmpty())
+            return;
+        else if (m_session->isRefreshing())
             m_time->repaint(r);
+        else
+            m_time->update(r);
     });
     connect(actions, &AppActions::bindingsChanged, this, &FloatingWindow::rebindButtons);
     rebindButtons();

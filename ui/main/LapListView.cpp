@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,9 @@ LapListView::LapListView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
+    m_repaintTimer = new QTimer(this);
+    m_repaintTimer->setSingleShot(true);
+    connect(m_repaintTimer, &QTimer::timeout, this, &LapListView::repaintAllRows);
     // Every pixel is painted by the rows or by the empty area's fill.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setBackgroundRole(QPalette::Base);
@@ -120,6 +124,19 @@ void LapListView::countChanged()
     announceLapRowsChanged(this);
     updateScrollBar();
     // The right-hand line of every row depends on the number of rows.
+    repaintAllRows();
+}
+
+void LapListView::repaintAllRows()
+{
+    const qint64 since = m_lastFullRepaint.isValid() ? m_lastFullRepaint.elapsed() : kRepaintSpacingMs;
+    if (since < kRepaintSpacingMs) {
+        if (!m_repaintTimer->isActive())
+            m_repaintTimer->start(int(kRepaintSpacingMs - since));
+        return;
+    }
+    m_repaintTimer->stop();
+    m_lastFullRepaint.start();
     viewport()->update();
 }
 

@@ -3,6 +3,7 @@
 #include "stopwatch/DateTime.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -11,6 +12,8 @@
 #include <QString>
 
 #include <array>
+
+class QTimer;
 
 struct OrvantaLookState;
 
@@ -139,6 +142,10 @@ private:
     void updateRow(int row);
     void updateScrollBar();
     void countChanged();
+    // Repaints every row, at most once per kRepaintSpacingMs: laps may come faster than a screen
+    // shows them (a key held down, a script), and each moves every row.
+    void repaintAllRows();
+    static constexpr int kRepaintSpacingMs = 15;
     void drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize, const OrvantaLookState &look);
     const QPixmap &deleteImage(qreal devicePixelRatio);
 
@@ -148,6 +155,8 @@ private:
     int m_itemHeight = 36;
     int m_itemIndex = -1;
     int m_topIndex = 0;
+    QElapsedTimer m_lastFullRepaint;
+    QTimer *m_repaintTimer = nullptr;
     int m_hotRow = -1;
     int m_updateLock = 0;
     bool m_scrollBarDirty = false;

@@ -29,13 +29,18 @@ QString MainWindow::lapTimeText() const
 void MainWindow::connectSession()
 {
     connect(m_session, &StopwatchSession::displayChanged, this, [this](const QString &total, const QString &lap) {
-        // The labels are painted and sent to the screen straight away: this runs up to a hundred
-        // times a second, and a repaint scheduled through the event loop costs the loop another
-        // pass each time.
-        if (const QRect r = m_timeLabel->changeText(total); !r.isEmpty())
-            m_timeLabel->repaint(r);
-        if (const QRect r = m_lapTimeLabel->changeText(lap); !r.isEmpty())
-            m_lapTimeLabel->repaint(r);
+        // On each refresh the labels are painted and sent to the screen straight away: that runs
+        // up to a hundred times a second, and a repaint scheduled through the event loop costs the
+        // loop another pass each time. After a command the repaint waits for the event loop.
+        const bool now = m_session->isRefreshing();
+        for (const auto &[label, text] : {std::pair{m_timeLabel, total}, std::pair{m_lapTimeLabel, lap}}) {
+            if (const QRect r = label->changeText(text); r.isEmpty())
+                continue;
+            else if (now)
+                label->repaint(r);
+            else
+                label->update(r);
+        }
     });
     connect(m_session, &StopwatchSession::titleChanged, this, &QWidget::setWindowTitle);
     connect(m_session, &StopwatchSession::secondChanged, this, [this] {
@@ -81,9 +86,8 @@ void MainWindow::onLapsReset()
 
 void MainWindow::onLapAdded()
 {
-    m_lapList->lapAdded();
+    m_lapList->lapAdded(); // repaints every row
     m_lapList->setItemIndex(0);
-    m_lapList->viewport()->update();
 }
 
 void MainWindow::updateActions()
