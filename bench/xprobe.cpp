@@ -144,12 +144,14 @@ int countDamage(xcb_connection_t *c, xcb_window_t window, double seconds)
         }
         const uint8_t type = event->response_type & 0x7f;
         if (type == damageNotify) {
+            // Reports closer together than SameRedrawMs are one redraw; the longest gap is the
+            // longest time without any report at all, so a window drawn without pause (reports
+            // that never leave SameRedrawMs between them) shows no gap.
             const double t = nowMs();
-            if (t - lastEvent >= SameRedrawMs) {
+            if (t - lastEvent >= SameRedrawMs)
                 ++redraws;
-                longestGap = std::max(longestGap, t - last);
-                last = t;
-            }
+            longestGap = std::max(longestGap, t - last);
+            last = t;
             lastEvent = t;
         } else if (type == XCB_DESTROY_NOTIFY) {
             ended = true;
