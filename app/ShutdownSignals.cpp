@@ -47,7 +47,10 @@ ShutdownSignals::~ShutdownSignals()
 {
 #ifdef Q_OS_UNIX
     struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
+    // The program is ending and is about to write its state: a request to end that comes now
+    // (a session manager asking again, or a signal to the whole process group) must not cut the
+    // save short. The requests are ignored until the program is gone.
+    action.sa_handler = SIG_IGN;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &action, nullptr);
     delete m_notifier;
