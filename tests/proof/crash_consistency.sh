@@ -42,16 +42,10 @@ cp "$program" "$dir/lapsmith"
 cp -r "$(dirname "$program")/Langs" "$dir/Langs"
 ini="$dir/Data.ini"
 
-# Seed: a running stopwatch started a day ago with 5000 laps, as the program writes the file
-# (UTF-8 with a byte-order mark, CR LF lines). Times are days; laps are days since the start.
+# Seed: a running stopwatch started a day ago with 5000 laps.
 seed_laps=5000
-now_days=$(awk -v t="$EPOCHREALTIME" 'BEGIN { printf "%.8f", t / 86400 + 25569 }')
-awk -v n="$seed_laps" -v now="$now_days" 'BEGIN {
-    printf "\357\273\277[Main]\r\n"
-    printf "StartTime=%.8f\r\nStartTimeLap=%.8f\r\nStopTime=%.8f\r\n", now - 1, now - 0.5, now - 0.5
-    printf "IsClear=0\r\nIsStopped=0\r\nLapsCount=%d\r\n", n
-    for (i = 0; i < n; i++) printf "Lap%d=%.5f\r\n", i, (i + 1) * 0.00001
-}' >"$ini"
+source "$(dirname "${BASH_SOURCE[0]}")/running_state.sh"
+write_running_state "$ini" "$seed_laps"
 
 # laps_of FILE: "LapsCount" and then one lap a line, or "damaged: <why>" when the file is not
 # whole: no byte-order mark, no [Main] first, a line without "=", a count that is no number,

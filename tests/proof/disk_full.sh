@@ -60,13 +60,8 @@ wait_for() {
 
 # A running stopwatch started a day ago with 2000 laps.
 seed_laps=2000
-now_days=$(awk -v t="$EPOCHREALTIME" 'BEGIN { printf "%.8f", t / 86400 + 25569 }')
-awk -v n="$seed_laps" -v now="$now_days" 'BEGIN {
-    printf "\357\273\277[Main]\r\n"
-    printf "StartTime=%.8f\r\nStartTimeLap=%.8f\r\nStopTime=%.8f\r\n", now - 1, now - 0.5, now - 0.5
-    printf "IsClear=0\r\nIsStopped=0\r\nLapsCount=%d\r\n", n
-    for (i = 0; i < n; i++) printf "Lap%d=%.5f\r\n", i, (i + 1) * 0.00001
-}' >"$ini"
+source "$(dirname "${BASH_SOURCE[0]}")/running_state.sh"
+write_running_state "$ini" "$seed_laps"
 
 laps_count() { LC_ALL=C sed -n 's/^LapsCount=\([0-9]*\)\r$/\1/p' "$1"; }
 # whole FILE: every lap the count names is there, with a number.
