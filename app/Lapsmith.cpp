@@ -46,6 +46,9 @@ int lapsmithMain(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Lapsmith"));
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationVersion(appVersion());
+    // The name of the desktop entry: the Wayland app id, and how docks and task bars find the
+    // entry and its icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanta.Lapsmith"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     orvantaLibStartup();
