@@ -3,7 +3,8 @@
 # Installed on Linux:
 #   lib/lapsmith/lapsmith, lib/lapsmith/Langs/   the program with its languages (app/CMakeLists.txt)
 #   bin/lapsmith                                 a symbolic link to the program
-#   share/applications/org.orvanta.Lapsmith.desktop, share/metainfo/org.orvanta.Lapsmith.metainfo.xml
+#   share/applications/org.orvanta.Lapsmith.desktop (Exec: the absolute path of bin/lapsmith, the
+#                                                plain name for /usr), share/metainfo/org.orvanta.Lapsmith.metainfo.xml
 #   share/icons/hicolor/<size>/apps/org.orvanta.Lapsmith.png (and scalable/apps/...svg)
 # The portable archive Lapsmith-<version>-<system>.tar.gz holds Lapsmith-<version>-<system>/ with
 # lapsmith, Langs/ and README.
@@ -37,9 +38,13 @@ if(UNIX AND NOT APPLE)
     install(FILES ${lapsmith_icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${LAPSMITH_APP_ID}.svg COMPONENT Program)
 
-    install(FILES ${lapsmith_packaging_dir}/lapsmith.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${LAPSMITH_APP_ID}.desktop
+    # The desktop entry gets the installed program's path in Exec, decided at install time (the
+    # prefix may be given to cmake --install).
+    install(CODE "set(LAPSMITH_ENTRY_SOURCE \"${lapsmith_packaging_dir}/lapsmith.desktop\")
+        set(LAPSMITH_ENTRY \"${CMAKE_INSTALL_DATADIR}/applications/${LAPSMITH_APP_ID}.desktop\")
+        set(LAPSMITH_LINK \"${CMAKE_INSTALL_BINDIR}/lapsmith\")"
         COMPONENT Program)
+    install(SCRIPT ${lapsmith_packaging_dir}/InstallDesktopEntry.cmake COMPONENT Program)
     install(FILES ${lapsmith_packaging_dir}/lapsmith.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo RENAME ${LAPSMITH_APP_ID}.metainfo.xml
         COMPONENT Program)
