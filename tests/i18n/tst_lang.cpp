@@ -71,6 +71,17 @@ constexpr UsedText UsedTexts[] = {
     {131, u"Laps"},
     {132, u"Resize"},
     {133, u"Tool bar"},
+    {220, u"Run at log-in"},
+    {221, u"About %1"},
+    {222, u"Keyboard Shortcuts"},
+    {223, u"Version %1"},
+    {224, u"Licence:"},
+    {225, u"Data file:"},
+    {226, u"Web site:"},
+    {227, u"Key"},
+    {228, u"Command"},
+    {229, u"Leave full screen"},
+    {230, u"Press the button that has the focus"},
 };
 
 // The entries every language file carries for the list: name and identifier.

@@ -71,9 +71,9 @@ AppActions::AppActions(StopwatchSession *session, QObject *parent)
     m_edit = make("actEdit", u"Edit"_s, u"Edit Result"_s, 1, {});
     m_delete = make("actDelete", u"Delete"_s, u"Delete Result"_s, 2, {});
     m_webSite = make("actWWW", u"Open Web-site"_s, u"Open Web-site"_s, 11, {});
-    m_exit = make("actExit", u"Exit"_s, u"Exit"_s, 12, {});
+    m_exit = make("actExit", u"Exit"_s, u"Exit"_s, 12, QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_help = make("actHelp", u"Help"_s, u"Help"_s, 9, QKeySequence(Qt::Key_F1));
-    m_autostart = make("actAutostart", u"Run at Windows startup"_s, QString(), -1, {});
+    m_autostart = make("actAutostart", autostartDefaultCaption(), QString(), -1, {});
     m_save = make("actSave", u"Save to File"_s, u"Save Results to File"_s, 4, QKeySequence(Qt::CTRL | Qt::Key_S));
     m_load = make("actLoad", u"Load from File"_s, QString(), 19, QKeySequence(Qt::CTRL | Qt::Key_O));
     m_copy = make("actCopy", u"Copy to Clipboard"_s, u"Copy Results to Clipboard"_s, 10,
@@ -87,6 +87,13 @@ AppActions::AppActions(StopwatchSession *session, QObject *parent)
     m_chimewick = make("actChimewick", u"Chimewick"_s, u"Chimewick"_s, 17, {});
     m_fullScreen = make("actFullscreen", u"Full Screen"_s, u"Full Screen"_s, 18, QKeySequence(Qt::Key_F11));
     m_autostart->setCheckable(true);
+    // Help that needs no network: what the program is, and its keys. "Ctrl+?" as the desktops have
+    // it; on most keyboards the key event is Ctrl+Shift+/, which Qt matches to "Ctrl+?" by the
+    // symbol the keys produce.
+    m_about = make("actAbout", u"About Lapsmith"_s, QString(), -1, {});
+    m_about->setMenuRole(QAction::AboutRole);
+    m_shortcuts = make("actShortcuts", u"Keyboard Shortcuts"_s, QString(), -1,
+                       QKeySequence(Qt::CTRL | Qt::Key_Question));
 
     connect(m_start, &QAction::triggered, session, &StopwatchSession::start);
     connect(m_stop, &QAction::triggered, session, &StopwatchSession::stop);
@@ -113,7 +120,16 @@ QAction *AppActions::make(const char *name, const QString &caption, const QStrin
 QList<QAction *> AppActions::all() const
 {
     return {m_edit, m_delete, m_webSite, m_exit, m_help, m_autostart, m_save, m_load, m_copy, m_print,
-            m_start, m_stop, m_lap, m_reset, m_donate, m_chimewick, m_fullScreen};
+            m_start, m_stop, m_lap, m_reset, m_donate, m_chimewick, m_fullScreen, m_about, m_shortcuts};
+}
+
+QString autostartDefaultCaption()
+{
+#ifdef Q_OS_WIN
+    return u"Run at Windows startup"_s;
+#else
+    return u"Run at log-in"_s;
+#endif
 }
 
 QAction *AppActions::startOrStop() const

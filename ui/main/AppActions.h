@@ -34,6 +34,8 @@ public:
     QAction *donate() const { return m_donate; }
     QAction *chimewick() const { return m_chimewick; }
     QAction *fullScreen() const { return m_fullScreen; }
+    QAction *about() const { return m_about; }
+    QAction *shortcuts() const { return m_shortcuts; }
 
     // Every action, in the order the program lists them.
     QList<QAction *> all() const;
@@ -73,4 +75,10 @@ private:
     QAction *m_donate = nullptr;
     QAction *m_chimewick = nullptr;
     QAction *m_fullScreen = nullptr;
+    QAction *m_about = nullptr;
+    QAction *m_shortcuts = nullptr;
 };
+
+// The caption of actAutostart before a language is applied: the program starts at log-in on every
+// system, and only Windows calls that its start-up.
+QString autostartDefaultCaption();

@@ -14,6 +14,7 @@
 #include "ui/main/AppActions.h"
 #include "ui/main/HintTracker.h"
 #include "ui/floating/Floating.h"
+#include "ui/help/HelpDialogs.h"
 #include "stopwatch/TimeText.h"
 #include "ui/main/ActionButton.h"
 #include "ui/main/LapListView.h"
@@ -101,6 +102,17 @@ void MainWindow::createActions()
     connect(m_actions->chimewick(), &QAction::triggered, this,
             [] { openDocument(otherProductSiteRoot() + u"advanced-stopwatch/"_s); });
     connect(m_actions->autostart(), &QAction::triggered, this, &MainWindow::onAutostartTriggered);
+    connect(m_actions->about(), &QAction::triggered, this, [this] {
+        AboutDialog::showFor(this, {appVersion(), rightsNotice(), appIni ? appIni->iniFileName() : QString(),
+                                    productSiteRoot()});
+    });
+    connect(m_actions->shortcuts(), &QAction::triggered, this, [this] {
+        const AppActions &a = *m_actions;
+        ShortcutsDialog::showFor(this, shortcutRows({a.start(), a.stop(), a.lap(), a.reset(), a.copy(), a.save(),
+                                                     a.load(), a.print(), a.fullScreen(), a.help(), a.shortcuts(),
+                                                     a.exit()},
+                                                    keysWithoutActions(a.deleteLap()->text())));
+    });
 
     m_metronomeItem = new QAction(QStringLiteral("Turn on metronome (ticking every second)"), this);
     m_metronomeItem->setObjectName(QStringLiteral("miMetronomeOn"));
@@ -161,6 +173,9 @@ void MainWindow::createMenus()
     m_helpMenu->addAction(m_actions->chimewick());
     m_helpMenu->addSeparator();
     m_helpMenu->addAction(m_actions->donate());
+    m_helpMenu->addSeparator();
+    m_helpMenu->addAction(m_actions->shortcuts());
+    m_helpMenu->addAction(m_actions->about());
 
     m_lapMenu = new QMenu(this);
     m_lapMenu->setObjectName(QStringLiteral("pmMain"));
@@ -233,6 +248,8 @@ void MainWindow::createPanels()
     m_secondButton->setFocusPolicy(Qt::TabFocus);
     m_secondButton->setAction(m_actions->reset());
     connect(m_startButton, &QPushButton::clicked, m_session, &StopwatchSession::startOrStop);
+    // The window opens with the keyboard on Start/Stop, so that Space starts and stops.
+    m_startButton->setFocus(Qt::OtherFocusReason);
     connect(m_timePanel, &TimePanel::resized, this, &MainWindow::layoutTimePanel);
     connect(m_timePanel, &TimePanel::clicked, this, &MainWindow::onTimePanelClicked);
     connect(m_timeLabel, &TimeLabel::clicked, this, &MainWindow::onTimePanelClicked);

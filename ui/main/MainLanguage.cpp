@@ -20,6 +20,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Windows calls the moment the entry starts the program its start-up; elsewhere it is the log-in.
+#ifdef Q_OS_WIN
+constexpr int AutostartText = 42;
+#else
+constexpr int AutostartText = 220;
+#endif
+
 QString textOf(int number, const QString &defaultText)
 {
     return Lang ? Lang->text(number, defaultText) : defaultText;
@@ -56,8 +63,11 @@ void MainWindow::applyLanguage()
     translateMenuItem(m_fileMenu, 13);
     translateMenuItem(m_stopwatchMenu, 57);
     translateMenuItem(m_helpMenu, 12);
-    m_actions->autostart()->setText(captionText(OrvantaLang::formatText(textOf(42, m_actions->autostart()->text()), {productName()})));
+    m_actions->autostart()->setText(
+        captionText(OrvantaLang::formatText(textOf(AutostartText, m_actions->autostart()->text()), {productName()})));
     translateAction(m_actions->donate(), 116);
+    m_actions->about()->setText(captionText(OrvantaLang::formatText(textOf(221, u"About %1"_s), {productName()})));
+    m_actions->shortcuts()->setText(captionText(textOf(222, u"Keyboard Shortcuts"_s)));
     // The lap labels take the caption as the language file has it.
     m_lapPrefix = textOf(99, u"Lap"_s) + u' ';
     if (m_lapList)

@@ -46,5 +46,8 @@ QString toolBarStyleSheet(bool flat)
     return u"QToolBar { border: none; background: %1; spacing: 2px; padding: 1px; }"
            "QToolBar QToolButton { border: 1px solid transparent; border-radius: 2px; padding: 2px 4px; }"
            "QToolBar QToolButton:hover { background-color: #EFF5FE; border: 1px solid #AECFF7; }"
-           "QToolBar QToolButton:pressed { background-color: #DDECFD; border: 1px solid #7DA2CE; }"_s.arg(background);
+           "QToolBar QToolButton:pressed { background-color: #DDECFD; border: 1px solid #7DA2CE; }"
+           // The button with the keyboard focus: a dark frame that neither the hover nor the
+           // pressed look uses, also while the pointer rests on it.
+           "QToolBar QToolButton:focus { border: 1px solid #3C6E9F; }"_s.arg(background);
 }
