@@ -43,7 +43,7 @@ if [ "$mode" = x11 ]; then
     xdotool windowactivate --sync "$win" >/dev/null 2>&1
     floating_classes=$(for w in $(xdotool search --all --pid "$app" 2>/dev/null); do
         xprop -id "$w" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS(STRING) = "\(.*\)", "\(.*\)"$/\2/p'; done | sort -u)
-    [ "$floating_classes" = "$wm_class" ]; check "every window of the program has that class ($(echo $floating_classes))" $?
+    [ "$floating_classes" = "$wm_class" ]; check "every window of the program has that class (${floating_classes//$'\n'/ })" $?
     stop_program "$app"
 else
     # shellcheck source=../wayland/weston.sh
@@ -57,7 +57,7 @@ else
     check "the program shows its window under weston and ends (status $status)" "$status"
     ids=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\([^"]*\)").*/\1/p' "$work/protocol.log" | sort -u)
     [ -n "$ids" ]; check "the window sets an app id" $?
-    [ "$ids" = "$entry_id" ]; check "the Wayland app id is the entry's name ($(echo $ids), entry $entry_id)" $?
+    [ "$ids" = "$entry_id" ]; check "the Wayland app id is the entry's name (${ids//$'\n'/ }, entry $entry_id)" $?
 fi
 echo "$passes passed, $failures failed"
 [ "$failures" = 0 ]
