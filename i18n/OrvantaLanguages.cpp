@@ -10,6 +10,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -375,6 +376,38 @@ LanguageFileHeader readLanguageFileHeader(QIODevice *device)
     return header;
 }
 
+namespace {
+
+// The list's order: by code ignoring case, then exactly, so that the order is total.
+bool codeBefore(const QString &a, const QString &b)
+{
+    const int order = a.compare(b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a < b;
+}
+
+// The list entry of the file of code in dir, when it is a usable language file.
+std::optional<OrvantaLangListItem> listEntryOf(const QDir &dir, const QString &code)
+{
+    if (code.isEmpty())
+        return std::nullopt;
+    const QString path = dir.filePath(code + u".txt"_s);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kMaxLanguageFileBytes)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt; // locked or unreadable: not offered
+    const LanguageFileHeader header = readLanguageFileHeader(&file);
+    int id = 0;
+    if (!parseLanguageInteger(QString::fromLatin1(header.idText), &id))
+        id = 0;
+    if (header.name.isEmpty() || id == 0)
+        return std::nullopt;
+    return OrvantaLangListItem{code, id, QString::fromUtf8(header.name)};
+}
+
+} // namespace
+
 QList<OrvantaLangListItem> listLanguages(const QString &folder)
 {
     QList<OrvantaLangListItem> list;
@@ -387,32 +420,64 @@ QList<OrvantaLangListItem> listLanguages(const QString &folder)
     codes.reserve(names.size());
     for (const QString &name : names)
         codes.append(name.chopped(4));
-    std::sort(codes.begin(), codes.end(), [](const QString &a, const QString &b) {
-        const int order = a.compare(b, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a < b;
-    });
+    std::sort(codes.begin(), codes.end(), codeBefore);
     if (codes.size() > kMaxLanguageFiles)
         codes.resize(kMaxLanguageFiles);
 
     for (const QString &code : std::as_const(codes)) {
-        if (code.isEmpty())
-            continue;
-        const QString path = dir.filePath(code + u".txt"_s);
-        const QFileInfo info(path);
-        if (!info.isFile() || info.size() > kMaxLanguageFileBytes)
-            continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue; // locked or unreadable: not offered
-        const LanguageFileHeader header = readLanguageFileHeader(&file);
-        int id = 0;
-        if (!parseLanguageInteger(QString::fromLatin1(header.idText), &id))
-            id = 0;
-        if (header.name.isEmpty() || id == 0)
-            continue;
-        list.append(OrvantaLangListItem{code, id, QString::fromUtf8(header.name)});
+        if (std::optional<OrvantaLangListItem> entry = listEntryOf(dir, code))
+            list.append(*entry);
     }
     return list;
+}
+
+QStringList languageFileCodes(int langId)
+{
+    QStringList codes;
+    auto add = [&codes](const QString &code) {
+        if (!codes.contains(code))
+            codes.append(code);
+    };
+    const bool primaryOnly = langId == (langId & PrimaryLanguageMask);
+    for (const LocaleId &row : LocaleIds) {
+        if (row.id != langId && !(primaryOnly && (row.id & PrimaryLanguageMask) == langId))
+            continue;
+        const QString language = QLocale::languageToCode(row.language);
+        if (language.isEmpty())
+            continue;
+        const QString territory = QLocale::territoryToCode(row.territory);
+        add(language);
+        if (!territory.isEmpty()) {
+            add(language + u'-' + territory);
+            add(language + u'_' + territory);
+        }
+        if (row.script != Any)
+            add(language + u'-' + QLocale::scriptToCode(row.script));
+    }
+    return codes;
+}
+
+int addOwnLanguageFiles(const QString &folder, int langId, QList<OrvantaLangListItem> *list)
+{
+    if (folder.isEmpty() || !list)
+        return 0;
+    const QDir dir(folder);
+    const int primary = langId & PrimaryLanguageMask;
+    int added = 0;
+    for (const QString &code : languageFileCodes(langId)) {
+        const bool listed = std::any_of(list->cbegin(), list->cend(),
+                                        [&code](const OrvantaLangListItem &item) { return item.code == code; });
+        if (listed)
+            continue;
+        const std::optional<OrvantaLangListItem> entry = listEntryOf(dir, code);
+        if (!entry || (entry->langId != langId && entry->langId != primary))
+            continue;
+        const auto at = std::lower_bound(list->begin(), list->end(), code,
+                                         [](const OrvantaLangListItem &item, const QString &c) { return codeBefore(item.code, c); });
+        list->insert(at, *entry);
+        ++added;
+    }
+    return added;
 }
 
 int findLanguage(const QList<OrvantaLangListItem> &list, int *langId)
@@ -494,6 +559,8 @@ void buildLanguageList()
 
 int findLanguage()
 {
+    // However many files sort before it, the language asked for is offered when its file is there.
+    addOwnLanguageFiles(s_langsFolder, LangId, &LangList);
     return findLanguage(LangList, &LangId);
 }
 

@@ -104,6 +104,17 @@ LanguageFileHeader readLanguageFileHeader(QIODevice *device);
 // skipped.
 QList<OrvantaLangListItem> listLanguages(const QString &folder);
 
+// The codes a language file of langId may be named by: its language ("de"), with each region of
+// that identifier ("de-DE", "de_DE") and script ("zh-Hans"); for a primary identifier (7) those of
+// every region of the language.
+QStringList languageFileCodes(int langId);
+
+// Adds to list (ascending by code ignoring case) the files of folder named by
+// languageFileCodes(langId) that the list lacks and that declare langId or its primary language,
+// read as listLanguages reads them: the file a stored or system language asks for is offered
+// however many files sort before it. Returns the number added.
+int addOwnLanguageFiles(const QString &folder, int langId, QList<OrvantaLangListItem> *list);
+
 // Index in list of the language that matches langId, else of the one that matches its primary
 // language (the low eight bits), which langId then becomes; -1 when neither is listed.
 int findLanguage(const QList<OrvantaLangListItem> &list, int *langId);
@@ -138,7 +149,8 @@ QString languageFilePath();
 // Fills LangList from langsFolder().
 void buildLanguageList();
 
-// findLanguage and isCjkOrRtlLanguage on LangList and LangId.
+// findLanguage and isCjkOrRtlLanguage on LangList and LangId; findLanguage first adds the own
+// file of LangId to LangList when the list left it out (addOwnLanguageFiles).
 int findLanguage();
 bool isCjkOrRtlLanguage();
 

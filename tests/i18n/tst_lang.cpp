@@ -189,6 +189,10 @@ private slots:
     void shippedFiles_data();
     void shippedFiles();
     void shippedFilesAreAllListed();
+    void ownFileBeyondTheListCap_data();
+    void ownFileBeyondTheListCap();
+    void languageFileCodes_data();
+    void languageFileCodes();
 };
 
 void TestLang::initTestCase()
@@ -773,6 +777,98 @@ void TestLang::shippedFilesAreAllListed()
                                   u"ru"_s, u"zh-CN"_s}));
     QCOMPARE(listed.size(), codes.size());
 }
+
+// 5,000 language files that sort before the stored language's own file push it past the list's
+// cap; the stored choice still finds its file, which then shows in the list at its place.
+void TestLang::ownFileBeyondTheListCap_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("declared");
+    QTest::addColumn<QString>("found"); // empty: none
+    QTest::addColumn<int>("langIdAfter");
+    QTest::newRow("German (Germany), file for German") << 1031 << u"de"_s << 7 << u"de"_s << 7;
+    QTest::newRow("German, file for German") << 7 << u"de"_s << 7 << u"de"_s << 7;
+    QTest::newRow("German (Switzerland), file for German") << 2055 << u"de"_s << 7 << u"de"_s << 7;
+    QTest::newRow("German (Germany), file for German (Germany)") << 1031 << u"de-DE"_s << 1031 << u"de-DE"_s << 1031;
+    QTest::newRow("Chinese (PRC)") << 2052 << u"zh-CN"_s << 2052 << u"zh-CN"_s << 2052;
+    QTest::newRow("Japanese") << 1041 << u"ja"_s << 17 << u"ja"_s << 17;
+    QTest::newRow("Portuguese (Brazil), file for Portuguese") << 1046 << u"pt"_s << 22 << u"pt"_s << 22;
+    // A file named for the language that declares another stays out, as in the list.
+    QTest::newRow("German file declaring French") << 1031 << u"de"_s << 12 << QString() << 1031;
+    QTest::newRow("German (Germany) asked, file for Switzerland") << 1031 << u"de"_s << 2055 << QString() << 1031;
+}
+
+void TestLang::ownFileBeyondTheListCap()
+{
+    QFETCH(int, stored);
+    QFETCH(QString, file);
+    QFETCH(int, declared);
+    QFETCH(QString, found);
+    QFETCH(int, langIdAfter);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Usable files, all before "de" in the list's order, with an identifier nobody asks for.
+    for (int i = 0; i < 5000; ++i) {
+        const QString code = u"a%1"_s.arg(i, 4, 10, QChar(u'0'));
+        QVERIFY(writeFile(dir.filePath(code + u".txt"_s),
+                          utf8WithMark(FirstLine + u"1000=Filler %1\n1001=99\n"_s.arg(i))));
+    }
+    QVERIFY(writeFile(dir.filePath(file + u".txt"_s),
+                      utf8WithMark(FirstLine + u"1000=Own\n1001=%1\n0013=Datei\n"_s.arg(declared))));
+    QVERIFY(writeFile(dir.filePath(u"en.txt"_s), utf8WithMark(FirstLine + u"1000=English\n1001=9\n0013=File\n"_s)));
+
+    orvantaLanguagesStartup(dir.path(), QLocale(QLocale::English));
+    QCOMPARE(LangList.size(), qsizetype(kMaxLanguageFiles));
+    QVERIFY(std::none_of(LangList.cbegin(), LangList.cend(), [&file](const OrvantaLangListItem &i) { return i.code == file; }));
+
+    LangId = stored;
+    const int index = ::findLanguage();
+    QCOMPARE(LangId, langIdAfter);
+    if (found.isEmpty()) {
+        QCOMPARE(index, -1);
+        QCOMPARE(LangList.size(), qsizetype(kMaxLanguageFiles));
+        return;
+    }
+    QVERIFY(index >= 0);
+    QCOMPARE(LangList.at(index).code, found);
+    QCOMPARE(LangList.at(index).name, u"Own"_s);
+    // It stands where it sorts, after the fillers that made the cut, and only once.
+    QCOMPARE(LangList.size(), qsizetype(kMaxLanguageFiles + 1));
+    QCOMPARE(index, kMaxLanguageFiles);
+    QCOMPARE(::findLanguage(), index);
+    QCOMPARE(LangList.size(), qsizetype(kMaxLanguageFiles + 1));
+    Lang->loadLanguage(LangList.at(index).code, false);
+    QCOMPARE(Lang->text(13, u"?"_s), u"Datei"_s);
+}
+
+void TestLang::languageFileCodes_data()
+{
+    QTest::addColumn<int>("langId");
+    QTest::addColumn<QStringList>("contains");
+    QTest::newRow("1031") << 1031 << QStringList{u"de"_s, u"de-DE"_s, u"de_DE"_s};
+    QTest::newRow("2055") << 2055 << QStringList{u"de"_s, u"de-CH"_s};
+    QTest::newRow("7: every region") << 7 << QStringList{u"de"_s, u"de-DE"_s, u"de-AT"_s, u"de-CH"_s};
+    QTest::newRow("2052") << 2052 << QStringList{u"zh"_s, u"zh-CN"_s, u"zh_CN"_s};
+    QTest::newRow("1028") << 1028 << QStringList{u"zh"_s, u"zh-TW"_s};
+    QTest::newRow("unknown") << 99 << QStringList{};
+}
+
+void TestLang::languageFileCodes()
+{
+    QFETCH(int, langId);
+    QFETCH(QStringList, contains);
+    const QStringList codes = ::languageFileCodes(langId);
+    for (const QString &code : contains)
+        QVERIFY2(codes.contains(code), qPrintable(codes.join(u' ')));
+    if (contains.isEmpty())
+        QVERIFY2(codes.isEmpty(), qPrintable(codes.join(u' ')));
+    // Never a code of another language.
+    for (const QString &code : codes)
+        QVERIFY2(!contains.isEmpty() && code.startsWith(contains.first()), qPrintable(code));
+}
+
 
 int main(int argc, char **argv)
 {
