@@ -17,6 +17,7 @@ namespace {
 const char *const iconNames[] = {
     "img00", "img01", "img02", "img04", "img05", "img06", "img09", "img10", "img11", "img12",
     "img14", "img15", "img16", "img17", "img18", "img19", "grip", "close", "lapsmith",
+    "img00-dark", "img18-dark",
 };
 
 QString iconPath(const char *name)

@@ -7,6 +7,7 @@
 
 #include "stopwatch/StopwatchSession.h"
 #include "ui/floating/Floating.h"
+#include "ui/main/AppActions.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/MenuLook.h"
 #include "ui/main/OrvantaTheme.h"
@@ -135,6 +136,10 @@ private slots:
     void renderedTextReads();
     void lookFollowsThePaletteChange();
     void startCaptionReads();
+    void renderedIconsStandOut_data();
+    void renderedIconsStandOut();
+    void toolButtonShowsTheFocus_data();
+    void toolButtonShowsTheFocus();
 };
 
 void TestThemeContrast::initTestCase()
@@ -348,6 +353,7 @@ void TestThemeContrast::lookFollowsThePaletteChange()
     QVERIFY(QTest::qWaitForWindowExposed(f));
     auto *bar = part<QToolBar>(f, "tbrMain");
     QVERIFY(!bar->styleSheet().isEmpty());
+    QVERIFY(bar->styleSheet() != standardToolBarStyleSheet());
     QVERIFY(!f->menuBar()->styleSheet().isEmpty());
     // The floating window's digits lie on its light face.
     auto *digits = part<TimeLabel>(f->floatingWindow(), "lblTime");
@@ -357,13 +363,14 @@ void TestThemeContrast::lookFollowsThePaletteChange()
     // A dark palette: the desktop's own menus and tool bar, the floating window's face dark
     // behind light digits.
     QApplication::setPalette(darkPalette());
-    QTRY_VERIFY(bar->styleSheet().isEmpty());
+    QTRY_COMPARE(bar->styleSheet(), standardToolBarStyleSheet());
     QVERIFY(f->menuBar()->styleSheet().isEmpty());
     QTRY_VERIFY(!faceIsLight());
     QCOMPARE(digits->palette().color(QPalette::WindowText), QColor(Qt::white));
     // Back to a light one: the painted look returns, as nothing about the scheme forbids it.
     QApplication::setPalette(lightPalette());
-    QTRY_VERIFY(!bar->styleSheet().isEmpty());
+    QTRY_VERIFY(bar->styleSheet() != standardToolBarStyleSheet());
+    QVERIFY(!bar->styleSheet().isEmpty());
     QVERIFY(!f->menuBar()->styleSheet().isEmpty());
     QTRY_VERIFY(faceIsLight());
 }
@@ -391,6 +398,106 @@ void TestThemeContrast::startCaptionReads()
 
     QApplication::setPalette(lightPalette());
     QTRY_COMPARE(caption(), QColor(0x00, 0x80, 0x00));
+}
+
+// The monochrome icons (full screen, the lap's flag) stand out from what they are drawn on: the
+// tool bar and the floating window, read in the rendered pixels against the background beside the
+// icon in each pixel row. Of the flag, the pole is measured: its white cloth shows on anything dark.
+void TestThemeContrast::renderedIconsStandOut_data()
+{
+    QTest::addColumn<QString>("palette");
+    QTest::addColumn<QString>("where");
+    for (const QString &palette : paletteNames()) {
+        for (const char *where : {"tool bar full screen", "floating full screen", "floating lap flag"})
+            QTest::addRow("%s: %s", qPrintable(palette), where) << palette << QString::fromLatin1(where);
+    }
+}
+
+void TestThemeContrast::renderedIconsStandOut()
+{
+    QFETCH(QString, palette);
+    QFETCH(QString, where);
+    QApplication::setPalette(paletteNamed(palette));
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    QWidget *surface = nullptr;
+    QToolButton *button = nullptr;
+    if (where == u"tool bar full screen") {
+        surface = part<QToolBar>(f, "tbrMain");
+        button = part<QToolButton>(f, "tbFullscreen");
+    } else {
+        FloatingWindow *floating = f->floatingWindow();
+        floating->show();
+        QVERIFY(QTest::qWaitForWindowExposed(floating));
+        surface = floating;
+        if (where == u"floating lap flag") {
+            f->session()->start(); // the second button stands for Lap while running
+            button = part<QToolButton>(floating, "btnReset");
+            QCOMPARE(button->icon().cacheKey(), f->actions()->lap()->icon().cacheKey());
+        } else {
+            button = part<QToolButton>(floating, "btnFullscreen");
+        }
+    }
+    QVERIFY(button->isVisible());
+    const QImage image = surface->grab().toImage();
+    const QPoint topLeft = button->mapTo(surface, QPoint(0, 0));
+    const QSize icon = button->iconSize();
+    QRect area(topLeft + QPoint((button->width() - icon.width()) / 2, (button->height() - icon.height()) / 2), icon);
+    if (where == u"floating lap flag")
+        area = QRect(area.left() + 1, area.top() + 2, 3, icon.height() - 4); // the pole
+    const double contrast = inkContrast(image, area, topLeft.x() + 1);
+    QVERIFY2(contrast >= MinimumIconContrast,
+             qPrintable(u"contrast %1 against %2"_s.arg(contrast, 0, 'f', 2)
+                            .arg(image.pixelColor(topLeft + QPoint(1, button->height() / 2)).name())));
+}
+
+// A tool button that has the keyboard focus looks different from the same button without it, in
+// the painted look and in the desktop's own, and the focus mark is not the hover look.
+void TestThemeContrast::toolButtonShowsTheFocus_data()
+{
+    QTest::addColumn<QString>("palette");
+    for (const QString &palette : paletteNames())
+        QTest::newRow(qPrintable(palette)) << palette;
+}
+
+void TestThemeContrast::toolButtonShowsTheFocus()
+{
+    QFETCH(QString, palette);
+    QApplication::setPalette(paletteNamed(palette));
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    // The window opens with the focus on Start/Stop, not on the tool bar.
+    QCOMPARE(QApplication::focusWidget(), part<QPushButton>(f, "btnStart"));
+    auto *bar = part<QToolBar>(f, "tbrMain");
+    for (const char *name : {"tbCopy", "tbFullscreen"}) {
+        auto *button = part<QToolButton>(f, name);
+        QVERIFY(button->focusPolicy() & Qt::TabFocus);
+        const QRect rect = button->geometry();
+        const QImage without = bar->grab(rect).toImage();
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        const QImage with = bar->grab(rect).toImage();
+        int changed = 0;
+        double strongest = 1.0;
+        for (int y = 0; y < with.height(); ++y) {
+            for (int x = 0; x < with.width(); ++x) {
+                if (with.pixel(x, y) != without.pixel(x, y)) {
+                    ++changed;
+                    strongest = std::max(strongest, contrastRatio(with.pixelColor(x, y), without.pixelColor(x, y)));
+                }
+            }
+        }
+        // At least a frame's worth of pixels, in a mark one can make out against the button.
+        QVERIFY2(changed >= rect.width() + rect.height(), qPrintable(u"%1: %2 pixels changed"_s.arg(QLatin1StringView(name)).arg(changed)));
+        QVERIFY2(strongest >= MinimumIconContrast, qPrintable(u"%1: contrast %2"_s.arg(QLatin1StringView(name)).arg(strongest)));
+        part<QPushButton>(f, "btnStart")->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!button->hasFocus());
+        QCOMPARE(bar->grab(rect).toImage(), without);
+    }
 }
 
 QTEST_MAIN(TestThemeContrast)

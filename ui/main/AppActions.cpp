@@ -1,8 +1,11 @@
 #include "ui/main/AppActions.h"
 
 #include "stopwatch/StopwatchSession.h"
+#include "ui/main/OrvantaTheme.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QIcon>
 #include <QIconEngine>
 #include <QKeySequence>
@@ -12,12 +15,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // An icon read from its SVG file the first time it is drawn or measured: reading an SVG icon
-// parses the file, and most of the actions' icons show only in menus, if ever.
+// parses the file, and most of the actions' icons show only in menus, if ever. A monochrome
+// icon, drawn in one dark ink, has a variant in light ink that is drawn instead while the
+// application's palette puts a dark window colour behind it.
 class DeferredIconEngine : public QIconEngine
 {
 public:
-    explicit DeferredIconEngine(QString fileName)
+    explicit DeferredIconEngine(QString fileName, QString darkFileName = QString())
         : m_fileName(std::move(fileName))
+        , m_darkFileName(std::move(darkFileName))
     {
     }
 
@@ -48,18 +54,32 @@ public:
 private:
     const QIcon &icon()
     {
+        if (!m_darkFileName.isEmpty() && monochromeIconsNeedLightInk(QGuiApplication::palette())) {
+            if (m_darkIcon.isNull())
+                m_darkIcon = QIcon(m_darkFileName);
+            return m_darkIcon;
+        }
         if (m_icon.isNull())
             m_icon = QIcon(m_fileName);
         return m_icon;
     }
 
     QString m_fileName;
+    QString m_darkFileName;
     QIcon m_icon;
+    QIcon m_darkIcon;
 };
+
+// The images drawn in the one dark ink MonochromeInk, which have a light variant "-dark".
+bool isMonochrome(int index)
+{
+    return index == 0 || index == 18;
+}
 
 QIcon imageOf(int index)
 {
-    return QIcon(new DeferredIconEngine(u":/icons/img%1.svg"_s.arg(index, 2, 10, QChar(u'0'))));
+    const QString base = u":/icons/img%1"_s.arg(index, 2, 10, QChar(u'0'));
+    return QIcon(new DeferredIconEngine(base + u".svg"_s, isMonochrome(index) ? base + u"-dark.svg"_s : QString()));
 }
 
 } // namespace
@@ -121,6 +141,12 @@ QList<QAction *> AppActions::all() const
 {
     return {m_edit, m_delete, m_webSite, m_exit, m_help, m_autostart, m_save, m_load, m_copy, m_print,
             m_start, m_stop, m_lap, m_reset, m_donate, m_chimewick, m_fullScreen, m_about, m_shortcuts};
+}
+
+bool monochromeIconsNeedLightInk(const QPalette &palette)
+{
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    return contrastRatio(MonochromeInk, window) < MinimumIconContrast;
 }
 
 QString autostartDefaultCaption()

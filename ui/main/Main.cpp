@@ -429,7 +429,7 @@ void MainWindow::applySystemSettings()
     menuBar()->setStyleSheet(menuLook);
     for (QMenu *menu : {m_fileMenu, m_stopwatchMenu, m_optionsMenu, m_languageMenu, m_helpMenu, m_lapMenu})
         menu->setStyleSheet(menuLook);
-    m_toolBar->setStyleSheet(standard ? QString() : toolBarStyleSheet(isWin8OrLater()));
+    m_toolBar->setStyleSheet(standard ? standardToolBarStyleSheet() : toolBarStyleSheet(isWin8OrLater()));
 
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     applyDisplayScale(s ? s->logicalDotsPerInch() / 96.0 : 1.0);

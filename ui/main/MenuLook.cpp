@@ -51,3 +51,8 @@ QString toolBarStyleSheet(bool flat)
            // pressed look uses, also while the pointer rests on it.
            "QToolBar QToolButton:focus { border: 1px solid #3C6E9F; }"_s.arg(background);
 }
+
+QString standardToolBarStyleSheet()
+{
+    return u"QToolBar QToolButton:focus { border: 1px solid palette(window-text); border-radius: 2px; }"_s;
+}

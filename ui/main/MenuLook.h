@@ -19,3 +19,7 @@ QString paintedMenuStyleSheet();
 
 // Style sheet of the tool bar; flat uses one colour instead of the gradient.
 QString toolBarStyleSheet(bool flat);
+
+// Style sheet of the tool bar in the desktop's own look: the style draws everything but the mark
+// of the button with the keyboard focus, which it leaves out on tool buttons.
+QString standardToolBarStyleSheet();
