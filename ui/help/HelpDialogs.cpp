@@ -51,12 +51,23 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// The caption of a row, named, with the row's field as its buddy.
+QLabel *captionLabel(const QString &text, const char *name, QWidget *buddy, QWidget *parent)
+{
+    QLabel *label = plainLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setBuddy(buddy);
+    return label;
+}
+
 QDialogButtonBox *closeButtons(QDialog *dialog)
 {
     auto *buttons = new QDialogButtonBox(dialog);
     QPushButton *close = buttons->addButton(textOf(8, u"Close"_s), QDialogButtonBox::RejectRole);
     close->setObjectName(u"btnClose"_s);
     close->setDefault(true);
+    close->setFocus(Qt::OtherFocusReason); // Enter or Escape closes, Tab reaches the rest
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
 }
@@ -133,18 +144,18 @@ AboutDialog::AboutDialog(const AboutFacts &facts, QWidget *parent)
     QLabel *licence = plainLabel(facts.licence, this);
     licence->setObjectName(u"lblLicence"_s);
     licence->setWordWrap(true);
-    form->addRow(textOf(224, u"Licence:"_s), licence);
+    form->addRow(captionLabel(textOf(224, u"Licence:"_s), "lblLicenceCaption", licence, this), licence);
     QLabel *dataFile = plainLabel(facts.dataFile.isEmpty() ? u"\u2014"_s : QDir::toNativeSeparators(facts.dataFile), this);
     dataFile->setObjectName(u"lblDataFile"_s);
     dataFile->setWordWrap(true);
-    form->addRow(textOf(225, u"Data file:"_s), dataFile);
+    form->addRow(captionLabel(textOf(225, u"Data file:"_s), "lblDataFileCaption", dataFile, this), dataFile);
     auto *web = new QLabel(this);
     web->setObjectName(u"lblWebSite"_s);
     web->setTextFormat(Qt::RichText);
     web->setText(u"<a href=\"%1\">%1</a>"_s.arg(facts.webAddress.toHtmlEscaped()));
     web->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(web, &QLabel::linkActivated, this, [address = facts.webAddress] { openDocument(address); });
-    form->addRow(textOf(226, u"Web site:"_s), web);
+    form->addRow(captionLabel(textOf(226, u"Web site:"_s), "lblWebSiteCaption", web, this), web);
     layout->addLayout(form);
     layout->addWidget(closeButtons(this));
     setMinimumWidth(420);
