@@ -402,13 +402,14 @@ void TestThemeContrast::startCaptionReads()
 
 // The monochrome icons (full screen, the lap's flag) stand out from what they are drawn on: the
 // tool bar and the floating window, read in the rendered pixels against the background beside the
-// icon in each pixel row. Of the flag, the pole is measured: its white cloth shows on anything dark.
+// icon in each pixel row. Of the flag, the pole is measured: its white cloth shows on anything dark;
+// the close cross of the full-screen floating window is one icon for every palette.
 void TestThemeContrast::renderedIconsStandOut_data()
 {
     QTest::addColumn<QString>("palette");
     QTest::addColumn<QString>("where");
     for (const QString &palette : paletteNames()) {
-        for (const char *where : {"tool bar full screen", "floating full screen", "floating lap flag"})
+        for (const char *where : {"tool bar full screen", "floating full screen", "floating lap flag", "floating close"})
             QTest::addRow("%s: %s", qPrintable(palette), where) << palette << QString::fromLatin1(where);
     }
 }
@@ -435,6 +436,9 @@ void TestThemeContrast::renderedIconsStandOut()
             f->session()->start(); // the second button stands for Lap while running
             button = part<QToolButton>(floating, "btnReset");
             QCOMPARE(button->icon().cacheKey(), f->actions()->lap()->icon().cacheKey());
+        } else if (where == u"floating close") {
+            floating->setFullScreen(true); // the close button shows in full screen only
+            button = part<QToolButton>(floating, "btnClose");
         } else {
             button = part<QToolButton>(floating, "btnFullscreen");
         }
