@@ -1,0 +1,238 @@
+#include "settings/DataFileLocation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString DataFileName = u"Data.ini"_s;
+
+#ifdef Q_OS_UNIX
+bool accessible(const QString &path, int mode)
+{
+    return ::access(QFile::encodeName(path).constData(), mode) == 0;
+}
+#endif
+
+bool folderWritable(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    // What the kernel grants this user: also false on a read-only mount, also true for root.
+    return accessible(folder, W_OK | X_OK);
+#else
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
+#endif
+}
+
+bool fileWritable(const QString &file)
+{
+#ifdef Q_OS_UNIX
+    return accessible(file, W_OK);
+#else
+    return QFileInfo(file).isWritable();
+#endif
+}
+
+bool fileReadable(const QString &file)
+{
+    const QFileInfo info(file);
+#ifdef Q_OS_UNIX
+    return info.isFile() && accessible(file, R_OK);
+#else
+    return info.isFile() && info.isReadable();
+#endif
+}
+
+QString withoutTrailingSeparator(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+QString dataFileIn(const QString &folder)
+{
+    const QString trimmed = withoutTrailingSeparator(folder);
+    return trimmed == u"/" ? u"/"_s + DataFileName : trimmed + u'/' + DataFileName;
+}
+
+#ifdef Q_OS_LINUX
+// The running program's file as the kernel names it, in the file system's own bytes.
+QByteArray executableBytes()
+{
+    QByteArray buffer(4096, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), size_t(buffer.size()));
+        if (n < 0)
+            return QByteArray();
+        if (n < buffer.size()) {
+            buffer.truncate(qsizetype(n));
+            return buffer;
+        }
+        if (buffer.size() >= 1024 * 1024)
+            return QByteArray();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// A path to the folder named by bytes that no QString can name: through a handle of the folder
+// that stays open until the program ends, so that every later open, rename or lock beside it
+// reaches that same folder. Opened once per run.
+QString handlePathFor(const QByteArray &folderBytes)
+{
+    static std::mutex lock;
+    static QByteArray openedFor;
+    static int handle = -1;
+    const std::lock_guard guard(lock);
+    if (handle < 0 || openedFor != folderBytes) {
+        const int fd = ::open(folderBytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return QString();
+        if (handle >= 0)
+            ::close(handle);
+        handle = fd;
+        openedFor = folderBytes;
+    }
+    return u"/proc/self/fd/%1"_s.arg(handle);
+}
+#endif
+
+} // namespace
+
+DataFileLocation::Choice DataFileLocation::choose(const Facts &facts)
+{
+    Choice choice;
+    if (facts.programFolderKnown && facts.programFolderWritable
+        && (!facts.portableExists || facts.portableWritable)) {
+        choice.kind = Kind::Portable;
+        return choice;
+    }
+    choice.kind = Kind::PerUser;
+    choice.seedFromPortable = !facts.perUserExists && facts.programFolderKnown
+                              && facts.portableExists && facts.portableReadable;
+    return choice;
+}
+
+DataFileLocation DataFileLocation::find(const QString &programFolder, const QString &userFolder)
+{
+    return find(programFolder, userFolder, QString());
+}
+
+DataFileLocation DataFileLocation::find(const QString &programFolder, const QString &userFolder,
+                                        const QString &displayFolder)
+{
+    const QString folder = withoutTrailingSeparator(programFolder);
+    const QString portableFile = folder.isEmpty() ? QString() : dataFileIn(folder);
+    Facts facts;
+    facts.programFolderKnown = !folder.isEmpty() && QFileInfo(folder).isDir();
+    if (facts.programFolderKnown) {
+        facts.programFolderWritable = folderWritable(folder);
+        const QFileInfo portableInfo(portableFile);
+        facts.portableExists = portableInfo.exists();
+        facts.portableWritable = facts.portableExists && fileWritable(portableFile);
+        facts.portableReadable = facts.portableExists && fileReadable(portableFile);
+    }
+    const QString user = withoutTrailingSeparator(userFolder);
+    if (user.isEmpty()) {
+        // Nowhere else to go: the portable file, and its error at the first save says why.
+        return portable(folder.isEmpty() ? u"."_s : folder, displayFolder);
+    }
+    facts.perUserExists = QFileInfo::exists(dataFileIn(user));
+
+    const Choice choice = choose(facts);
+    if (choice.kind == Kind::Portable)
+        return portable(folder, displayFolder);
+    return perUser(user, choice.seedFromPortable ? portableFile : QString());
+}
+
+DataFileLocation DataFileLocation::findForProgram()
+{
+    QString display;
+    const QString folder = programFolder(&display);
+    return find(folder, userConfigFolder(), display);
+}
+
+QString DataFileLocation::programFolder(QString *displayName)
+{
+#ifdef Q_OS_LINUX
+    const QByteArray program = executableBytes();
+    const qsizetype slash = program.lastIndexOf('/');
+    if (slash >= 0) {
+        const QByteArray folderBytes = slash == 0 ? QByteArray("/") : program.left(slash);
+        const QString decoded = QFile::decodeName(folderBytes);
+        if (displayName)
+            *displayName = decoded;
+        if (QFile::encodeName(decoded) == folderBytes)
+            return decoded;
+        return handlePathFor(folderBytes);
+    }
+#endif
+    // Qt's answer, which is empty when it cannot tell; never the root folder in its place.
+    const QString folder = QCoreApplication::applicationDirPath();
+    if (displayName)
+        *displayName = folder;
+    return folder;
+}
+
+QString DataFileLocation::userConfigFolder()
+{
+#ifdef Q_OS_WIN
+    // The roaming application data folder: "%APPDATA%/Orvanta/Lapsmith".
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#else
+    // AppConfigLocation would add the organisation ("Orvanta/Lapsmith"); the program's files go
+    // in a folder of its own name, as XDG programs keep them.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return config.isEmpty() ? QString() : config + u"/Lapsmith"_s;
+#endif
+}
+
+QString DataFileLocation::folderPath() const
+{
+    return QFileInfo(m_filePath).path();
+}
+
+QString DataFileLocation::displayPath() const
+{
+    return QDir::toNativeSeparators(m_displayPath.isEmpty() ? m_filePath : m_displayPath);
+}
+
+DataFileLocation DataFileLocation::portable(const QString &folder, const QString &displayFolder)
+{
+    DataFileLocation location;
+    location.m_kind = Kind::Portable;
+    location.m_filePath = dataFileIn(folder);
+    if (!displayFolder.isEmpty() && displayFolder != folder)
+        location.m_displayPath = dataFileIn(displayFolder);
+    return location;
+}
+
+DataFileLocation DataFileLocation::perUser(const QString &folder, const QString &seedFilePath)
+{
+    DataFileLocation location;
+    location.m_kind = Kind::PerUser;
+    location.m_filePath = dataFileIn(folder);
+    location.m_seedFilePath = seedFilePath;
+    return location;
+}
+
+DataFileLocation DataFileLocation::named(const QString &filePath)
+{
+    DataFileLocation location;
+    location.m_kind = Kind::Portable;
+    location.m_filePath = filePath;
+    return location;
+}
