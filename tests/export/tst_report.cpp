@@ -82,6 +82,7 @@ private slots:
     void fileBytes_data();
     void fileBytes();
     void writeFile();
+    void writeIntoAMissingFolder();
     void writeFails_data();
     void writeFails();
     void dateTimeText();
@@ -218,7 +219,7 @@ void TestReport::writeFails_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("existing");
 
-    QTest::newRow("missing folder") << u"missing/lapsmith.htm"_s << false;
+    QTest::newRow("folder cannot be made: a file in its place") << u"file/Documents/lapsmith.htm"_s << false;
     QTest::newRow("path is a folder") << u"folder"_s << false;
     // No room for the temporary name beside it: writing fails with the old report in place.
     QTest::newRow("old report stays whole") << QString(250, u'r') << true;
@@ -231,6 +232,10 @@ void TestReport::writeFails()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(u"folder"_s));
+    {
+        QFile file(dir.filePath(u"file"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     const QString path = dir.filePath(name);
     const QByteArray old = reportFileBytes(buildReportDocument(noLapsInput()));
     if (existing) {
@@ -241,8 +246,22 @@ void TestReport::writeFails()
     QString error;
     QVERIFY(!writeReportFile(path, buildReportDocument(threeLapsInput()), &error));
     QVERIFY(!error.isEmpty());
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
     if (existing)
         QCOMPARE(::fileBytes(path), old);
+}
+
+// A fresh account has no documents folder yet: it is made, with the folders above it.
+void TestReport::writeIntoAMissingFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = reportFileName(dir.filePath(u"home/Documents"_s));
+    const QString document = buildReportDocument(threeLapsInput());
+    QString error;
+    QVERIFY2(writeReportFile(path, document, &error), qPrintable(error));
+    QCOMPARE(::fileBytes(path), reportFileBytes(document));
+    QVERIFY(QFileInfo(dir.filePath(u"home/Documents"_s)).isDir());
 }
 
 void TestReport::dateTimeText()
