@@ -165,6 +165,7 @@ bool writeReportFile(const QString &path, const QString &document, QString *erro
         }
         return false;
     }
+    removeStaleSaveFiles(path); // what killed prints left behind
     return writeFileAtomically(path, reportFileBytes(document), error);
 }
 

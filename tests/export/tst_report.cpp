@@ -3,8 +3,10 @@
 #include "i18n/OrvantaLanguages.h"
 #include "stopwatch/TimeText.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -83,6 +85,7 @@ private slots:
     void fileBytes();
     void writeFile();
     void writeIntoAMissingFolder();
+    void killedPrintsLeftoversRemoved();
     void writeFails_data();
     void writeFails();
     void dateTimeText();
@@ -212,6 +215,28 @@ void TestReport::writeFile()
     QVERIFY2(writeReportFile(path, document, &error), qPrintable(error));
     QCOMPARE(::fileBytes(path), reportFileBytes(document));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"lapsmith.htm"_s});
+}
+
+// A print killed between linking its temporary file and the rename leaves lapsmith.htm.XXXXXX;
+// the next print removes it once it is older than a minute, and nothing else.
+void TestReport::killedPrintsLeftoversRemoved()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = reportFileName(dir.path());
+    const QStringList names{u"lapsmith.htm.AbCdEf"_s, u"lapsmith.htm.XyZabc"_s, u"lapsmith.htm.backup"_s};
+    const QList<int> ages{120, 10, 3600};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QFile file(dir.filePath(names.at(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("<html>") == 6);
+        QVERIFY(file.flush()); // or the write at closing would make it new again
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ages.at(i)), QFileDevice::FileModificationTime));
+    }
+    QString error;
+    QVERIFY2(writeReportFile(path, buildReportDocument(threeLapsInput()), &error), qPrintable(error));
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(left, (QStringList{u"lapsmith.htm"_s, u"lapsmith.htm.XyZabc"_s, u"lapsmith.htm.backup"_s}));
 }
 
 void TestReport::writeFails_data()
