@@ -1,17 +1,15 @@
 #include "settings/DataFileLocation.h"
 
-#include <QCoreApplication>
+#include "common/ProgramFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
 #include <unistd.h>
 #endif
-
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -69,47 +67,6 @@ QString dataFileIn(const QString &folder)
     return trimmed == u"/" ? u"/"_s + DataFileName : trimmed + u'/' + DataFileName;
 }
 
-#ifdef Q_OS_LINUX
-// The running program's file as the kernel names it, in the file system's own bytes.
-QByteArray executableBytes()
-{
-    QByteArray buffer(4096, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), size_t(buffer.size()));
-        if (n < 0)
-            return QByteArray();
-        if (n < buffer.size()) {
-            buffer.truncate(qsizetype(n));
-            return buffer;
-        }
-        if (buffer.size() >= 1024 * 1024)
-            return QByteArray();
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-// A path to the folder named by bytes that no QString can name: through a handle of the folder
-// that stays open until the program ends, so that every later open, rename or lock beside it
-// reaches that same folder. Opened once per run.
-QString handlePathFor(const QByteArray &folderBytes)
-{
-    static std::mutex lock;
-    static QByteArray openedFor;
-    static int handle = -1;
-    const std::lock_guard guard(lock);
-    if (handle < 0 || openedFor != folderBytes) {
-        const int fd = ::open(folderBytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return QString();
-        if (handle >= 0)
-            ::close(handle);
-        handle = fd;
-        openedFor = folderBytes;
-    }
-    return u"/proc/self/fd/%1"_s.arg(handle);
-}
-#endif
-
 } // namespace
 
 DataFileLocation::Choice DataFileLocation::choose(const Facts &facts)
@@ -161,30 +118,8 @@ DataFileLocation DataFileLocation::find(const QString &programFolder, const QStr
 DataFileLocation DataFileLocation::findForProgram()
 {
     QString display;
-    const QString folder = programFolder(&display);
+    const QString folder = programFolderPath(&display);
     return find(folder, userConfigFolder(), display);
-}
-
-QString DataFileLocation::programFolder(QString *displayName)
-{
-#ifdef Q_OS_LINUX
-    const QByteArray program = executableBytes();
-    const qsizetype slash = program.lastIndexOf('/');
-    if (slash >= 0) {
-        const QByteArray folderBytes = slash == 0 ? QByteArray("/") : program.left(slash);
-        const QString decoded = QFile::decodeName(folderBytes);
-        if (displayName)
-            *displayName = decoded;
-        if (QFile::encodeName(decoded) == folderBytes)
-            return decoded;
-        return handlePathFor(folderBytes);
-    }
-#endif
-    // Qt's answer, which is empty when it cannot tell; never the root folder in its place.
-    const QString folder = QCoreApplication::applicationDirPath();
-    if (displayName)
-        *displayName = folder;
-    return folder;
 }
 
 QString DataFileLocation::userConfigFolder()

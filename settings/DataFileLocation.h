@@ -34,16 +34,9 @@ public:
     // Decides for a program folder (empty when unknown) and the user's folder for the program's
     // files, asking the file system.
     static DataFileLocation find(const QString &programFolder, const QString &userFolder);
-    // The same for this program: its folder read from the file system's own bytes (see
-    // programFolder()) and the user's folder from userConfigFolder().
+    // The same for this program: its folder read from the file system's own bytes
+    // (programFolderPath()) and the user's folder from userConfigFolder().
     static DataFileLocation findForProgram();
-
-    // The folder of this program's file as a path the program can open: the real path of the
-    // running program. When the folder's name is not valid text in the file system's encoding
-    // (bytes that are not UTF-8), that is a path through an open handle of the folder, held for
-    // the whole run (/proc/self/fd/N on Linux). Empty when it cannot be found; never "/" by
-    // mistake. displayName, when given, receives the folder's name as people read it.
-    static QString programFolder(QString *displayName = nullptr);
 
     // The user's own folder for the program's files: $XDG_CONFIG_HOME/Lapsmith on Linux (and
     // other systems of the XDG kind), the roaming application data folder on Windows.

@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "common/OrvantaLib.h"
+#include "common/ProgramFile.h"
 #include "settings/AppIniClass.h"
 #include "settings/DataFileLocation.h"
 
@@ -20,7 +21,7 @@ bool appIniClassStartup(const QStringList &arguments)
         appIni = new AppIni;
     // The program's folder as the file system names it, so that a name that is not valid text
     // still leads to that folder and never to the top of the file system.
-    const QString folder = DataFileLocation::programFolder();
+    const QString folder = programFolderPath();
     programFolder = folder.isEmpty() ? QString() : joinPath(folder, QString());
     documentsFolderPath = joinPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QString());
     // Decided once, before anything is read: the same file for the whole run.

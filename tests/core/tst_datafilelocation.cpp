@@ -1,11 +1,13 @@
 #include "settings/AppIniClass.h"
 #include "settings/DataFileLocation.h"
+#include "tests/instances/SpawnedProcess.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -298,16 +300,14 @@ void TestDataFileLocation::programFolderWithAnInvalidName()
     // Started through a link of a plain name: the program's own path is the one the link leads to.
     const QString link = dir.filePath(u"link"_s);
     QVERIFY(::symlink(copy.constData(), QFile::encodeName(link).constData()) == 0);
-    QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"LAPSMITH_PROBE_FOLDER"_s, u"1"_s);
     env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
-    probe.setProcessEnvironment(env);
-    probe.start(link, {});
-    QVERIFY(probe.waitForStarted());
-    QVERIFY(probe.waitForFinished(30000));
-    QCOMPARE(probe.exitCode(), 0);
-    const QByteArray output = probe.readAllStandardOutput();
+    SpawnedProcess probe(link, {}, env, dir.filePath(u"probe.txt"_s));
+    QVERIFY(probe.started());
+    probe.waitForEnd();
+    const QByteArray output = readAll(dir.filePath(u"probe.txt"_s));
+    QVERIFY2(probe.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("probe: written"), output.constData());
     QVERIFY2(output.contains("probe: display " + QFile::encodeName(QFile::decodeName(folder)) + "/Data.ini"),
              output.constData());
@@ -319,6 +319,7 @@ void TestDataFileLocation::programFolderWithAnInvalidName()
     QVERIFY(::unlink((folder + "/Data.ini").constData()) == 0);
     QVERIFY(::unlink(copy.constData()) == 0);
     QVERIFY(::rmdir(folder.constData()) == 0);
+    QVERIFY(!QFileInfo::exists(u"/Data.ini"_s) || QFileInfo(u"/Data.ini"_s).lastModified().secsTo(QDateTime::currentDateTime()) > 60);
 }
 
 // Run from the folder with the invalid name: finds its data file, writes it and says what it
