@@ -124,14 +124,23 @@ DataFileLocation DataFileLocation::findForProgram()
 
 QString DataFileLocation::userConfigFolder()
 {
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN)
     // The roaming application data folder: "%APPDATA%/Orvanta/Lapsmith".
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-#else
-    // AppConfigLocation would add the organisation ("Orvanta/Lapsmith"); the program's files go
-    // in a folder of its own name, as XDG programs keep them.
+#elif defined(Q_OS_MACOS)
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return config.isEmpty() ? QString() : config + u"/Lapsmith"_s;
+#else
+    // Qt's AppConfigLocation would add the organisation ("Orvanta/Lapsmith"); the program's files
+    // go in a folder of its own name, as XDG programs keep them. An XDG_CONFIG_HOME that is not an
+    // absolute path is ignored, as the XDG rules say (and as the autostart folder is found).
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(configHome))
+        return QDir::cleanPath(configHome) + u"/Lapsmith"_s;
+    const QString home = QDir::homePath();
+    if (home.isEmpty())
+        return QString();
+    return QDir::cleanPath(home + u"/.config/Lapsmith"_s);
 #endif
 }
 

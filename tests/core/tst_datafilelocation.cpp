@@ -56,6 +56,8 @@ private slots:
     void onRealFolders_data();
     void onRealFolders();
     void unknownProgramFolderNeverMeansTheRoot();
+    void userFolder_data();
+    void userFolder();
     void seedIsReadAndNeverWritten();
     void perUserFolderIsMadeAtTheFirstWrite();
     void saveErrorNamesThePerUserFile();
@@ -193,6 +195,34 @@ void TestDataFileLocation::unknownProgramFolderNeverMeansTheRoot()
     QCOMPARE(location.filePath(), dir.filePath(u"Lapsmith/Data.ini"_s));
     QVERIFY(location.seedFilePath().isEmpty());
     QVERIFY(DataFileLocation::find(u"/"_s, QString()).filePath() == u"/Data.ini"_s); // only when named
+}
+
+void TestDataFileLocation::userFolder_data()
+{
+    QTest::addColumn<QByteArray>("configHome");
+    QTest::addColumn<QString>("expected"); // "~" stands for $HOME
+    QTest::newRow("XDG_CONFIG_HOME") << QByteArray("/tmp/cfg") << u"/tmp/cfg/Lapsmith"_s;
+    QTest::newRow("with a trailing slash") << QByteArray("/tmp/cfg/") << u"/tmp/cfg/Lapsmith"_s;
+    QTest::newRow("unset") << QByteArray() << u"~/.config/Lapsmith"_s;
+    QTest::newRow("relative, so ignored") << QByteArray("cfg") << u"~/.config/Lapsmith"_s;
+}
+
+void TestDataFileLocation::userFolder()
+{
+    QFETCH(QByteArray, configHome);
+    QFETCH(QString, expected);
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    if (configHome.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", configHome);
+    const QString folder = DataFileLocation::userConfigFolder();
+    if (wasSet)
+        qputenv("XDG_CONFIG_HOME", saved);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(folder, QString(expected).replace(u"~"_s, QDir::homePath()));
 }
 
 void TestDataFileLocation::seedIsReadAndNeverWritten()
