@@ -44,16 +44,6 @@ bool fileWritable(const QString &file)
 #endif
 }
 
-bool fileReadable(const QString &file)
-{
-    const QFileInfo info(file);
-#ifdef Q_OS_UNIX
-    return info.isFile() && accessible(file, R_OK);
-#else
-    return info.isFile() && info.isReadable();
-#endif
-}
-
 QString withoutTrailingSeparator(QString folder)
 {
     while (folder.size() > 1 && folder.endsWith(u'/'))
@@ -78,8 +68,9 @@ DataFileLocation::Choice DataFileLocation::choose(const Facts &facts)
         return choice;
     }
     choice.kind = Kind::PerUser;
-    choice.seedFromPortable = !facts.perUserExists && facts.programFolderKnown
-                              && facts.portableExists && facts.portableReadable;
+    // Also one the user may not read: reading it then fails, and the user is told so once, at the
+    // start that makes their own file, instead of losing sight of it without a word.
+    choice.seedFromPortable = !facts.perUserExists && facts.programFolderKnown && facts.portableExists;
     return choice;
 }
 
@@ -100,7 +91,6 @@ DataFileLocation DataFileLocation::find(const QString &programFolder, const QStr
         const QFileInfo portableInfo(portableFile);
         facts.portableExists = portableInfo.exists();
         facts.portableWritable = facts.portableExists && fileWritable(portableFile);
-        facts.portableReadable = facts.portableExists && fileReadable(portableFile);
     }
     const QString user = withoutTrailingSeparator(userFolder);
     if (user.isEmpty()) {

@@ -6,8 +6,9 @@
 // read. The portable file beside the program wins whenever the user may write it there (the
 // folder, and the file if it exists); otherwise the user's own file is used (on Linux
 // $XDG_CONFIG_HOME/Lapsmith/Data.ini), whose folder is made at its first write. While that file
-// does not exist yet, a readable Data.ini beside the program (an administrator's defaults) is
-// read in its place, so that the first write starts from a copy of it.
+// does not exist yet, a Data.ini beside the program (an administrator's defaults) is read in its
+// place, so that the first write starts from a copy of it; one that cannot be read is reported
+// as any unreadable Data.ini is, and the user's file starts empty.
 class DataFileLocation
 {
 public:
@@ -20,7 +21,6 @@ public:
         bool programFolderWritable = false; // files can be created and renamed in it
         bool portableExists = false;
         bool portableWritable = false;
-        bool portableReadable = false; // a regular file the user may read
         bool perUserExists = false;
     };
     struct Choice

@@ -86,22 +86,20 @@ void TestDataFileLocation::choice_data()
     QTest::addColumn<bool>("folderWritable");
     QTest::addColumn<bool>("exists");
     QTest::addColumn<bool>("fileWritable");
-    QTest::addColumn<bool>("readable");
     QTest::addColumn<bool>("perUserExists");
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<bool>("seed");
 
-    //                                        known folderW exists fileW  read   user   kind            seed
-    QTest::newRow("writable folder, no file") << true << true << false << false << false << false << Kind::Portable << false;
-    QTest::newRow("writable folder and file") << true << true << true << true << true << false << Kind::Portable << false;
-    QTest::newRow("writable, per-user file too") << true << true << true << true << true << true << Kind::Portable << false;
-    QTest::newRow("read-only folder, no file") << true << false << false << false << false << false << Kind::PerUser << false;
-    QTest::newRow("read-only folder, admin copy") << true << false << true << false << true << false << Kind::PerUser << true;
-    QTest::newRow("read-only folder, writable file") << true << false << true << true << true << false << Kind::PerUser << true;
-    QTest::newRow("read-only Data.ini") << true << true << true << false << true << false << Kind::PerUser << true;
-    QTest::newRow("admin copy, per-user file present") << true << false << true << false << true << true << Kind::PerUser << false;
-    QTest::newRow("unreadable admin copy") << true << false << true << false << false << false << Kind::PerUser << false;
-    QTest::newRow("unknown program folder") << false << false << false << false << false << false << Kind::PerUser << false;
+    //                                        known folderW exists fileW  user   kind            seed
+    QTest::newRow("writable folder, no file") << true << true << false << false << false << Kind::Portable << false;
+    QTest::newRow("writable folder and file") << true << true << true << true << false << Kind::Portable << false;
+    QTest::newRow("writable, per-user file too") << true << true << true << true << true << Kind::Portable << false;
+    QTest::newRow("read-only folder, no file") << true << false << false << false << false << Kind::PerUser << false;
+    QTest::newRow("read-only folder, admin copy") << true << false << true << false << false << Kind::PerUser << true;
+    QTest::newRow("read-only folder, writable file") << true << false << true << true << false << Kind::PerUser << true;
+    QTest::newRow("read-only Data.ini") << true << true << true << false << false << Kind::PerUser << true;
+    QTest::newRow("admin copy, per-user file present") << true << false << true << false << true << Kind::PerUser << false;
+    QTest::newRow("unknown program folder") << false << false << false << false << false << Kind::PerUser << false;
 }
 
 void TestDataFileLocation::choice()
@@ -110,7 +108,6 @@ void TestDataFileLocation::choice()
     QFETCH(bool, folderWritable);
     QFETCH(bool, exists);
     QFETCH(bool, fileWritable);
-    QFETCH(bool, readable);
     QFETCH(bool, perUserExists);
     QFETCH(Kind, kind);
     QFETCH(bool, seed);
@@ -119,7 +116,6 @@ void TestDataFileLocation::choice()
     facts.programFolderWritable = folderWritable;
     facts.portableExists = exists;
     facts.portableWritable = fileWritable;
-    facts.portableReadable = readable;
     facts.perUserExists = perUserExists;
     const DataFileLocation::Choice choice = DataFileLocation::choose(facts);
     QCOMPARE(choice.kind, kind);
@@ -140,7 +136,8 @@ void TestDataFileLocation::onRealFolders_data()
     QTest::newRow("read-only folder, admin copy") << false << Portable::ReadOnly << false << Kind::PerUser << true;
     QTest::newRow("read-only folder, per-user file present") << false << Portable::ReadOnly << true << Kind::PerUser << false;
     QTest::newRow("read-only Data.ini in a writable folder") << true << Portable::ReadOnly << false << Kind::PerUser << true;
-    QTest::newRow("unreadable admin copy") << false << Portable::Unreadable << false << Kind::PerUser << false;
+    // Read in place of the user's file, so that its read error is told once.
+    QTest::newRow("unreadable admin copy") << false << Portable::Unreadable << false << Kind::PerUser << true;
     // Not the user's data in either case: it stays where it is, and its error is reported.
     QTest::newRow("a folder named Data.ini") << true << Portable::Folder << false << Kind::Portable << false;
 }
