@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,12 +67,14 @@ private slots:
     void programFolderWithAnInvalidName();
 
 private:
-    QString m_ownProgram;
+    QByteArray m_ownProgram;
 };
 
 void TestDataFileLocation::initTestCase()
 {
-    m_ownProgram = QCoreApplication::applicationFilePath();
+    // Read while the test may still read anything: its build folder may be closed to nobody.
+    m_ownProgram = readAll(QCoreApplication::applicationFilePath());
+    QVERIFY(m_ownProgram.size() > 1000);
     if (::geteuid() == 0) {
         QVERIFY(::setgroups(0, nullptr) == 0);
         QVERIFY(::setgid(kNobody) == 0);
@@ -314,10 +317,15 @@ void TestDataFileLocation::programFolderWithAnInvalidName()
     const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xe9";
     QVERIFY(::mkdir(folder.constData(), 0755) == 0);
     const QByteArray copy = folder + "/probe";
+    // QTemporaryDir cannot name them either.
+    const auto removeFolder = qScopeGuard([&] {
+        ::unlink((folder + "/Data.ini").constData());
+        ::unlink(copy.constData());
+        ::rmdir(folder.constData());
+    });
     {
         // QFile cannot name the folder: the copy is written by its bytes.
-        const QByteArray program = readAll(m_ownProgram);
-        QVERIFY(program.size() > 1000);
+        const QByteArray &program = m_ownProgram;
         FILE *out = ::fopen(copy.constData(), "wb");
         QVERIFY(out);
         QCOMPARE(::fwrite(program.constData(), 1, size_t(program.size()), out), size_t(program.size()));
@@ -336,16 +344,15 @@ void TestDataFileLocation::programFolderWithAnInvalidName()
     const QByteArray output = readAll(dir.filePath(u"probe.txt"_s));
     QVERIFY2(probe.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("probe: written"), output.constData());
-    QVERIFY2(output.contains("probe: display " + QFile::encodeName(QFile::decodeName(folder)) + "/Data.ini"),
-             output.constData());
+    const QByteArray shown = QFile::encodeName(QFile::decodeName(folder)) + "/Data.ini";
+    QVERIFY2(output.contains("probe: display " + shown), output.constData());
+    if (::geteuid() != 0) // the folder's mode does not stop root
+        QVERIFY2(output.contains("probe: error Cannot save \"" + shown + "\": "), output.constData());
     // In the folder itself, found by its bytes.
     struct stat info {};
     QVERIFY2(::stat((folder + "/Data.ini").constData(), &info) == 0, output.constData());
     QVERIFY(S_ISREG(info.st_mode));
     QVERIFY(!QFileInfo::exists(dir.filePath(u"config"_s)));
-    QVERIFY(::unlink((folder + "/Data.ini").constData()) == 0);
-    QVERIFY(::unlink(copy.constData()) == 0);
-    QVERIFY(::rmdir(folder.constData()) == 0);
     QVERIFY(!QFileInfo::exists(u"/Data.ini"_s) || QFileInfo(u"/Data.ini"_s).lastModified().secsTo(QDateTime::currentDateTime()) > 60);
 }
 
@@ -364,6 +371,13 @@ static int probeFolder()
         return 1;
     }
     printf("probe: written\n");
+    // A save that fails names the file as people read it, not by the handle it is reached through.
+    if (::chmod(QFile::encodeName(location.folderPath()).constData(), 0555) != 0)
+        return 1;
+    const bool failed = !ini.writeBool(u"StayOnTop"_s, false);
+    ::chmod(QFile::encodeName(location.folderPath()).constData(), 0755);
+    if (failed)
+        printf("probe: error %s\n", QFile::encodeName(ini.errorString()).constData());
     return 0;
 }
 
