@@ -87,10 +87,16 @@ DataFileLocation DataFileLocation::find(const QString &programFolder, const QStr
     Facts facts;
     facts.programFolderKnown = !folder.isEmpty() && QFileInfo(folder).isDir();
     if (facts.programFolderKnown) {
-        facts.programFolderWritable = folderWritable(folder);
         const QFileInfo portableInfo(portableFile);
         facts.portableExists = portableInfo.exists();
-        facts.portableWritable = facts.portableExists && fileWritable(portableFile);
+        // A save replaces what a link named Data.ini leads to, in that file's folder (an
+        // administrator may link it to a place the users can write): that folder is the one that
+        // must be writable.
+        const QString target = facts.portableExists && portableInfo.isSymLink()
+                                   ? portableInfo.canonicalFilePath()
+                                   : portableFile;
+        facts.programFolderWritable = folderWritable(QFileInfo(target).path());
+        facts.portableWritable = facts.portableExists && fileWritable(target);
     }
     const QString user = withoutTrailingSeparator(userFolder);
     if (user.isEmpty()) {

@@ -24,7 +24,7 @@ Q_DECLARE_METATYPE(DataFileLocation::Kind)
 namespace {
 
 // What the program folder holds in a row of the table.
-enum class Portable { None, Writable, ReadOnly, Unreadable, Folder };
+enum class Portable { None, Writable, ReadOnly, Unreadable, Folder, LinkToWritable, LinkToReadOnly };
 
 constexpr uid_t kNobody = 65534;
 
@@ -141,6 +141,9 @@ void TestDataFileLocation::onRealFolders_data()
     QTest::newRow("read-only Data.ini in a writable folder") << true << Portable::ReadOnly << false << Kind::PerUser << true;
     // Read in place of the user's file, so that its read error is told once.
     QTest::newRow("unreadable admin copy") << false << Portable::Unreadable << false << Kind::PerUser << true;
+    // A link to a file elsewhere: the save goes there, so that folder and file decide.
+    QTest::newRow("read-only folder, Data.ini a link to a writable place") << false << Portable::LinkToWritable << false << Kind::Portable << false;
+    QTest::newRow("writable folder, Data.ini a link to a read-only place") << true << Portable::LinkToReadOnly << false << Kind::PerUser << true;
     // Not the user's data in either case: it stays where it is, and its error is reported.
     QTest::newRow("a folder named Data.ini") << true << Portable::Folder << false << Kind::Portable << false;
 }
@@ -161,6 +164,13 @@ void TestDataFileLocation::onRealFolders()
     const QString portableFile = program + u"/Data.ini"_s;
     if (portable == Portable::Folder) {
         QVERIFY(QDir().mkpath(portableFile));
+    } else if (portable == Portable::LinkToWritable || portable == Portable::LinkToReadOnly) {
+        const QString elsewhere = dir.filePath(u"var"_s);
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(writeAll(elsewhere + u"/Data.ini"_s, AdminDefaults));
+        QVERIFY(QFile::link(elsewhere + u"/Data.ini"_s, portableFile));
+        if (portable == Portable::LinkToReadOnly)
+            QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0555) == 0);
     } else if (portable != Portable::None) {
         QVERIFY(writeAll(portableFile, AdminDefaults));
         const QFileDevice::Permissions mode = portable == Portable::Writable
@@ -177,7 +187,9 @@ void TestDataFileLocation::onRealFolders()
         QVERIFY(::chmod(QFile::encodeName(program).constData(), 0555) == 0);
 
     const DataFileLocation location = DataFileLocation::find(program, user);
-    ::chmod(QFile::encodeName(program).constData(), 0755); // so that the folder can be removed
+    // So that the folders can be removed.
+    ::chmod(QFile::encodeName(program).constData(), 0755);
+    ::chmod(QFile::encodeName(dir.filePath(u"var"_s)).constData(), 0755);
     QCOMPARE(location.kind(), kind);
     QCOMPARE(location.filePath(), kind == Kind::Portable ? portableFile : user + u"/Data.ini"_s);
     QCOMPARE(location.folderPath(), kind == Kind::Portable ? program : user);
