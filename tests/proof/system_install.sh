@@ -7,8 +7,9 @@
 # come back, no message box is ever shown (counted as the dialog windows the program maps on the
 # X server), the user's own $XDG_CONFIG_HOME/Lapsmith/Data.ini holds them, and nothing in the
 # prefix changes. Then an administrator's Data.ini beside the program: a new user starts from a
-# copy of it, and it stays as it was. Needs root, setpriv, DISPLAY, xdotool and xprop; exit code
-# 77 when one is missing.
+# copy of it, and it stays as it was. Last, root starts it from a read-only bind mount of the
+# prefix: root cannot write there either, and gets a file of its own. Needs root, setpriv,
+# DISPLAY, xdotool and xprop; exit code 77 when one is missing.
 set -uo pipefail
 
 build=$1
@@ -21,8 +22,10 @@ for tool in setpriv xdotool xprop; do command -v "$tool" >/dev/null || skip "$to
 work=$(mktemp -d)
 chmod 755 "$work"
 pid=""
+mounted=""
 cleanup() {
     if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; fi
+    if [ -n "$mounted" ]; then umount "$mounted"; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -62,15 +65,16 @@ new_user() {
     echo "$home"
 }
 
-# run_program HOME SCRIPT: runs the installed program as nobody until it ends, answering any
-# message box it shows; sets status, shown (the main window was mapped) and dialogs (the
-# message boxes and dialogs seen).
+# run_program HOME SCRIPT: runs the installed program as nobody (as the user of as_user) until it
+# ends, answering any message box it shows; sets status, shown (the main window was mapped) and
+# dialogs (the message boxes and dialogs seen).
+as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 run_program() {
     local home=$1 script=$2 w type _
     local seen=" "
     (cd "$work" && exec env -u XDG_RUNTIME_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" \
         XDG_RUNTIME_DIR="$home/runtime" LAPSMITH_INSTANCE_DIR="$home/bus" QT_QPA_PLATFORM=xcb \
-        LAPSMITH_SCRIPT="$script" setpriv --reuid=65534 --regid=65534 --clear-groups "$program") \
+        LAPSMITH_SCRIPT="$script" "${as_user[@]}" "$program") \
         >"$home/stdout" 2>>"$home/stderr" &
     pid=$!
     status=hung shown=0 dialogs=0
@@ -150,6 +154,26 @@ check "and holds the user's two laps (LapsCount=$(value_of LapsCount "$user_ini"
     "$([ "$(value_of LapsCount "$user_ini")" = 2 ]; echo $?)"
 check "the administrator's Data.ini and the rest of the prefix are as they were" \
     "$([ "$(prefix_state)" = "$before" ]; echo $?)"
+
+# ----- Root, from a read-only mount of the install: root cannot write there either -----
+mkdir "$work/readonly"
+if mount --bind "$prefix" "$work/readonly" 2>"$work/mount.err" && mounted="$work/readonly" &&
+    mount -o remount,bind,ro "$work/readonly" 2>>"$work/mount.err"; then
+    before=$(prefix_state)
+    home=$(new_user root)
+    chown -R root:root "$home"
+    user_ini="$home/.config/Lapsmith/Data.ini"
+    program="$work/readonly/bin/lapsmith"
+    as_user=()
+    run_program "$home" 'wait/500;actStart;actLap*2/300;actStop;wait/1500;actExit'
+    check "root from a read-only mount: ends with exit code 0 (got $status), no message box ($dialogs)" \
+        "$([ "$status" = 0 ] && [ "$dialogs" = 0 ]; echo $?)"
+    check "root from a read-only mount: its own file holds the laps, from the administrator's copy (LapsCount=$(value_of LapsCount "$user_ini"), AdminNote=$(value_of AdminNote "$user_ini"))" \
+        "$([ "$(value_of LapsCount "$user_ini")" = 2 ] && [ "$(value_of AdminNote "$user_ini")" = kept ]; echo $?)"
+    check "root from a read-only mount: the prefix is as it was" "$([ "$(prefix_state)" = "$before" ]; echo $?)"
+else
+    echo "SKIP: no read-only bind mount here ($(cat "$work/mount.err")); root on a read-only file system is not checked"
+fi
 
 [ "$failures" = 0 ] || { echo "--- stderr:"; tail -n 5 "$work"/*/stderr; }
 [ "$failures" = 0 ] && echo "all checks passed" || echo "$failures checks FAILED"
