@@ -18,7 +18,7 @@ public:
     struct Facts
     {
         bool programFolderKnown = false;
-        bool programFolderWritable = false; // files can be created and renamed in it
+        bool programFolderWritable = false; // files can be made and renamed where a save goes
         bool portableExists = false;
         bool portableWritable = false;
         bool perUserExists = false;
