@@ -54,7 +54,7 @@ int lapsmithMain(int argc, char **argv)
     orvantaLibStartup();
     orvantaLanguagesStartup();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    const bool settingsRead = appIniClassStartup(QCoreApplication::applicationFilePath(), arguments);
+    const bool settingsRead = appIniClassStartup(arguments);
     setTimeSeparator(localeTimeSeparator(QLocale::system()));
     if (!settingsRead && !closeRequested)
         showErrorReport(appIni->errorString());

@@ -14,6 +14,7 @@ bool isScriptable(const QString &name)
         QStringLiteral("actStart"), QStringLiteral("actStop"),  QStringLiteral("actLap"),
         QStringLiteral("actReset"), QStringLiteral("actCopy"),
         QStringLiteral("actFullscreen"), QStringLiteral("actExit"), QStringLiteral("wait"),
+        QStringLiteral("actAutostart"), // writes or removes the run-at-log-in entry, no dialog
     };
     return names.contains(name);
 }

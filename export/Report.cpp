@@ -7,6 +7,8 @@
 #include "i18n/OrvantaLanguages.h"
 #include "stopwatch/TimeText.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -153,6 +155,17 @@ QByteArray reportFileBytes(const QString &document)
 
 bool writeReportFile(const QString &path, const QString &document, QString *error)
 {
+    // A new account may have no documents folder yet: it is made as the user would make it (the
+    // umask decides its mode), with any folders above it that are missing too.
+    const QString folder = QFileInfo(path).path();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        if (error) {
+            *error = u"Cannot save \"%1\": the folder \"%2\" could not be created"_s.arg(
+                QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder));
+        }
+        return false;
+    }
+    removeStaleSaveFiles(path); // what killed prints left behind
     return writeFileAtomically(path, reportFileBytes(document), error);
 }
 

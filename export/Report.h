@@ -43,7 +43,9 @@ QString reportDateTimeText(const QDateTime &when, const QLocale &locale);
 // The file's bytes: the document split at CR LF, every line followed by CR LF, UTF-8 with BOM.
 QByteArray reportFileBytes(const QString &document);
 
-// Replaces the file at path at once; an earlier report stays whole when writing fails.
+// Replaces the file at path at once; an earlier report stays whole when writing fails. Its folder
+// is made first when it does not exist yet; the temporary files of killed writes to the same
+// name are removed (removeStaleSaveFiles).
 bool writeReportFile(const QString &path, const QString &document, QString *error);
 
 // Where the report is written: "lapsmith.htm" in the documents folder.

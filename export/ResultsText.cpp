@@ -204,6 +204,9 @@ bool readResultsText(QIODevice &device, QStringList *lines, TextEncoding *encodi
 bool saveResultsFile(const QString &path, const QStringList &lines, TextEncoding encoding,
                      QString *error)
 {
+    // What an earlier save to the same name left when it was killed, by the rule Data.ini's
+    // leftovers go by (complete temporary files older than a minute).
+    removeStaleSaveFiles(path);
     return writeFileAtomically(path, resultsTextBytes(lines, encoding), error);
 }
 

@@ -66,7 +66,8 @@ inline constexpr qint64 MaxResultsTextBytes = 64 * 1024 * 1024;
 bool readResultsText(QIODevice &device, QStringList *lines, TextEncoding *encoding,
                      QString *error);
 
-// The results text saved atomically (writeFileAtomically).
+// The results text saved atomically (writeFileAtomically). The temporary files that killed saves
+// to the same name left behind are removed first (removeStaleSaveFiles).
 bool saveResultsFile(const QString &path, const QStringList &lines, TextEncoding encoding,
                      QString *error);
 

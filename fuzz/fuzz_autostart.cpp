@@ -72,6 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check(parseExecValue(quoted) == arguments);
     }
 
+    // As a program path in the file system's own bytes, valid text or not: the entry runs exactly
+    // what it stands for, and counts as registered for that path alone.
+    {
+        const QByteArray native = '/' + bytes.left(300);
+        const QStringList nativeArguments = autostartArguments(native);
+        const QString nativeExec = autostartExecValue(nativeArguments);
+        if (!nativeExec.isEmpty()) {
+            check(parseExecValue(nativeExec) == nativeArguments);
+            check(registerAutostart(native));
+            check(isAutostartRegistered(native));
+            check(!isAutostartRegistered(QByteArray(native + "x")));
+        }
+    }
+
     // As the program's path.
     const QString path = text.left(300);
     const QString exec = autostartExecValue(path);

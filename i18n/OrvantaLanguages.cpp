@@ -1,6 +1,7 @@
 #include "i18n/OrvantaLanguages.h"
 
 #include "common/OrvantaLib.h"
+#include "common/ProgramFile.h"
 #include "common/TextEncoding.h"
 
 #include <QCoreApplication>
@@ -571,9 +572,13 @@ bool isCjkOrRtlLanguage()
 
 void orvantaLanguagesStartup()
 {
+    // Beside the program file, found by its real path also when its folder's name is not valid text.
     QString folder;
-    if (QCoreApplication::instance())
-        folder = joinPath(QCoreApplication::applicationDirPath(), u"Langs/"_s);
+    if (QCoreApplication::instance()) {
+        const QString programFolder = programFolderPath();
+        if (!programFolder.isEmpty())
+            folder = joinPath(programFolder, u"Langs/"_s);
+    }
     orvantaLanguagesStartup(folder, QLocale::system());
 }
 

@@ -37,10 +37,34 @@ AppIni::~AppIni() = default;
 
 bool AppIni::setIniFileName(const QString &fileName)
 {
+    if (fileName.isEmpty()) {
+        const std::lock_guard lock(m_lock);
+        return open(DataFileLocation());
+    }
+    return setDataFile(DataFileLocation::named(fileName));
+}
+
+bool AppIni::setDataFile(const DataFileLocation &location)
+{
     const std::lock_guard lock(m_lock);
-    if (fileName == m_fileName)
+    return open(location);
+}
+
+DataFileLocation AppIni::dataFile() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_location;
+}
+
+bool AppIni::open(const DataFileLocation &location)
+{
+    const QString fileName = location.filePath();
+    if (fileName == m_fileName && location.seedFilePath() == m_location.seedFilePath()) {
+        m_location = location;
         return true;
+    }
     m_fileName = fileName;
+    m_location = location;
     m_ini.reset();
     m_readFailed = false;
     m_leftoversRemoved = false;
@@ -51,11 +75,16 @@ bool AppIni::setIniFileName(const QString &fileName)
 
     auto ini = std::make_unique<IniFile>();
     bool ok = true;
-    if (QFileInfo::exists(fileName)) {
+    const bool exists = QFileInfo::exists(fileName);
+    // An administrator's defaults, read in place of a per-user file that does not exist yet.
+    const QString seed = exists ? QString() : location.seedFilePath();
+    if (exists || (!seed.isEmpty() && QFileInfo::exists(seed))) {
         QByteArray bytes;
-        if (!readFile(&bytes)) {
-            m_readFailed = true;
+        if (!readFile(exists ? fileName : seed, &bytes)) {
             m_ini = std::move(ini);
+            // The user's own file stays as it is; the defaults are only a start and may be left.
+            if (exists)
+                m_readFailed = true;
             return false;
         }
         bool utf8WithMark = false;
@@ -70,7 +99,7 @@ bool AppIni::setIniFileName(const QString &fileName)
                 converted += u"\r\n";
             }
             removeLeftoversOnce();
-            ok = writeFileAtomically(fileName, encodeText(converted, TextEncoding::Utf8), &m_error);
+            ok = writeFile(encodeText(converted, TextEncoding::Utf8));
         }
         ini->setText(text);
     }
@@ -78,11 +107,38 @@ bool AppIni::setIniFileName(const QString &fileName)
     return ok;
 }
 
+// Writes the data file whole. The per-user file's folder is made first when it does not exist yet
+// (at the first save of a new user); the program's own folder is never made anew.
+bool AppIni::writeFile(const QByteArray &bytes)
+{
+    const QString folder = QFileInfo(m_fileName).path();
+    if (m_location.isPerUser() && !QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        m_error = shownError(QStringLiteral("Cannot save \"%1\": the folder \"%2\" could not be created")
+                                 .arg(QDir::toNativeSeparators(m_fileName), QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    QString error;
+    const bool written = m_writer ? m_writer(m_fileName, bytes, &error) : writeFileAtomically(m_fileName, bytes, &error);
+    if (!written)
+        m_error = shownError(error);
+    return written;
+}
+
+// An error text that names the file as people read it.
+QString AppIni::shownError(const QString &error) const
+{
+    const QString shown = m_location.displayPath();
+    const QString native = QDir::toNativeSeparators(m_fileName);
+    if (shown.isEmpty() || shown == native)
+        return error;
+    return QString(error).replace(native, shown);
+}
+
 // The whole file, if it is a regular file of at most kMaxFileBytes; anything else (a folder, a
 // pipe that would block the open until someone writes to it, a device) counts as unreadable.
-bool AppIni::readFile(QByteArray *bytes)
+bool AppIni::readFile(const QString &fileName, QByteArray *bytes)
 {
-    const QFileInfo info(m_fileName); // follows a symbolic link to what it points at
+    const QFileInfo info(fileName); // follows a symbolic link to what it points at
     const QString tooLarge = QStringLiteral("the file is too large (more than %1 MB)")
                                  .arg(kMaxFileBytes / (1024 * 1024));
     QString reason;
@@ -91,7 +147,7 @@ bool AppIni::readFile(QByteArray *bytes)
     } else if (info.size() > kMaxFileBytes) {
         reason = tooLarge;
     } else {
-        QFile file(m_fileName);
+        QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly)) {
             reason = file.errorString();
         } else {
@@ -116,7 +172,7 @@ bool AppIni::readFile(QByteArray *bytes)
     if (reason.isEmpty())
         return true;
     bytes->clear();
-    m_error = fileErrorText(QStringLiteral("Cannot open file"), m_fileName, reason);
+    m_error = shownError(fileErrorText(QStringLiteral("Cannot open file"), fileName, reason));
     return false;
 }
 
@@ -138,8 +194,8 @@ bool AppIni::readText(const QString &name, QString *text) const
 bool AppIni::flush()
 {
     if (m_readFailed) {
-        m_error = fileErrorText(QStringLiteral("Cannot write file"), m_fileName,
-                                QStringLiteral("the file could not be read, so it is left as it is"));
+        m_error = shownError(fileErrorText(QStringLiteral("Cannot write file"), m_fileName,
+                                           QStringLiteral("the file could not be read, so it is left as it is")));
         return false;
     }
     ++m_writeCount;
@@ -147,7 +203,7 @@ bool AppIni::flush()
     bool written = false;
     {
         const QByteArray bytes = m_ini->toFileBytes(); // megabytes for a long lap list: dropped at once
-        written = m_writer ? m_writer(m_fileName, bytes, &m_error) : writeFileAtomically(m_fileName, bytes, &m_error);
+        written = writeFile(bytes);
     }
     if (!written)
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/DataFileLocation.h"
 #include "settings/IniFile.h"
 #include "stopwatch/DateTime.h"
 
@@ -32,6 +33,15 @@ public:
     bool setIniFileName(const QString &fileName);
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
     QString iniFileName() const;
+
+    // Points the store at the data file chosen for this run, as setIniFileName does with its
+    // filePath(). While that file does not exist, its seedFilePath() (when it names one) is read
+    // in its place and never written; the file and its folder are made at the first write.
+    // Messages name the file by its displayPath().
+    bool setDataFile(const DataFileLocation &location);
+    // The data file in use: where it is (filePath(), folderPath()) and how to show it
+    // (displayPath()). A plain setIniFileName gives a portable location of that name.
+    DataFileLocation dataFile() const;
     bool usesRegistry() const { return !m_ini; }
 
     bool readBool(const QString &name, bool defaultValue) const;
@@ -76,7 +86,10 @@ private:
     bool readText(const QString &name, QString *text) const;
     bool writeText(const QString &name, const QString &text);
     bool flush();
-    bool readFile(QByteArray *bytes);
+    bool open(const DataFileLocation &location);
+    bool readFile(const QString &fileName, QByteArray *bytes);
+    bool writeFile(const QByteArray &bytes);
+    QString shownError(const QString &error) const;
     void removeLeftoversOnce();
 
     // Every public call holds it: the state is saved on a worker thread while the user-interface
@@ -85,6 +98,7 @@ private:
     std::unique_ptr<QSettings> m_registry;
     std::unique_ptr<IniFile> m_ini;
     QString m_fileName;
+    DataFileLocation m_location;
     QString m_error;
     QChar m_decimalSeparator;
     int m_batchDepth = 0;

@@ -1,6 +1,8 @@
 #include "settings/Autostart.h"
 
-#include <QCoreApplication>
+#include "common/ProgramFile.h"
+
+#include <QFile>
 #include <QDir>
 
 using namespace Qt::StringLiterals;
@@ -12,15 +14,15 @@ QString autostartCommand(const QString &programFilePath)
 
 QString autostartCommand()
 {
-    return autostartCommand(QCoreApplication::applicationFilePath());
+    return autostartCommand(QFile::decodeName(programFileNativePath()));
 }
 
 bool isAutostartRegistered()
 {
-    return isAutostartRegistered(QCoreApplication::applicationFilePath());
+    return isAutostartRegistered(programFileNativePath());
 }
 
 bool registerAutostart()
 {
-    return registerAutostart(QCoreApplication::applicationFilePath());
+    return registerAutostart(programFileNativePath());
 }

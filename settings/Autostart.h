@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Run at log-in. On Windows the entry is the string value "Lapsmith" under the current user's
@@ -29,6 +30,12 @@ bool unregisterAutostart();
 // letter case included.
 bool isAutostartRegistered(const QString &programFilePath);
 
-// The same for this program file, for the "Run at Windows startup" item of the main window.
+// The same for a program file named by the file system's own bytes (QFile::encodeName of its
+// path), which need not be valid text: off Windows the entry then runs it through the shell.
+bool registerAutostart(const QByteArray &nativeProgramPath);
+bool isAutostartRegistered(const QByteArray &nativeProgramPath);
+
+// The same for this program file (by its real path, programFileNativePath()), for the "Run at
+// Windows startup" item of the main window.
 bool isAutostartRegistered();
 bool registerAutostart();

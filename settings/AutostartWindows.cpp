@@ -1,5 +1,6 @@
 #include "settings/Autostart.h"
 
+#include <QFile>
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -56,4 +57,15 @@ bool isAutostartRegistered(const QString &programFilePath)
 {
     const QString command = autostartCommand(programFilePath);
     return runsCommand(u"HKEY_LOCAL_MACHINE"_s, command) || runsCommand(u"HKEY_CURRENT_USER"_s, command);
+}
+
+// A Windows path is always valid text: the bytes are only the path in another form.
+bool registerAutostart(const QByteArray &nativeProgramPath)
+{
+    return registerAutostart(QFile::decodeName(nativeProgramPath));
+}
+
+bool isAutostartRegistered(const QByteArray &nativeProgramPath)
+{
+    return isAutostartRegistered(QFile::decodeName(nativeProgramPath));
 }

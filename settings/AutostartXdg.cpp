@@ -124,21 +124,59 @@ QString autostartEntryName()
     return u"Lapsmith.desktop"_s;
 }
 
+QStringList autostartArguments(const QByteArray &nativeProgramPath)
+{
+    const QString path = QFile::decodeName(nativeProgramPath);
+    if (QFile::encodeName(path) == nativeProgramPath)
+        return {path, u"-autorun"_s};
+    // A desktop entry is text, and this name is not: the shell makes it from octal escapes, byte
+    // for byte, and runs it.
+    QString format;
+    for (const char c : nativeProgramPath) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
+                           || (byte >= '0' && byte <= '9') || byte == '/' || byte == '.' || byte == '_'
+                           || byte == '-';
+        if (plain)
+            format += QLatin1Char(c);
+        else
+            format += u"\\%1"_s.arg(uint(byte), 3, 8, QLatin1Char('0'));
+    }
+    return {u"/bin/sh"_s, u"-c"_s, u"exec \"$(printf '%1')\" -autorun"_s.arg(format)};
+}
+
 QString autostartExecValue(const QString &programFilePath)
 {
+    return autostartExecValue(QStringList{programFilePath, u"-autorun"_s});
+}
+
+QString autostartExecValue(const QStringList &arguments)
+{
     QString quoted;
-    quoted.reserve(programFilePath.size() + 16);
-    quoted += u'"';
-    for (const QChar c : programFilePath) {
-        if (isUnwritable(c))
-            return QString();
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        else if (c == u'%')
-            quoted += u'%';
-        quoted += c;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (i > 0)
+            quoted += u' ';
+        // The program always in quotation marks; an option only when it needs them.
+        bool needsQuotes = i == 0 || argument.isEmpty();
+        for (const QChar c : argument) {
+            if (isUnwritable(c))
+                return QString();
+            if (isReserved(c))
+                needsQuotes = true;
+        }
+        if (needsQuotes)
+            quoted += u'"';
+        for (const QChar c : argument) {
+            if (needsQuotes && (c == u'"' || c == u'`' || c == u'$' || c == u'\\'))
+                quoted += u'\\';
+            else if (c == u'%')
+                quoted += u'%';
+            quoted += c;
+        }
+        if (needsQuotes)
+            quoted += u'"';
     }
-    quoted += u"\" -autorun"_s;
 
     // Escapes of every desktop entry string, read before the quotation marks are.
     QString value;
@@ -238,15 +276,22 @@ std::optional<QStringList> parseExecValue(const QString &value)
 
 QByteArray autostartEntry(const QString &programFilePath)
 {
-    const QString exec = autostartExecValue(programFilePath);
+    return autostartEntry(QStringList{programFilePath, u"-autorun"_s});
+}
+
+QByteArray autostartEntry(const QStringList &arguments)
+{
+    const QString exec = autostartExecValue(arguments);
     if (exec.isEmpty())
         return QByteArray();
     return (u"[Desktop Entry]\nType=Application\nName=Lapsmith\nExec="_s + exec + u'\n').toUtf8();
 }
 
-bool registerAutostart(const QString &programFilePath)
+namespace {
+
+bool registerArguments(const QStringList &arguments)
 {
-    const QByteArray entry = autostartEntry(programFilePath);
+    const QByteArray entry = autostartEntry(arguments);
     if (entry.isEmpty())
         return false;
     const QString folder = autostartKeyPath();
@@ -254,6 +299,37 @@ bool registerAutostart(const QString &programFilePath)
         return false;
     QString error;
     return writeFileAtomically(folder + u'/' + autostartEntryName(), entry, &error);
+}
+
+bool argumentsRegistered(const QStringList &arguments)
+{
+    for (const QString &folder : autostartMachineFolders()) {
+        if (entryRuns(folder + u'/' + autostartEntryName(), arguments))
+            return true;
+    }
+    return entryRuns(autostartKeyPath() + u'/' + autostartEntryName(), arguments);
+}
+
+} // namespace
+
+bool registerAutostart(const QString &programFilePath)
+{
+    return registerArguments({programFilePath, u"-autorun"_s});
+}
+
+bool registerAutostart(const QByteArray &nativeProgramPath)
+{
+    return registerArguments(autostartArguments(nativeProgramPath));
+}
+
+bool isAutostartRegistered(const QString &programFilePath)
+{
+    return argumentsRegistered({programFilePath, u"-autorun"_s});
+}
+
+bool isAutostartRegistered(const QByteArray &nativeProgramPath)
+{
+    return argumentsRegistered(autostartArguments(nativeProgramPath));
 }
 
 bool unregisterAutostart()
@@ -267,14 +343,3 @@ bool unregisterAutostart()
         return true;
     return QFile::remove(fileName);
 }
-
-bool isAutostartRegistered(const QString &programFilePath)
-{
-    const QStringList arguments{programFilePath, u"-autorun"_s};
-    for (const QString &folder : autostartMachineFolders()) {
-        if (entryRuns(folder + u'/' + autostartEntryName(), arguments))
-            return true;
-    }
-    return entryRuns(autostartKeyPath() + u'/' + autostartEntryName(), arguments);
-}
-

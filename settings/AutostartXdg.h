@@ -19,6 +19,15 @@ QStringList autostartMachineFolders();
 // and carriage returns are escaped as every desktop entry string is. Empty when the path holds a
 // character that no desktop entry can carry (another control character).
 QString autostartExecValue(const QString &programFilePath);
+// The same for any arguments: the first (the program) always in quotation marks, the others only
+// where they need them.
+QString autostartExecValue(const QStringList &arguments);
+
+// What the entry runs for a program file named by the file system's own bytes: the path and
+// "-autorun" when the name is valid text; otherwise /bin/sh, "-c" and a command that makes the
+// name from octal escapes with printf and runs it with "-autorun", as no desktop entry, which is
+// UTF-8 text, can hold such a name.
+QStringList autostartArguments(const QByteArray &nativeProgramPath);
 
 // The arguments an Exec value stands for, as a desktop environment reads it; nothing when it
 // is malformed (an unknown escape, an open quotation mark, a reserved character outside
@@ -27,3 +36,4 @@ std::optional<QStringList> parseExecValue(const QString &value);
 
 // The whole desktop entry for programFilePath; empty when autostartExecValue is.
 QByteArray autostartEntry(const QString &programFilePath);
+QByteArray autostartEntry(const QStringList &arguments);

@@ -2,9 +2,10 @@
 
 #include "app/CommandLine.h"
 #include "common/OrvantaLib.h"
+#include "common/ProgramFile.h"
 #include "settings/AppIniClass.h"
+#include "settings/DataFileLocation.h"
 
-#include <QFileInfo>
 #include <QStandardPaths>
 
 QString programFolder;
@@ -14,13 +15,17 @@ bool startRequested = false;
 bool stopRequested = false;
 bool resetRequested = false;
 
-bool appIniClassStartup(const QString &programFilePath, const QStringList &arguments)
+bool appIniClassStartup(const QStringList &arguments)
 {
     if (!appIni)
         appIni = new AppIni;
-    programFolder = joinPath(QFileInfo(programFilePath).absolutePath(), QString());
+    // The program's folder as the file system names it, so that a name that is not valid text
+    // still leads to that folder and never to the top of the file system.
+    const QString folder = programFolderPath();
+    programFolder = folder.isEmpty() ? QString() : joinPath(folder, QString());
     documentsFolderPath = joinPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QString());
-    const bool ok = appIni->setIniFileName(joinPath(programFolder, QStringLiteral("Data.ini")));
+    // Decided once, before anything is read: the same file for the whole run.
+    const bool ok = appIni->setDataFile(DataFileLocation::findForProgram());
     const CommandLine switches = parseCommandLine(arguments);
     closeRequested = switches.close;
     startRequested = switches.start;

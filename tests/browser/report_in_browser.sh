@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Prints through the real program and opens the report in a real browser: F2, three laps, F3 and
-# Ctrl+P write lapsmith.htm into the documents folder; headless Chromium then renders it to a
-# picture and dumps its DOM, which must hold the title, the two paragraphs and the lap table
-# with lap 1 at the top.
+# Ctrl+P write lapsmith.htm into the documents folder, on a fresh account that has no documents
+# folder yet (the program makes it); headless Chromium then renders it to a picture and dumps its
+# DOM, which must hold the title, the two paragraphs and the lap table with lap 1 at the top.
 #
 # report_in_browser.sh <program> [<folder for the screenshot>]
 # The screenshot stays in that folder (default: the temp folder's parent) as report.png; with
@@ -15,7 +15,8 @@ laps=3
 work=$(mktemp -d)
 home="$work/home"
 documents="$home/Documents"
-mkdir -p "$work/app" "$documents" "$work/config" "$work/bin"
+# A fresh account: the home folder has no Documents folder yet.
+mkdir -p "$work/app" "$home" "$work/config" "$work/bin"
 cp "$program" "$work/app/lapsmith"
 
 # The desktop's opener: only records what the program asked to open, so no browser window is left.
@@ -64,7 +65,9 @@ for _ in $(seq 50); do
     [ -s "$report" ] && break
     sleep 0.1
 done
-[ -s "$report" ]; check "Ctrl+P writes \$HOME/Documents/lapsmith.htm" $?
+[ -s "$report" ]; check "Ctrl+P writes \$HOME/Documents/lapsmith.htm, making the folder" $?
+[ "$(stat -c %a "$documents" 2>/dev/null)" = "$(printf '%o' $((0777 & ~$(umask))))" ]
+check "the documents folder has the mode the user's umask gives ($(stat -c %a "$documents" 2>/dev/null))" $?
 [ -s "$report" ] || { ls -la "$documents"; cat "$work/out.log"; finish; }
 for _ in $(seq 30); do
     [ -s "$work/bin/opened.log" ] && break

@@ -3,8 +3,10 @@
 #include "i18n/OrvantaLanguages.h"
 #include "stopwatch/TimeText.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -82,6 +84,8 @@ private slots:
     void fileBytes_data();
     void fileBytes();
     void writeFile();
+    void writeIntoAMissingFolder();
+    void killedPrintsLeftoversRemoved();
     void writeFails_data();
     void writeFails();
     void dateTimeText();
@@ -213,12 +217,34 @@ void TestReport::writeFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"lapsmith.htm"_s});
 }
 
+// A print killed between linking its temporary file and the rename leaves lapsmith.htm.XXXXXX;
+// the next print removes it once it is older than a minute, and nothing else.
+void TestReport::killedPrintsLeftoversRemoved()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = reportFileName(dir.path());
+    const QStringList names{u"lapsmith.htm.AbCdEf"_s, u"lapsmith.htm.XyZabc"_s, u"lapsmith.htm.backup"_s};
+    const QList<int> ages{120, 10, 3600};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QFile file(dir.filePath(names.at(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("<html>") == 6);
+        QVERIFY(file.flush()); // or the write at closing would make it new again
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ages.at(i)), QFileDevice::FileModificationTime));
+    }
+    QString error;
+    QVERIFY2(writeReportFile(path, buildReportDocument(threeLapsInput()), &error), qPrintable(error));
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(left, (QStringList{u"lapsmith.htm"_s, u"lapsmith.htm.XyZabc"_s, u"lapsmith.htm.backup"_s}));
+}
+
 void TestReport::writeFails_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("existing");
 
-    QTest::newRow("missing folder") << u"missing/lapsmith.htm"_s << false;
+    QTest::newRow("folder cannot be made: a file in its place") << u"file/Documents/lapsmith.htm"_s << false;
     QTest::newRow("path is a folder") << u"folder"_s << false;
     // No room for the temporary name beside it: writing fails with the old report in place.
     QTest::newRow("old report stays whole") << QString(250, u'r') << true;
@@ -231,6 +257,10 @@ void TestReport::writeFails()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(u"folder"_s));
+    {
+        QFile file(dir.filePath(u"file"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     const QString path = dir.filePath(name);
     const QByteArray old = reportFileBytes(buildReportDocument(noLapsInput()));
     if (existing) {
@@ -241,8 +271,22 @@ void TestReport::writeFails()
     QString error;
     QVERIFY(!writeReportFile(path, buildReportDocument(threeLapsInput()), &error));
     QVERIFY(!error.isEmpty());
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
     if (existing)
         QCOMPARE(::fileBytes(path), old);
+}
+
+// A fresh account has no documents folder yet: it is made, with the folders above it.
+void TestReport::writeIntoAMissingFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = reportFileName(dir.filePath(u"home/Documents"_s));
+    const QString document = buildReportDocument(threeLapsInput());
+    QString error;
+    QVERIFY2(writeReportFile(path, document, &error), qPrintable(error));
+    QCOMPARE(::fileBytes(path), reportFileBytes(document));
+    QVERIFY(QFileInfo(dir.filePath(u"home/Documents"_s)).isDir());
 }
 
 void TestReport::dateTimeText()

@@ -3,8 +3,10 @@
 #include "stopwatch/TimeText.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,6 +97,8 @@ private slots:
     void encodings();
     void noMarkIsAnsi();
     void saveAndLoadFile();
+    void killedSavesLeftoversRemoved_data();
+    void killedSavesLeftoversRemoved();
     void saveFails_data();
     void saveFails();
     void loadFails();
@@ -331,6 +335,41 @@ void TestResultsText::saveAndLoadFile()
     QVERIFY2(loadResultsFile(path, &lines, &found, &error), qPrintable(error));
     QCOMPARE(found, TextEncoding::Utf8);
     QCOMPARE(lines, twoLapsLines());
+}
+
+void TestResultsText::killedSavesLeftoversRemoved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("removed");
+    // What a save killed between linking its complete temporary file and the rename leaves.
+    QTest::newRow("two minutes old") << u"out.txt.AbCdEf"_s << 120 << true;
+    QTest::newRow("a day old") << u"out.txt.xkSZYB"_s << 86400 << true;
+    // Perhaps another program's save in progress.
+    QTest::newRow("half a minute old") << u"out.txt.AbCdEf"_s << 30 << false;
+    // The user's own files.
+    QTest::newRow("a copy the user made") << u"out.txt.backup"_s << 3600 << false;
+    QTest::newRow("another file's") << u"other.txt.AbCdEf"_s << 3600 << false;
+}
+
+void TestResultsText::killedSavesLeftoversRemoved()
+{
+    QFETCH(QString, name);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString leftover = dir.filePath(name);
+    QVERIFY(writeFile(leftover, "Lap 1\t00:00:01.00\t00:00:01.00\r\n"));
+    {
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    }
+    QString error;
+    QVERIFY2(saveResultsFile(dir.filePath(u"out.txt"_s), twoLapsLines(), TextEncoding::Utf8, &error), qPrintable(error));
+    QCOMPARE(QFileInfo::exists(leftover), !removed);
+    QCOMPARE(fileBytes(dir.filePath(u"out.txt"_s)), "\xEF\xBB\xBF" + TwoLapsText);
 }
 
 void TestResultsText::saveFails_data()

@@ -103,7 +103,8 @@ private slots:
     void copyPutsTheResultsOnTheClipboard_data();
     void copyPutsTheResultsOnTheClipboard();
     void printWritesTheReportAndOpensIt();
-    void printIntoAMissingFolderShowsOneError();
+    void printIntoAMissingFolderMakesIt();
+    void printWhereNoFolderCanBeMadeShowsOneError();
 
 private:
     static QString state(MainWindow *f);
@@ -580,19 +581,41 @@ void TestResultsCommands::printWritesTheReportAndOpensIt()
     QVERIFY(second.contains(">Stopwatch: 00:00:00.00</p>"));
 }
 
-void TestResultsCommands::printIntoAMissingFolderShowsOneError()
+// A fresh account: the documents folder does not exist yet, and is made for the report.
+void TestResultsCommands::printIntoAMissingFolderMakesIt()
 {
     MainWindowFixture fx;
     MainWindow *f = fx.start();
     takeTwoLaps(fx, f, true);
-    documentsFolderPath = fx.dir.filePath(u"missing"_s) + u'/';
+    documentsFolderPath = fx.dir.filePath(u"missing/Documents"_s) + u'/';
+    const QString report = fx.dir.filePath(u"missing/Documents/lapsmith.htm"_s);
+    f->onPrintTriggered();
+    QCOMPARE(fx.errors, QStringList());
+    QCOMPARE(fx.opened, QStringList{report});
+    QVERIFY(readBytes(report).contains("<table cellspacing=0"));
+    QCOMPARE(busyCursorCount(), 0);
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+// Where no folder can be made (a file stands in its place), one error names the report.
+void TestResultsCommands::printWhereNoFolderCanBeMadeShowsOneError()
+{
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    takeTwoLaps(fx, f, true);
+    {
+        QFile file(fx.dir.filePath(u"missing"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    documentsFolderPath = fx.dir.filePath(u"missing/Documents"_s) + u'/';
     f->onPrintTriggered();
     QCOMPARE(fx.errors.size(), 1);
-    QVERIFY(!fx.errors.first().isEmpty());
+    QVERIFY2(fx.errors.first().contains(QDir::toNativeSeparators(fx.dir.filePath(u"missing/Documents/lapsmith.htm"_s))),
+             qPrintable(fx.errors.first()));
     QVERIFY(fx.opened.isEmpty());
     QCOMPARE(busyCursorCount(), 0);
     QVERIFY(!QApplication::overrideCursor());
-    QVERIFY(!QFileInfo::exists(fx.dir.filePath(u"missing"_s)));
+    QVERIFY(QFileInfo(fx.dir.filePath(u"missing"_s)).isFile());
 }
 
 QTEST_MAIN(TestResultsCommands)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +19,7 @@
 #include <memory>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -73,6 +75,7 @@ private slots:
     void parseExec_data();
     void parseExec();
     void registerAndTest();
+    void programNameThatIsNotText();
     void otherEntryCountsAbsent_data();
     void otherEntryCountsAbsent();
     void machineEntry();
@@ -235,6 +238,58 @@ void TestAutostart::registerAndTest()
     QVERIFY(isAutostartRegistered(moved));
     QVERIFY(!isAutostartRegistered(m_program));
     QVERIFY(readFile(userEntry()).contains(moved.toUtf8()));
+}
+
+// A program whose folder's name is not UTF-8 (the byte 0xE9, Latin-1 "é", with quotation marks,
+// a percent sign and a blank for good measure): the entry is valid text, counts as registered
+// for that program only, and what it runs is that very file with "-autorun".
+void TestAutostart::programNameThatIsNotText()
+{
+    const QByteArray folder = QFile::encodeName(m_dir->path()) + "/caf\xe9 \"50%\"'";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    const QByteArray program = folder + "/lapsmith";
+    // QTemporaryDir cannot name them either.
+    const auto removeFolder = qScopeGuard([&] {
+        ::unlink(program.constData());
+        ::rmdir(folder.constData());
+    });
+    const QString marker = m_dir->filePath(u"ran"_s);
+    {
+        FILE *script = ::fopen(program.constData(), "w");
+        QVERIFY(script);
+        const QByteArray text = "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" >'" + QFile::encodeName(marker) + "'\n";
+        QCOMPARE(::fwrite(text.constData(), 1, size_t(text.size()), script), size_t(text.size()));
+        QCOMPARE(::fclose(script), 0);
+        QVERIFY(::chmod(program.constData(), 0755) == 0);
+    }
+
+    QVERIFY(!isAutostartRegistered(program));
+    QVERIFY(registerAutostart(program));
+    QVERIFY(isAutostartRegistered(program));
+    QVERIFY(!isAutostartRegistered(QByteArray(QFile::encodeName(m_dir->path()) + "/caf/lapsmith")));
+    QVERIFY(!isAutostartRegistered(QFile::decodeName(program))); // the lossy name is another file
+
+    const QByteArray entry = readFile(userEntry());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(entry);
+    QVERIFY2(!decoder.hasError(), entry.constData());
+    QVERIFY2(!text.contains(QChar::ReplacementCharacter), entry.constData());
+    const QString complaint = validatorComplaint(userEntry(), m_dir->filePath(u"validate.txt"_s));
+    QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+
+    // Run as a desktop would run it: the arguments of its Exec value.
+    const qsizetype execAt = text.indexOf(u"\nExec="_s);
+    QVERIFY(execAt >= 0);
+    const QString exec = text.mid(execAt + 6).section(u'\n', 0, 0);
+    const std::optional<QStringList> arguments = parseExecValue(exec);
+    QVERIFY2(arguments.has_value(), qPrintable(exec));
+    QVERIFY(arguments->size() >= 2);
+    SpawnedProcess run(arguments->first(), arguments->mid(1), QProcessEnvironment::systemEnvironment(),
+                       m_dir->filePath(u"run.txt"_s));
+    QVERIFY(run.started());
+    run.waitForEnd();
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(readFile(marker), program + "|-autorun|");
 }
 
 // A user's entry of that name that does not run exactly this program with "-autorun" is absent;

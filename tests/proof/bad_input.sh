@@ -9,7 +9,8 @@
 # for byte as it was, and hold the state it could read. The error reports the program shows on
 # the way (message boxes) are answered with Return. Needs DISPLAY (Xvfb with a window manager)
 # and xdotool; runs the unreadable-file and unwritable-folder cases as the user nobody (65534),
-# which needs root and setpriv.
+# which needs root and setpriv. Beside a folder it cannot write, the user's own Data.ini takes
+# over and no error is shown; only where neither can be written is every failed save reported.
 set -uo pipefail
 
 program=$1
@@ -211,20 +212,43 @@ if [ "$as_nobody" = 1 ]; then
     chmod 200 "$folder/app/Data.ini"
     run_case "a Data.ini it may write but not read (as nobody)" nobody untouched
 
+    # A folder it cannot write: the user's own Data.ini (in $HOME/.config/Lapsmith) takes over,
+    # starting from a copy of the one beside the program, which stays as it was.
     folder=$(new_folder unwritable)
+    { bom; state_lines; } >"$folder/app/Data.ini"
+    chmod 644 "$folder/app/Data.ini"
+    chmod 555 "$folder/app"
+    chown 65534:65534 "$folder"
+    before=$(sha256sum <"$folder/app/Data.ini")
+    start_program "$folder" nobody 'actStart;wait/1200;actLap;wait/1500;actExit'
+    watch_program 60
+    user_ini="$folder/.config/Lapsmith/Data.ini"
+    check "a folder it cannot write (as nobody): the main window is shown ($reports error reports answered)" "$([ "$shown" = 1 ]; echo $?)"
+    check "a folder it cannot write: ends with exit code 0 (got $status)" "$([ "$status" = 0 ]; echo $?)"
+    check "a folder it cannot write: no error report" "$([ "$reports" = 0 ]; echo $?)"
+    check "a folder it cannot write: the user's own Data.ini holds the stored laps and the new one (LapsCount=$(value_of LapsCount "$user_ini"))" \
+        "$([ "$(value_of LapsCount "$user_ini")" = 4 ] && [ "$(value_of IsStopped "$user_ini")" = 0 ]; echo $?)"
+    check "a folder it cannot write: Data.ini beside the program is left as it was" \
+        "$([ "$(sha256sum <"$folder/app/Data.ini")" = "$before" ]; echo $?)"
+    no_crash_report "$folder"
+    check "a folder it cannot write: no crash or sanitizer report" $?
+    rm -rf "$folder"
+
+    # Neither that folder nor the home folder can be written: every failed save is reported.
+    folder=$(new_folder unwritable-home)
     { bom; state_lines; } >"$folder/app/Data.ini"
     chmod 644 "$folder/app/Data.ini"
     chmod 555 "$folder/app"
     before=$(sha256sum <"$folder/app/Data.ini")
     start_program "$folder" nobody 'actStart;wait/1200;actLap;wait/1500;actExit'
     watch_program 60
-    check "a folder it cannot write (as nobody): the main window is shown ($reports error reports answered)" "$([ "$shown" = 1 ]; echo $?)"
-    check "a folder it cannot write: ends with exit code 0 (got $status)" "$([ "$status" = 0 ]; echo $?)"
-    check "a folder it cannot write: the failed saves are reported" "$([ "$reports" -ge 1 ]; echo $?)"
-    check "a folder it cannot write: Data.ini is left as it was" \
+    check "nowhere to write (as nobody): the main window is shown ($reports error reports answered)" "$([ "$shown" = 1 ]; echo $?)"
+    check "nowhere to write: ends with exit code 0 (got $status)" "$([ "$status" = 0 ]; echo $?)"
+    check "nowhere to write: the failed saves are reported" "$([ "$reports" -ge 1 ]; echo $?)"
+    check "nowhere to write: Data.ini is left as it was" \
         "$([ "$(sha256sum <"$folder/app/Data.ini")" = "$before" ]; echo $?)"
     no_crash_report "$folder"
-    check "a folder it cannot write: no crash or sanitizer report" $?
+    check "nowhere to write: no crash or sanitizer report" $?
     rm -rf "$folder"
 else
     echo "SKIP: the unreadable-file and unwritable-folder cases need root and setpriv to run as nobody"
