@@ -103,7 +103,7 @@ void MainWindow::createActions()
             [] { openDocument(otherProductSiteRoot() + u"advanced-stopwatch/"_s); });
     connect(m_actions->autostart(), &QAction::triggered, this, &MainWindow::onAutostartTriggered);
     connect(m_actions->about(), &QAction::triggered, this, [this] {
-        AboutDialog::showFor(this, {appVersion(), rightsNotice(), appIni ? appIni->iniFileName() : QString(),
+        AboutDialog::showFor(this, {appVersion(), rightsNotice(), appIni ? appIni->dataFile().displayPath() : QString(),
                                     productSiteRoot()});
     });
     connect(m_actions->shortcuts(), &QAction::triggered, this, [this] {
