@@ -41,8 +41,8 @@ rm -f "$work/app/Data.ini"
 timeout 60 "$work/app/lapsmith" -close >"$work/close.log" 2>&1
 check "a copy with CLOSE ends at once" $?
 wait_for ended "$app"; check "the program is reached and ends" $?
-wait "$app"
-code=$?
+code="none, it still runs"
+ended "$app" && { wait "$app"; code=$?; }
 [ "$code" = 0 ]; check "with exit code 0 (got $code)" $?
 grep -q 'IsStopped=0' "$work/app/Data.ini" 2>/dev/null; check "its running stopwatch is saved on the way out" $?
 wait "$client"

@@ -86,8 +86,9 @@ else
     check "a copy with CLOSE ends at once" $?
 fi
 wait_for ended "$first"; check "the first copy ends" $?
-wait "$first"
-check "with exit code 0" $?
+code="none, it still runs"
+ended "$first" && { wait "$first"; code=$?; }
+[ "$code" = 0 ]; check "with exit code 0 (got $code)" $?
 [ -f "$work/app/Data.ini" ] && [ "$(stopwatch_values)" = "$before" ]
 check "the first copy's running stopwatch and its three laps are saved at its end" $?
 [ "$(stat -c '%F %U %a' "$usual")" = "$before_usual" ]; check "the tampered folder is left as it was" $?
