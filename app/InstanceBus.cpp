@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -155,7 +156,6 @@ public:
 
     // When bytes last came in, or the connection was made.
     std::chrono::steady_clock::time_point lastActivity() const { return m_lastActivity; }
-    bool isDone() const { return m_done; }
 
     // Ends the connection now; frames that are already there are still taken.
     void drop() { finish(); }

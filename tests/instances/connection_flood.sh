@@ -22,7 +22,7 @@ fi
 app=$!
 pids+=("$app")
 wait_for has_sockets 1; check "the program listens for other instances" $?
-wait_for grep -q 'IsStopped=0' "$work/app/Data.ini"; check "its started stopwatch is saved" $?
+wait_for grep -qs 'IsStopped=0' "$work/app/Data.ini"; check "its started stopwatch is saved" $?
 socket=$(find "$work/bus" -type s | head -1)
 descriptors() { find "/proc/$app/fd" -mindepth 1 2>/dev/null | wc -l; }
 start_fds=$(descriptors)

@@ -48,7 +48,7 @@ stopwatch_values() { grep -aE '^(StartTime|StartTimeLap|StopTime|IsClear|IsStopp
 LAPSMITH_SCRIPT='actStart;actLap*3/50;wait/300000' timeout 300 "$work/app/lapsmith" >"$work/first.log" 2>&1 &
 first=$!
 pids+=("$first")
-wait_for grep -q 'LapsCount=3' "$work/app/Data.ini"; check "the first copy saves its three laps" $?
+wait_for grep -qs 'LapsCount=3' "$work/app/Data.ini"; check "the first copy saves its three laps" $?
 sleep 1.2 # past its last save
 before=$(stopwatch_values)
 if [ "$case" = no-bus ]; then
