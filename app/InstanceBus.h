@@ -50,8 +50,8 @@ public:
 
     // The folder of the sockets: $LAPSMITH_INSTANCE_DIR when set, else "lapsmith" in
     // $XDG_RUNTIME_DIR, else "lapsmith-<uid>" in the temporary folder. Created with mode 0700 when
-    // missing; a folder that is not a folder (a link, a file, a pipe), not the user's own, or
-    // that others may open is not used. When the usual folder cannot be used (anyone may make
+    // missing; a name that is no real folder (a link, a file, a pipe), a folder of another user,
+    // or one that others may open is not used. When the usual folder cannot be used (anyone may make
     // "lapsmith-<uid>" first in a shared temporary folder), the fallback folder is used instead,
     // made and checked the same way, and note says so. Empty, with error set, when neither can be
     // used; a folder named by $LAPSMITH_INSTANCE_DIR has no fallback.
