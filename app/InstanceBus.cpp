@@ -1,6 +1,7 @@
 #include "app/InstanceBus.h"
 
 #include "app/CommandFrame.h"
+#include "app/InstanceLock.h"
 #include "app/RemoteCommands.h"
 #include "settings/StartupState.h"
 
@@ -13,10 +14,13 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -127,12 +131,16 @@ struct ConnectionLimits
 class BusConnection : public QObject
 {
 public:
+    using FinishedHandler = std::function<void(BusConnection *)>;
+
     BusConnection(QLocalSocket *socket, CommandRelay *relay, const QByteArray &identity, ConnectionLimits limits,
-        QObject *parent)
+        FinishedHandler finished, QObject *parent)
         : QObject(parent)
         , m_socket(socket)
         , m_relay(relay)
         , m_byteLimit(limits.byteLimit)
+        , m_finished(std::move(finished))
+        , m_lastActivity(std::chrono::steady_clock::now())
     {
         socket->setParent(this);
         connect(socket, &QLocalSocket::readyRead, this, &BusConnection::readFrames);
@@ -146,6 +154,12 @@ public:
         readFrames();
     }
 
+    // When bytes last came in, or the connection was made.
+    std::chrono::steady_clock::time_point lastActivity() const { return m_lastActivity; }
+
+    // Ends the connection now; frames that are already there are still taken.
+    void drop() { finish(); }
+
 private:
     void readFrames()
     {
@@ -155,6 +169,7 @@ private:
             const QByteArray chunk = m_socket->read(qMin<qint64>(m_socket->bytesAvailable(), 64 * 1024));
             if (chunk.isEmpty())
                 break;
+            m_lastActivity = std::chrono::steady_clock::now();
             m_received += chunk.size();
             if (m_received > m_byteLimit) {
                 finish();
@@ -171,23 +186,55 @@ private:
             return;
         // Frames that came with the end of the connection are still taken.
         readFrames();
+        if (m_done)
+            return;
         m_done = true;
         m_socket->disconnect(this);
         m_socket->abort();
+        if (m_finished)
+            m_finished(this);
         deleteLater();
     }
 
     QLocalSocket *m_socket;
     CommandRelay *m_relay;
     qint64 m_byteLimit;
+    FinishedHandler m_finished;
+    std::chrono::steady_clock::time_point m_lastActivity;
     QByteArray m_buffer;
     qint64 m_received = 0;
     bool m_done = false;
 };
 
+#ifdef Q_OS_UNIX
+// The file system's identity of a socket file; empty when there is no socket at path.
+struct SocketFileId
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool exists = false;
+    bool operator==(const SocketFileId &other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode;
+    }
+};
+
+SocketFileId socketFileId(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISSOCK(info.st_mode))
+        return {};
+    return SocketFileId{info.st_dev, info.st_ino, true};
+}
+#endif
+
 } // namespace
 
-// Accepts connections and serves them.
+// Accepts connections and serves them. At most kMaxConnections are held at once: one more drops
+// the connection that has been idle longest, so a flood of connections cannot use up the
+// process's file descriptors. Should the socket go all the same (Qt closes a server whose accept
+// fails, and removes its file; or someone removes the file), it is made again: the check runs
+// after each batch of connections and on a slow timer.
 class InstanceBusServer : public QObject
 {
 public:
@@ -200,23 +247,16 @@ public:
 
     bool listen(const QString &socketPath, QString *error)
     {
+        m_socketPath = socketPath;
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(m_server, &QLocalServer::newConnection, this, [this] {
-            while (QLocalSocket *socket = m_server->nextPendingConnection())
-                new BusConnection(socket, m_relay, m_identity, m_limits, this);
-        });
-        if (m_server->listen(socketPath))
-            return true;
-        // The name holds this process's id, so a socket already there was left by a process
-        // that had the same id before and ended without removing it.
-        if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
-            QLocalServer::removeServer(socketPath);
-            if (m_server->listen(socketPath))
-                return true;
-        }
-        *error = m_server->errorString();
-        return false;
+        connect(m_server, &QLocalServer::newConnection, this, &InstanceBusServer::acceptConnections);
+        if (!listenOnce(error))
+            return false;
+        auto *check = new QTimer(this);
+        connect(check, &QTimer::timeout, this, &InstanceBusServer::checkSocket);
+        check->start(InstanceBus::kSocketCheckIntervalMs);
+        return true;
     }
 
     // Posted to the server to end the bus thread's loop. Made on the bus thread: see below.
@@ -242,11 +282,91 @@ protected:
     }
 
 private:
+    bool listenOnce(QString *error)
+    {
+        bool listening = m_server->listen(m_socketPath);
+        // The name holds this process's id, so a socket already there was left by a process
+        // that had the same id before and ended without removing it.
+        if (!listening && m_server->serverError() == QAbstractSocket::AddressInUseError) {
+            QLocalServer::removeServer(m_socketPath);
+            listening = m_server->listen(m_socketPath);
+        }
+        if (!listening) {
+            *error = m_server->errorString();
+            return false;
+        }
+#ifdef Q_OS_UNIX
+        m_socketFile = socketFileId(m_socketPath);
+#endif
+        return true;
+    }
+
+    void acceptConnections()
+    {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            if (m_connections.size() >= std::size_t(InstanceBus::kMaxConnections))
+                dropIdlest();
+            m_connections.push_back(new BusConnection(socket, m_relay, m_identity, m_limits,
+                [this](BusConnection *connection) { forget(connection); }, this));
+        }
+        checkSocket();
+    }
+
+    void dropIdlest()
+    {
+        BusConnection *idlest = nullptr;
+        for (BusConnection *connection : m_connections) {
+            if (!idlest || connection->lastActivity() < idlest->lastActivity())
+                idlest = connection;
+        }
+        if (idlest)
+            idlest->drop(); // forgets it
+    }
+
+    void forget(BusConnection *connection)
+    {
+        std::erase(m_connections, connection);
+    }
+
+    // Makes the socket again when the server no longer listens or its file is gone.
+    void checkSocket()
+    {
+        bool intact = m_server->isListening();
+#ifdef Q_OS_UNIX
+        intact = intact && socketFileId(m_socketPath) == m_socketFile;
+#endif
+        if (intact) {
+            m_lossReported = false;
+            return;
+        }
+        // Removes the file at the name, if any: the name holds this process's id, so it is ours.
+        m_server->close();
+        QString error;
+        const bool listening = listenOnce(&error);
+        if (!m_lossReported || listening) {
+            if (listening)
+                qCWarning(lcInstances).noquote() << tr("The socket for other instances was lost and is made again: %1")
+                                                        .arg(QDir::toNativeSeparators(m_socketPath));
+            else
+                qCWarning(lcInstances).noquote() << tr("The socket for other instances was lost and cannot be made "
+                                                       "again yet: %1").arg(error);
+        }
+        m_lossReported = !listening;
+    }
+
+    static QString tr(const char *text) { return QCoreApplication::translate("InstanceBus", text); }
+
     std::shared_future<void> m_stopPosted;
     CommandRelay *m_relay;
     QByteArray m_identity;
     ConnectionLimits m_limits;
+    QString m_socketPath;
     QLocalServer *m_server = nullptr;
+    std::vector<BusConnection *> m_connections; // open ones, oldest first
+#ifdef Q_OS_UNIX
+    SocketFileId m_socketFile;
+#endif
+    bool m_lossReported = false;
 };
 
 // The bus thread: the server is made, listens, serves and is destroyed (removing its socket) on
@@ -352,11 +472,14 @@ bool InstanceBus::listen()
 {
     if (isListening())
         return true;
-    const QString folder = socketFolder(&m_error);
+    QString note;
+    const QString folder = socketFolder(&m_error, &note);
     if (folder.isEmpty()) {
         qCWarning(lcInstances).noquote() << m_error;
         return false;
     }
+    if (!note.isEmpty())
+        qCWarning(lcInstances).noquote() << note;
     const QString path = folder + u'/' + socketBaseName(m_programFilePath) + u'-'
         + QString::number(QCoreApplication::applicationPid());
 
@@ -384,43 +507,110 @@ InstanceBus *InstanceBus::current()
     return currentBus.load();
 }
 
-QString InstanceBus::socketFolder(QString *error)
-{
-    QString folder = qEnvironmentVariable("LAPSMITH_INSTANCE_DIR");
+namespace {
+
 #ifdef Q_OS_UNIX
-    if (folder.isEmpty()) {
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
-            folder = runtime + u"/lapsmith"_s;
-        else
-            folder = QDir::tempPath() + u"/lapsmith-"_s + QString::number(::geteuid());
-    }
-    folder = QDir::cleanPath(folder);
+// Why folder cannot take the sockets, or an empty text when it can: it must be a real folder (not
+// a link), the user's own, closed to everyone else. With create, a missing folder is made with
+// mode 0700.
+QString folderProblem(const QString &folder, bool create)
+{
     const QByteArray native = QFile::encodeName(folder);
-    QString problem;
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        problem = qt_error_string(errno);
-    } else {
-        struct stat info {};
-        if (::lstat(native.constData(), &info) != 0)
-            problem = qt_error_string(errno);
-        else if (!S_ISDIR(info.st_mode))
-            problem = tr("it is not a folder");
-        else if (info.st_uid != ::geteuid())
-            problem = tr("it belongs to another user");
-        else if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-            problem = tr("others may open it");
+    if (create && ::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return qt_error_string(errno);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
+        return qt_error_string(errno);
+    if (!S_ISDIR(info.st_mode))
+        return QCoreApplication::translate("InstanceBus", "it is not a folder");
+    if (info.st_uid != ::geteuid())
+        return QCoreApplication::translate("InstanceBus", "it belongs to another user");
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return QCoreApplication::translate("InstanceBus", "others may open it");
+    return QString();
+}
+
+QString usualSocketFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return QDir::cleanPath(runtime + u"/lapsmith"_s);
+    return QDir::cleanPath(QDir::tempPath() + u"/lapsmith-"_s + QString::number(::geteuid()));
+}
+#endif
+
+} // namespace
+
+QString InstanceBus::fallbackSocketFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        return QString();
+    return QDir::cleanPath(cache + u"/lapsmith"_s);
+}
+
+QString InstanceBus::socketFolder(QString *error, QString *note)
+{
+#ifdef Q_OS_UNIX
+    const auto refusal = [](const QString &folder, const QString &problem) {
+        return tr("The folder \"%1\" for other instances is not used: %2").arg(QDir::toNativeSeparators(folder), problem);
+    };
+    const QString chosen = qEnvironmentVariable("LAPSMITH_INSTANCE_DIR");
+    if (!chosen.isEmpty()) {
+        // Whoever names the folder gets that one or none.
+        const QString folder = QDir::cleanPath(chosen);
+        const QString problem = folderProblem(folder, true);
+        if (problem.isEmpty())
+            return folder;
+        if (error)
+            *error = refusal(folder, problem);
+        return QString();
     }
+    const QString usual = usualSocketFolder();
+    const QString problem = folderProblem(usual, true);
     if (problem.isEmpty())
-        return folder;
+        return usual;
+    // Anyone may have made the usual folder first in a shared temporary folder: then the user's
+    // own cache folder serves, which nobody else can take.
+    QString text = refusal(usual, problem);
+    const QString fallback = fallbackSocketFolder();
+    if (!fallback.isEmpty() && fallback != usual) {
+        QDir().mkpath(QFileInfo(fallback).path());
+        const QString fallbackProblem = folderProblem(fallback, true);
+        if (fallbackProblem.isEmpty()) {
+            if (note)
+                *note = tr("%1; \"%2\" is used instead").arg(text, QDir::toNativeSeparators(fallback));
+            return fallback;
+        }
+        text = tr("%1; nor is \"%2\": %3").arg(text, QDir::toNativeSeparators(fallback), fallbackProblem);
+    }
     if (error)
-        *error = tr("The folder \"%1\" for other instances is not used: %2").arg(QDir::toNativeSeparators(folder), problem);
+        *error = text;
     return QString();
 #else
+    Q_UNUSED(note);
     if (error)
         *error = tr("Instances do not find each other on this system");
     return QString();
 #endif
+}
+
+QStringList InstanceBus::searchFolders()
+{
+    QStringList folders;
+    const QString folder = socketFolder();
+    if (!folder.isEmpty())
+        folders << folder;
+#ifdef Q_OS_UNIX
+    // An instance that started while the usual folder could not be used listens in the fallback
+    // folder; it is searched as well whenever it is there, without making it.
+    if (qEnvironmentVariableIsEmpty("LAPSMITH_INSTANCE_DIR")) {
+        const QString fallback = fallbackSocketFolder();
+        if (!fallback.isEmpty() && !folders.contains(fallback) && folderProblem(fallback, false).isEmpty())
+            folders << fallback;
+    }
+#endif
+    return folders;
 }
 
 QString InstanceBus::socketBaseName(const QString &programFilePath)
@@ -431,8 +621,8 @@ QString InstanceBus::socketBaseName(const QString &programFilePath)
 
 int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
 {
-    const QString folder = socketFolder();
-    if (folder.isEmpty())
+    const QStringList folders = searchFolders();
+    if (folders.isEmpty())
         return 0;
     const QString ownBase = socketBaseName(programFilePath);
     const qint64 ownPid = QCoreApplication::applicationPid();
@@ -445,28 +635,30 @@ int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
         QByteArray buffer;
     };
     std::vector<Peer> peers;
-    const QStringList names = QDir(folder).entryList(QDir::System | QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : names) {
-        const QRegularExpressionMatch match = socketNamePattern().match(name);
-        if (!match.hasMatch())
-            continue;
-        bool ok = false;
-        const qint64 pid = match.captured(2).toLongLong(&ok);
-        if (!ok || pid == ownPid)
-            continue;
-        const QString path = folder + u'/' + name;
-        if (!processExists(pid)) {
-            QLocalServer::removeServer(path);
-            continue;
+    for (const QString &folder : folders) {
+        const QStringList names = QDir(folder).entryList(QDir::System | QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString &name : names) {
+            const QRegularExpressionMatch match = socketNamePattern().match(name);
+            if (!match.hasMatch())
+                continue;
+            bool ok = false;
+            const qint64 pid = match.captured(2).toLongLong(&ok);
+            if (!ok || pid == ownPid)
+                continue;
+            const QString path = folder + u'/' + name;
+            if (!processExists(pid)) {
+                QLocalServer::removeServer(path);
+                continue;
+            }
+            if (match.captured(1) != ownBase)
+                continue;
+            Peer peer;
+            peer.path = path;
+            peer.pid = pid;
+            peer.socket = std::make_unique<QLocalSocket>();
+            peer.socket->connectToServer(path);
+            peers.push_back(std::move(peer));
         }
-        if (match.captured(1) != ownBase)
-            continue;
-        Peer peer;
-        peer.path = path;
-        peer.pid = pid;
-        peer.socket = std::make_unique<QLocalSocket>();
-        peer.socket->connectToServer(path);
-        peers.push_back(std::move(peer));
     }
 
     const QDeadlineTimer searchDeadline(kSearchTimeoutMs);
@@ -512,4 +704,47 @@ bool findOtherInstances()
 {
     const InstanceBus *bus = InstanceBus::current();
     return bus && bus->findOtherInstances(closeRequested);
+}
+
+namespace {
+
+// Keeps the lock on the stored state for as long as its parent lives.
+class StateLockHolder : public QObject
+{
+public:
+    explicit StateLockHolder(QObject *parent)
+        : QObject(parent)
+    {
+        setObjectName(u"stateLock"_s);
+    }
+    InstanceLock lock;
+};
+
+} // namespace
+
+bool takeStateOwnership(QObject *holder, const QString &dataFileName)
+{
+    if (findOtherInstances())
+        return false;
+    // Without a settings file there is nothing to lock beside: the bus alone decides.
+    if (dataFileName.isEmpty())
+        return true;
+    auto *keeper = dynamic_cast<StateLockHolder *>(holder->findChild<QObject *>(u"stateLock"_s, Qt::FindDirectChildrenOnly));
+    if (!keeper)
+        keeper = new StateLockHolder(holder);
+    if (keeper->lock.isLocked())
+        return true;
+    const QString lockFileName = InstanceLock::lockFileNameFor(dataFileName);
+    // The settings file's folder may not be there yet (it is made at the first save).
+    const QString folder = QFileInfo(lockFileName).absolutePath();
+    if (!QFileInfo::exists(folder))
+        QDir().mkpath(folder);
+    const InstanceLock::Outcome outcome = keeper->lock.tryLock(lockFileName);
+    if (outcome == InstanceLock::Outcome::Locked)
+        return true;
+    qCWarning(lcInstances).noquote()
+        << QCoreApplication::translate("InstanceBus",
+               "This copy leaves the stored stopwatch state alone: the lock \"%1\" cannot be taken: %2")
+               .arg(QDir::toNativeSeparators(lockFileName), keeper->lock.errorString());
+    return false;
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -49,9 +50,17 @@ public:
 
     // The folder of the sockets: $LAPSMITH_INSTANCE_DIR when set, else "lapsmith" in
     // $XDG_RUNTIME_DIR, else "lapsmith-<uid>" in the temporary folder. Created with mode 0700 when
-    // missing; empty, with error set, when it is not a folder, not the user's own, or others may
-    // open it.
-    static QString socketFolder(QString *error = nullptr);
+    // missing; a name that is no real folder (a link, a file, a pipe), a folder of another user,
+    // or one that others may open is not used. When the usual folder cannot be used (anyone may make
+    // "lapsmith-<uid>" first in a shared temporary folder), the fallback folder is used instead,
+    // made and checked the same way, and note says so. Empty, with error set, when neither can be
+    // used; a folder named by $LAPSMITH_INSTANCE_DIR has no fallback.
+    static QString socketFolder(QString *error = nullptr, QString *note = nullptr);
+    // "lapsmith" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache).
+    static QString fallbackSocketFolder();
+    // Where other instances may listen: the socket folder, and the fallback folder when it
+    // exists and is safe.
+    static QStringList searchFolders();
     static QString socketBaseName(const QString &programFilePath);
 
     // Counts the live instances of programFilePath other than this process that answer with
@@ -66,6 +75,10 @@ public:
     // A connection to an instance is dropped after this long, or after this many bytes.
     static constexpr int kConnectionDeadlineMs = 10000;
     static constexpr qint64 kConnectionByteLimit = 1024 * 1024;
+    // At most this many connections are held at once; one more drops the one idle longest.
+    static constexpr int kMaxConnections = 64;
+    // How often the bus checks that its socket is still there (and makes it again if not).
+    static constexpr int kSocketCheckIntervalMs = 1000;
 
 private:
     QString m_programFilePath;
@@ -81,3 +94,11 @@ private:
 // file is running (this one then does not own the stored stopwatch state). False when this
 // process takes no part in the bus.
 bool findOtherInstances();
+
+// The main window asks this when it is first shown: whether this instance owns the stopwatch
+// state stored in dataFileName (the settings file in use). It does only when no other instance of
+// this program file answers on the bus and it holds the lock beside that file (InstanceLock),
+// which no second copy can take as well, with or without the bus. The lock is kept by a child of
+// holder, so until holder is destroyed (after its last save). When the lock cannot be taken, one
+// line on standard error says why. Without a settings file (the registry) the bus alone decides.
+bool takeStateOwnership(QObject *holder, const QString &dataFileName);

@@ -8,11 +8,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <future>
@@ -21,6 +24,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -190,8 +194,21 @@ private slots:
     void staleSockets();
     void idleConnectionIsDropped();
     void oversizedConnectionIsDropped();
+    void fallbackFolder_data();
+    void fallbackFolder();
+    void fallbackFolderIsSearched();
+    void stateOwnershipNeedsTheLock();
+    void stateOwnershipNeedsNoOtherInstance();
+    void connectionsAreCapped();
+    void lostSocketIsMadeAgain();
+    void failedAcceptKeepsListening();
 
 private:
+    // Points the socket folder at the usual place under a runtime folder of the test's own, with
+    // the user's cache folder in the test's folder too.
+    void useUsualFolder();
+    QString usualFolder() const { return m_dir->path() + u"/run/lapsmith"_s; }
+    QString cacheFolder() const { return m_dir->path() + u"/cache/lapsmith"_s; }
     QString busFolder() const { return m_dir->path() + u"/bus"_s; }
     QString socketFor(const QString &programPath, qint64 pid) const
     {
@@ -229,7 +246,18 @@ void TestInstanceBus::init()
 
 void TestInstanceBus::cleanup()
 {
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_CACHE_HOME");
     m_dir.reset();
+}
+
+void TestInstanceBus::useUsualFolder()
+{
+    qunsetenv("LAPSMITH_INSTANCE_DIR");
+    const QString runtime = m_dir->path() + u"/run"_s;
+    QCOMPARE(::mkdir(QFile::encodeName(runtime).constData(), 0700), 0);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir->path() + u"/cache"_s));
 }
 
 // The rule the README gives other programs for finding an instance.
@@ -450,6 +478,241 @@ void TestInstanceBus::oversizedConnectionIsDropped()
     QCoreApplication::processEvents();
     QCOMPARE(recorder.messages.size(), 100);
     QVERIFY(!recorder.messages.contains(kRemoteStart));
+}
+
+// Anyone may make the usual folder first where it lies in a shared folder: a link, a file, a pipe,
+// a folder of another user or one open to all. The bus then listens in the user's cache folder,
+// made private, says so, and leaves the usual folder as it found it.
+void TestInstanceBus::fallbackFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("fallbackUsable");
+    QTest::newRow("another user's folder") << u"owner"_s << true;
+    QTest::newRow("a link to a private folder") << u"link"_s << true;
+    QTest::newRow("a file") << u"file"_s << true;
+    QTest::newRow("a pipe") << u"fifo"_s << true;
+    QTest::newRow("open to all") << u"mode"_s << true;
+    QTest::newRow("and the cache folder is a file") << u"file"_s << false;
+}
+
+void TestInstanceBus::fallbackFolder()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, fallbackUsable);
+    useUsualFolder();
+    const QByteArray usual = QFile::encodeName(usualFolder());
+    if (kind == u"owner") {
+        if (::geteuid() != 0)
+            QSKIP("Giving the folder to another user needs root.");
+        QCOMPARE(::mkdir(usual.constData(), 0700), 0);
+        QCOMPARE(::chown(usual.constData(), 65534, 65534), 0);
+    } else if (kind == u"link") {
+        const QString target = m_dir->path() + u"/private"_s;
+        QCOMPARE(::mkdir(QFile::encodeName(target).constData(), 0700), 0);
+        QVERIFY(QFile::link(target, usualFolder()));
+    } else if (kind == u"file") {
+        QFile file(usualFolder());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(usual.constData(), 0600), 0);
+    } else {
+        QCOMPARE(::mkdir(usual.constData(), 0700), 0);
+        QCOMPARE(::chmod(usual.constData(), 0777), 0);
+    }
+    if (!fallbackUsable) {
+        QVERIFY(QDir().mkpath(m_dir->path() + u"/cache"_s));
+        QFile file(cacheFolder());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const mode_t before = modeOf(usualFolder());
+
+    QString error;
+    QString note;
+    const QString folder = InstanceBus::socketFolder(&error, &note);
+    QCOMPARE(modeOf(usualFolder()), before);
+    Recorder recorder;
+    InstanceBus bus(QCoreApplication::applicationFilePath(), &recorder);
+    if (!fallbackUsable) {
+        QVERIFY(folder.isEmpty());
+        QVERIFY2(error.contains(usualFolder()) && error.contains(cacheFolder()), qPrintable(error));
+        QVERIFY(!bus.listen());
+        return;
+    }
+    QCOMPARE(folder, cacheFolder());
+    QVERIFY2(note.contains(usualFolder()) && note.contains(cacheFolder()), qPrintable(note));
+    QVERIFY(S_ISDIR(modeOf(cacheFolder())));
+    QCOMPARE(modeOf(cacheFolder()) & 07777, mode_t(0700));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"is used instead"_s));
+    QVERIFY(bus.listen());
+    QCOMPARE(QFileInfo(bus.socketPath()).path(), cacheFolder());
+    QCOMPARE(modeOf(usualFolder()), before);
+}
+
+// An instance that started while the usual folder could not be used is still found once it can.
+void TestInstanceBus::fallbackFolderIsSearched()
+{
+    useUsualFolder();
+    const QString path = u"/opt/Lapsmith/lapsmith"_s;
+    QCOMPARE(::mkdir(QFile::encodeName(m_dir->path() + u"/cache"_s).constData(), 0700), 0);
+    QCOMPARE(::mkdir(QFile::encodeName(cacheFolder()).constData(), 0700), 0);
+    FakePeer peer(cacheFolder() + u'/' + InstanceBus::socketBaseName(path) + u'-' + QString::number(m_livePid),
+        encodeIdentityFrame(m_livePid, path), false);
+    QVERIFY(peer.begin());
+    QCOMPARE(InstanceBus::socketFolder(), usualFolder());
+    QCOMPARE(InstanceBus::searchFolders(), (QStringList{usualFolder(), cacheFolder()}));
+    QCOMPARE(InstanceBus::findInstances(path, false), 1);
+    // A fallback folder that others may open is not searched.
+    QCOMPARE(::chmod(QFile::encodeName(cacheFolder()).constData(), 0755), 0);
+    QCOMPARE(InstanceBus::searchFolders(), QStringList{usualFolder()});
+    QCOMPARE(InstanceBus::findInstances(path, false), 0);
+}
+
+// With or without the bus, only one holder at a time owns the state stored in a file: the lock
+// beside it is held as long as the holder lives. A lock that cannot be taken is said once.
+void TestInstanceBus::stateOwnershipNeedsTheLock()
+{
+    const QString dataFile = m_dir->path() + u"/app/Data.ini"_s;
+    auto first = std::make_unique<QObject>();
+    QVERIFY(takeStateOwnership(first.get(), dataFile)); // the missing folder is made
+    QVERIFY(QFileInfo(dataFile + u".lock"_s).isFile());
+    QVERIFY(takeStateOwnership(first.get(), dataFile)); // asked again, it still owns it
+
+    QObject second;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"leaves the stored stopwatch state alone.*another copy"_s));
+    QVERIFY(!takeStateOwnership(&second, dataFile));
+    first.reset();
+    QVERIFY(takeStateOwnership(&second, dataFile));
+
+    // A pipe in place of the lock: refused at once.
+    const QString piped = m_dir->path() + u"/piped/Data.ini"_s;
+    QVERIFY(QDir().mkpath(QFileInfo(piped).path()));
+    QCOMPARE(::mkfifo(QFile::encodeName(piped + u".lock"_s).constData(), 0600), 0);
+    QObject third;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"leaves the stored stopwatch state alone.*not a regular file"_s));
+    QVERIFY(!takeStateOwnership(&third, piped));
+}
+
+// An instance that finds another one does not own the state and takes no lock.
+void TestInstanceBus::stateOwnershipNeedsNoOtherInstance()
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString dataFile = m_dir->path() + u"/Data.ini"_s;
+    QVERIFY(!InstanceBus::socketFolder().isEmpty());
+    FakePeer peer(socketFor(self, m_livePid), encodeIdentityFrame(m_livePid, self), false);
+    QVERIFY(peer.begin());
+    Recorder recorder;
+    InstanceBus bus(self, &recorder);
+    QVERIFY(bus.listen());
+    QObject holder;
+    QVERIFY(!takeStateOwnership(&holder, dataFile));
+    QVERIFY(!QFileInfo::exists(dataFile + u".lock"_s));
+}
+
+// However many connections come, the bus holds at most kMaxConnections: each one more drops the
+// one idle longest, and a new one is served as ever.
+void TestInstanceBus::connectionsAreCapped()
+{
+    Recorder recorder;
+    InstanceBus bus(QCoreApplication::applicationFilePath(), &recorder);
+    QVERIFY(bus.listen());
+    const int count = InstanceBus::kMaxConnections + 36;
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+    for (int i = 0; i < count; ++i) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(bus.socketPath());
+        QVERIFY(socket->waitForConnected(kWaitMs));
+        // Accepted once the identity has come.
+        QVERIFY(socket->waitForReadyRead(kWaitMs));
+        held.push_back(std::move(socket));
+    }
+    const auto connected = [&held](int from, int to) {
+        int n = 0;
+        for (int i = from; i < to; ++i) {
+            held[size_t(i)]->waitForReadyRead(0);
+            n += held[size_t(i)]->state() == QLocalSocket::ConnectedState ? 1 : 0;
+        }
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(connected(0, count), InstanceBus::kMaxConnections, kWaitMs);
+    QCOMPARE(connected(count - InstanceBus::kMaxConnections, count), InstanceBus::kMaxConnections);
+
+    QLocalSocket next;
+    next.connectToServer(bus.socketPath());
+    QVERIFY(next.waitForConnected(kWaitMs));
+    QVERIFY(next.waitForReadyRead(kWaitMs));
+    next.write(encodeCommandFrame(kRemoteReset));
+    QVERIFY(next.waitForBytesWritten(kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.messages, QList<int>{kRemoteReset}, kWaitMs);
+    // The oldest of those left made room for it.
+    QTRY_COMPARE_WITH_TIMEOUT(connected(0, count), InstanceBus::kMaxConnections - 1, kWaitMs);
+    QCOMPARE(connected(count - InstanceBus::kMaxConnections, count - InstanceBus::kMaxConnections + 1), 0);
+}
+
+// A socket file that is removed under the bus is made again, and the bus is reached there.
+void TestInstanceBus::lostSocketIsMadeAgain()
+{
+    Recorder recorder;
+    InstanceBus bus(QCoreApplication::applicationFilePath(), &recorder);
+    QVERIFY(bus.listen());
+    QVERIFY(QFile::remove(bus.socketPath()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"lost and is made again"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(S_ISSOCK(modeOf(bus.socketPath())), kWaitMs);
+    QLocalSocket next;
+    next.connectToServer(bus.socketPath());
+    QVERIFY(next.waitForConnected(kWaitMs));
+    next.write(encodeCommandFrame(kRemoteStart));
+    QVERIFY(next.waitForBytesWritten(kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.messages, QList<int>{kRemoteStart}, kWaitMs);
+}
+
+// When the process has no file descriptor left, the accept of a connection fails and the server
+// stops listening (Qt closes it and removes its file). Once descriptors are free again the bus
+// listens again.
+void TestInstanceBus::failedAcceptKeepsListening()
+{
+    Recorder recorder;
+    InstanceBus bus(QCoreApplication::applicationFilePath(), &recorder);
+    QVERIFY(bus.listen());
+    const QByteArray native = QFile::encodeName(bus.socketPath());
+    sockaddr_un address {};
+    QVERIFY(size_t(native.size()) < sizeof(address.sun_path));
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+
+    rlimit limit {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit saved = limit;
+    const int open = int(QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
+    limit.rlim_cur = rlim_t(open + 8);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    // Connections that wait to be accepted, until no descriptor is left.
+    std::vector<int> clients;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        clients.push_back(fd);
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
+            break;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (S_ISSOCK(modeOf(bus.socketPath())) && clock.elapsed() < 5000)
+        QTest::qWait(20);
+    const bool lost = !S_ISSOCK(modeOf(bus.socketPath()));
+    QTest::qWait(2 * InstanceBus::kSocketCheckIntervalMs); // it cannot be made again meanwhile
+    for (const int fd : clients)
+        ::close(fd);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QVERIFY2(lost, "the accept did not fail");
+
+    QTRY_VERIFY_WITH_TIMEOUT(S_ISSOCK(modeOf(bus.socketPath())), kWaitMs);
+    QLocalSocket next;
+    next.connectToServer(bus.socketPath());
+    QVERIFY(next.waitForConnected(kWaitMs));
+    next.write(encodeCommandFrame(kRemoteStop));
+    QVERIFY(next.waitForBytesWritten(kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.messages, QList<int>{kRemoteStop}, kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestInstanceBus)

@@ -382,8 +382,9 @@ void MainWindow::onFirstShow()
     // The splitter has its real height only now; the stored pane height can be applied exactly.
     setLapsPaneHeight(m_lapsHeight);
     keepInWorkAreaOnceFramed(this);
-    // The stored state belongs to this instance only when no other one of this program file runs.
-    m_session->setOwnsState(!findOtherInstances());
+    // The stored state belongs to this instance only when no other one of this program file runs
+    // and it holds the lock beside the settings file, kept until the window's last save.
+    m_session->setOwnsState(takeStateOwnership(this, appIni ? appIni->iniFileName() : QString()));
     m_session->restoreState();
     if (appIni) {
         m_metronomeItem->setChecked(appIni->readBool(QStringLiteral("MetronomeOn"), false));
