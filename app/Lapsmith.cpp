@@ -7,6 +7,7 @@
 #include "app/ShutdownSignals.h"
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
+#include "common/ProgramFile.h"
 #include "i18n/OrvantaLanguages.h"
 #include "settings/AppIniClass.h"
 #include "settings/Autostart.h"
@@ -16,6 +17,7 @@
 #include "ui/main/Main.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLocale>
 
 #ifdef __GLIBC__
@@ -64,7 +66,11 @@ int lapsmithMain(int argc, char **argv)
         auto *mainForm = new MainWindow;
         if (parseCommandLine(arguments).uninstall)
             removeAutostartEntry();
-        const QString programFilePath = QCoreApplication::applicationFilePath();
+        // Qt gives no path when the program's folder is named in bytes that are not text; the
+        // name's own bytes still tell the copies of one program file apart.
+        QString programFilePath = QCoreApplication::applicationFilePath();
+        if (programFilePath.isEmpty())
+            programFilePath = QFile::decodeName(programFileNativePath());
         if (closeRequested) {
             // Every other instance of this program file is told to exit; this one ends without a
             // window and without touching the stored state.

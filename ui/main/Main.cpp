@@ -384,7 +384,7 @@ void MainWindow::onFirstShow()
     keepInWorkAreaOnceFramed(this);
     // The stored state belongs to this instance only when no other one of this program file runs
     // and it holds the lock beside the settings file, kept until the window's last save.
-    m_session->setOwnsState(takeStateOwnership(this, appIni ? appIni->iniFileName() : QString()));
+    m_session->setOwnsState(takeStateOwnership(this, appIni ? appIni->dataFile().filePath() : QString()));
     m_session->restoreState();
     if (appIni) {
         m_metronomeItem->setChecked(appIni->readBool(QStringLiteral("MetronomeOn"), false));
