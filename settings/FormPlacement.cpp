@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -56,6 +57,22 @@ QSize boundToWorkArea(const QSize &size, const QRect &workArea)
     if (workArea.isEmpty())
         return size;
     return QSize(qBound(1, size.width(), workArea.width()), qBound(1, size.height(), workArea.height()));
+}
+
+// Stored positions and sizes may be anything a file holds. Before any rectangle is made they are
+// brought, in 64 bits, into a range in which every edge and sum of a placement fits an int: a
+// position within this many pixels of the origin, a size from 1 to this many pixels (Qt's own
+// largest widget size). A window placed that far off is pulled into its work area when shown.
+constexpr qint64 PlacementLimit = QWIDGETSIZE_MAX;
+
+int clampedPosition(qint64 value)
+{
+    return int(std::clamp(value, -PlacementLimit, PlacementLimit));
+}
+
+int clampedSize(qint64 value)
+{
+    return int(std::clamp(value, qint64(1), PlacementLimit));
 }
 
 // The stored value, or nothing when the store has none that converts.
@@ -384,8 +401,8 @@ void restoreFormPlacement(const AppIni &ini, QWidget *window, const QString &cla
         const std::optional<int> left = storedInteger(ini, className + QStringLiteral("Left"));
         const std::optional<int> height = storedInteger(ini, className + QStringLiteral("Height"));
         const std::optional<int> width = storedInteger(ini, className + QStringLiteral("Width"));
-        QRect frame(left.value_or(current.left()), top.value_or(current.top()),
-                    width.value_or(current.width()), height.value_or(current.height()));
+        QRect frame(clampedPosition(left.value_or(current.left())), clampedPosition(top.value_or(current.top())),
+                    clampedSize(width.value_or(current.width())), clampedSize(height.value_or(current.height())));
         frame.setSize(boundToWorkArea(frame.size(), workAreaNear(window, frame.topLeft())));
         placeOuterFrame(window, frame, frameMargins(window));
         FramePlacement::of(window)->setPending(frame, !width, !height, centerFirst && !left, centerFirst && !top);
