@@ -2,11 +2,14 @@
 
 #include "common/OrvantaLibGui.h"
 #include "settings/AppIniClass.h"
+#include "settings/WindowSystemPosition.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -183,8 +186,12 @@ protected:
                 break;
             case QEvent::Move:
             case QEvent::Resize:
+                if (event->type() == QEvent::Move && !event->spontaneous())
+                    programAskedPosition();
                 if (m_shown && !m_placing && !event->spontaneous())
                     programMoved();
+                if (m_shown)
+                    m_verify.start();
                 break;
             default:
                 break;
@@ -194,9 +201,12 @@ protected:
             case QEvent::Expose:
                 if (!m_framed && m_nativeWindow->isExposed())
                     QMetaObject::invokeMethod(this, [this] { framed(); }, Qt::QueuedConnection);
+                if (m_nativeWindow->isExposed())
+                    m_verify.start();
                 break;
             case QEvent::Move:
             case QEvent::Resize:
+                m_verify.start();
                 // The window manager's answer, also when the widget's geometry stays as it was
                 // asked for. Where the window system sizes windows on its own (Wayland, as a
                 // window leaves full screen) the widget takes the new size only after this event,
@@ -218,6 +228,11 @@ private:
         : QObject(window)
         , m_window(window)
     {
+        // Once the window system's answers have stopped coming for a while, its position is
+        // compared with Qt's.
+        m_verify.setSingleShot(true);
+        m_verify.setInterval(VerifyDelayMs);
+        connect(&m_verify, &QTimer::timeout, this, &FramePlacement::verifyPosition);
         window->installEventFilter(this);
         if (window->isVisible())
             watchNativeWindow();
@@ -276,6 +291,41 @@ private:
         if (m_centreTop)
             frame.moveTop(centred.y());
         placeAndCheck(frame, margins);
+    }
+
+    void programAskedPosition()
+    {
+        m_asked = m_window->geometry().topLeft();
+        m_askedAt.start();
+    }
+
+    // A window manager that frames a window late can answer with a position the window does not
+    // have, after its real one (openbox woken from a pause: the window stands at 0,631, Qt is
+    // told 0,0, and no later answer puts it right), and the window would be stored at the wrong
+    // place and jump at the next drag. So Qt's position is checked against the window system's
+    // own once things have settled, and taken from the window system where they differ. While a
+    // move the program asked for may still be on its way (the window system has the window
+    // elsewhere, and the request is recent), or a button is held (a drag), the check waits.
+    void verifyPosition()
+    {
+        if (!m_nativeWindow || !m_window->isVisible() || m_placing || m_fullScreen || !isNormal())
+            return;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            m_verify.start();
+            return;
+        }
+        const std::optional<QPoint> actual = windowSystemPosition(m_nativeWindow);
+        if (!actual || *actual == m_window->geometry().topLeft())
+            return;
+        if (m_askedAt.isValid() && *actual != m_asked && m_askedAt.elapsed() < RequestAnswerMs) {
+            m_verify.start();
+            return;
+        }
+        m_placing = true;
+        m_window->setGeometry(QRect(*actual, m_window->size()));
+        m_placing = false;
+        if (m_checkFrame)
+            m_checkFrame = outerFrame(m_window);
     }
 
     // The program itself has moved or resized the shown window: that placement is the one that
@@ -338,6 +388,11 @@ private:
     QMargins m_normalMargins;
     std::optional<QRect> m_checkFrame;
     QMargins m_checkMargins;
+    static constexpr int VerifyDelayMs = 200;
+    static constexpr int RequestAnswerMs = 1000;
+    QTimer m_verify;
+    QPoint m_asked; // the client position the program last gave the window
+    QElapsedTimer m_askedAt;
 };
 
 } // namespace
