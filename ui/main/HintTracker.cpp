@@ -11,6 +11,8 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int BelowPointer = 21; // the platform's hint offset below the pointer
