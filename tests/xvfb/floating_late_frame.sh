@@ -7,7 +7,8 @@
 # program has made its windows. Each of several runs then checks, against what the window manager
 # reports (xwininfo, _NET_FRAME_EXTENTS): the window stands at the bottom-left of the work area,
 # "TFloatingFormTop"/"TFloatingFormLeft" hold that place, a drag moves it by the pointer's
-# distance from there (no jump), and the place after the drag is stored. Skipped (77) without
+# distance from there (no jump), and the place after the drag is stored, also by the save at the
+# program's end. Skipped (77) without
 # Xvfb, openbox, xdotool or x11-utils.
 set -uo pipefail
 
@@ -89,9 +90,12 @@ for run in $(seq "$runs"); do
     wait_until 5 stored_at "$x $((y - 100))"; r=$?
     check "run $run: the dragged place is stored (Left $(stored Left), Top $(stored Top))" $r
 
+    # The save at the program's end keeps the same place and size.
     kill "$app" 2>/dev/null
     wait "$app" 2>/dev/null
     app=""
+    check "run $run: after the program's end the stored place is $x,$((y - 100)) ${w}x$h (got $(stored Left),$(stored Top) $(stored Width)x$(stored Height))" \
+        "$([ "$(stored Left) $(stored Top) $(stored Width) $(stored Height)" = "$x $((y - 100)) $w $h" ]; echo $?)"
 done
 
 echo "$passes checks passed, $failures failed"
