@@ -1,6 +1,9 @@
 // The longest stall of the user-interface thread that a state save causes, at 10,000 and
 // 100,000 laps: the saves are handed to the writer thread, so the event loop keeps turning.
 // For comparison, the time the same save takes when written on the calling thread.
+// Then a steady stream of laps on top of 100,000 (one every 18 ms, faster than the save timer's
+// second ever runs out), saved by the 2-second deadline: the longest stall of the event loop
+// while it runs, the longest Lap command, and how many saves reached the file.
 
 #include "bench/BenchTiming.h"
 #include "settings/AppIniClass.h"
@@ -90,6 +93,73 @@ Figures measure(int laps)
     return figures;
 }
 
+struct StreamFigures
+{
+    double longestGapMs = 0; // between two turns of the event loop while the laps came
+    double longestLapMs = 0; // of one lap() call, the snapshot handed to the writer included
+    int laps = 0;
+    int saves = 0;
+    double seconds = 0;
+};
+
+StreamFigures measureStream(int laps, int gapMs, int seconds)
+{
+    QTemporaryDir dir;
+    AppIni store;
+    store.setIniFileName(dir.filePath(QStringLiteral("Data.ini")));
+    ManualClock clock(46013.25);
+    Clock::setInstance(&clock);
+    StreamFigures figures;
+    {
+        StopwatchSession session;
+        session.setStore(&store);
+        session.setOwnsState(true);
+        session.start();
+        for (int i = 0; i < laps; ++i) {
+            clock.advanceMSecs(1370);
+            session.lap();
+        }
+        session.saveState(false);
+        session.waitForSaves();
+        const int writesBefore = store.fileWriteCount();
+
+        QElapsedTimer sinceTurn;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            figures.longestGapMs = std::max(figures.longestGapMs, elapsedMs(sinceTurn));
+            sinceTurn.restart();
+        });
+        QTimer lapper;
+        lapper.setTimerType(Qt::PreciseTimer);
+        lapper.setInterval(gapMs);
+        QObject::connect(&lapper, &QTimer::timeout, [&] {
+            clock.advanceMSecs(gapMs);
+            QElapsedTimer call;
+            call.start();
+            session.lap();
+            figures.longestLapMs = std::max(figures.longestLapMs, elapsedMs(call));
+            ++figures.laps;
+        });
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        QElapsedTimer total;
+        total.start();
+        sinceTurn.start();
+        ticker.start();
+        lapper.start();
+        loop.exec();
+        lapper.stop();
+        ticker.stop();
+        figures.seconds = elapsedMs(total) / 1000.0;
+        session.waitForSaves();
+        figures.saves = store.fileWriteCount() - writesBefore;
+    }
+    Clock::setInstance(nullptr);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -101,5 +171,11 @@ int main(int argc, char **argv)
         const Figures f = measure(laps);
         std::printf("%-8d %22.2f %22.3f %24.1f\n", laps, f.longestGapMs, f.longestCallMs, f.syncSaveMs);
     }
+    const int gapMs = 18;
+    const int seconds = 10;
+    const StreamFigures f = measureStream(100000, gapMs, seconds);
+    std::printf("stream of laps %d ms apart for %.1f s on 100,000 laps: %d laps, %d saves (deadline 2 s), "
+                "longest UI stall %.2f ms (goal <= 50), longest Lap %.3f ms\n",
+                gapMs, f.seconds, f.laps, f.saves, f.longestGapMs, f.longestLapMs);
     return 0;
 }

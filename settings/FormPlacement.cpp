@@ -2,14 +2,18 @@
 
 #include "common/OrvantaLibGui.h"
 #include "settings/AppIniClass.h"
+#include "settings/WindowSystemPosition.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -56,6 +60,22 @@ QSize boundToWorkArea(const QSize &size, const QRect &workArea)
     if (workArea.isEmpty())
         return size;
     return QSize(qBound(1, size.width(), workArea.width()), qBound(1, size.height(), workArea.height()));
+}
+
+// Stored positions and sizes may be anything a file holds. Before any rectangle is made they are
+// brought, in 64 bits, into a range in which every edge and sum of a placement fits an int: a
+// position within this many pixels of the origin, a size from 1 to this many pixels (Qt's own
+// largest widget size). A window placed that far off is pulled into its work area when shown.
+constexpr qint64 PlacementLimit = QWIDGETSIZE_MAX;
+
+int clampedPosition(qint64 value)
+{
+    return int(std::clamp(value, -PlacementLimit, PlacementLimit));
+}
+
+int clampedSize(qint64 value)
+{
+    return int(std::clamp(value, qint64(1), PlacementLimit));
 }
 
 // The stored value, or nothing when the store has none that converts.
@@ -166,8 +186,12 @@ protected:
                 break;
             case QEvent::Move:
             case QEvent::Resize:
+                if (event->type() == QEvent::Move && !event->spontaneous())
+                    programAskedPosition();
                 if (m_shown && !m_placing && !event->spontaneous())
                     programMoved();
+                if (m_shown)
+                    m_verify.start();
                 break;
             default:
                 break;
@@ -177,9 +201,12 @@ protected:
             case QEvent::Expose:
                 if (!m_framed && m_nativeWindow->isExposed())
                     QMetaObject::invokeMethod(this, [this] { framed(); }, Qt::QueuedConnection);
+                if (m_nativeWindow->isExposed())
+                    m_verify.start();
                 break;
             case QEvent::Move:
             case QEvent::Resize:
+                m_verify.start();
                 // The window manager's answer, also when the widget's geometry stays as it was
                 // asked for. Where the window system sizes windows on its own (Wayland, as a
                 // window leaves full screen) the widget takes the new size only after this event,
@@ -201,6 +228,11 @@ private:
         : QObject(window)
         , m_window(window)
     {
+        // Once the window system's answers have stopped coming for a while, its position is
+        // compared with Qt's.
+        m_verify.setSingleShot(true);
+        m_verify.setInterval(VerifyDelayMs);
+        connect(&m_verify, &QTimer::timeout, this, &FramePlacement::verifyPosition);
         window->installEventFilter(this);
         if (window->isVisible())
             watchNativeWindow();
@@ -259,6 +291,41 @@ private:
         if (m_centreTop)
             frame.moveTop(centred.y());
         placeAndCheck(frame, margins);
+    }
+
+    void programAskedPosition()
+    {
+        m_asked = m_window->geometry().topLeft();
+        m_askedAt.start();
+    }
+
+    // A window manager that frames a window late can answer with a position the window does not
+    // have, after its real one (openbox woken from a pause: the window stands at 0,631, Qt is
+    // told 0,0, and no later answer puts it right), and the window would be stored at the wrong
+    // place and jump at the next drag. So Qt's position is checked against the window system's
+    // own once things have settled, and taken from the window system where they differ. While a
+    // move the program asked for may still be on its way (the window system has the window
+    // elsewhere, and the request is recent), or a button is held (a drag), the check waits.
+    void verifyPosition()
+    {
+        if (!m_nativeWindow || !m_window->isVisible() || m_placing || m_fullScreen || !isNormal())
+            return;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            m_verify.start();
+            return;
+        }
+        const std::optional<QPoint> actual = windowSystemPosition(m_nativeWindow);
+        if (!actual || *actual == m_window->geometry().topLeft())
+            return;
+        if (m_askedAt.isValid() && *actual != m_asked && m_askedAt.elapsed() < RequestAnswerMs) {
+            m_verify.start();
+            return;
+        }
+        m_placing = true;
+        m_window->setGeometry(QRect(*actual, m_window->size()));
+        m_placing = false;
+        if (m_checkFrame)
+            m_checkFrame = outerFrame(m_window);
     }
 
     // The program itself has moved or resized the shown window: that placement is the one that
@@ -321,6 +388,11 @@ private:
     QMargins m_normalMargins;
     std::optional<QRect> m_checkFrame;
     QMargins m_checkMargins;
+    static constexpr int VerifyDelayMs = 200;
+    static constexpr int RequestAnswerMs = 1000;
+    QTimer m_verify;
+    QPoint m_asked; // the client position the program last gave the window
+    QElapsedTimer m_askedAt;
 };
 
 } // namespace
@@ -384,8 +456,8 @@ void restoreFormPlacement(const AppIni &ini, QWidget *window, const QString &cla
         const std::optional<int> left = storedInteger(ini, className + QStringLiteral("Left"));
         const std::optional<int> height = storedInteger(ini, className + QStringLiteral("Height"));
         const std::optional<int> width = storedInteger(ini, className + QStringLiteral("Width"));
-        QRect frame(left.value_or(current.left()), top.value_or(current.top()),
-                    width.value_or(current.width()), height.value_or(current.height()));
+        QRect frame(clampedPosition(left.value_or(current.left())), clampedPosition(top.value_or(current.top())),
+                    clampedSize(width.value_or(current.width())), clampedSize(height.value_or(current.height())));
         frame.setSize(boundToWorkArea(frame.size(), workAreaNear(window, frame.topLeft())));
         placeOuterFrame(window, frame, frameMargins(window));
         FramePlacement::of(window)->setPending(frame, !width, !height, centerFirst && !left, centerFirst && !top);

@@ -14,7 +14,10 @@ class AppIni;
 // On some window systems (X11) the frame is known only once the window manager has framed the
 // shown window. Until then placement works with the client area, and the window is put right
 // as soon as the frame is known: the stored outer size and position, the centring and the pull
-// into the work area are applied to the outer frame then.
+// into the work area are applied to the outer frame then. Where the window system can be asked
+// (X11), the position Qt was last told is checked against the window system's own once the window
+// manager's answers have settled, and taken from the window system where the two differ (a window
+// manager that frames a window late can tell Qt a place the window does not have).
 
 // Writes the placement; a maximised or minimised window writes only State = 1, so its last normal
 // position and size stay stored. In full screen, and while the window is still being put where

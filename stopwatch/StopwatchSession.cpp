@@ -95,6 +95,14 @@ StopwatchSession::StopwatchSession(QObject *parent)
     m_saveTimer->setInterval(1000);
     m_saveTimer->setSingleShot(true);
     connect(m_saveTimer, &QTimer::timeout, this, [this] { saveState(true); });
+    // Commands that come faster than one a second would put the save off for as long as they
+    // come; the deadline writes the state regardless, 2 s after the first change it lacks.
+    m_saveDeadline = new QTimer(this);
+    m_saveDeadline->setObjectName(QStringLiteral("tmrSaveDeadline"));
+    m_saveDeadline->setInterval(2000);
+    m_saveDeadline->setSingleShot(true);
+    m_saveDeadline->setTimerType(Qt::PreciseTimer);
+    connect(m_saveDeadline, &QTimer::timeout, this, [this] { saveState(true); });
 
     auto *relay = new SaveOutcomeRelay(this, [this](const SaveOutcomeRelay::Outcome &outcome) {
         saveFinished(outcome.written, outcome.error, outcome.reportFailure);
@@ -151,6 +159,8 @@ void StopwatchSession::restartSaveTimer()
 {
     m_saveTimer->stop();
     m_saveTimer->start();
+    if (!m_saveDeadline->isActive())
+        m_saveDeadline->start();
 }
 
 void StopwatchSession::setTexts(const QString &total, const QString &lap)
@@ -281,6 +291,7 @@ void StopwatchSession::restoreState()
 void StopwatchSession::saveState(bool reportFailure)
 {
     m_saveTimer->stop();
+    m_saveDeadline->stop();
     if (!m_ownsState || !m_store)
         return;
     m_saver->submit(snapshotOf(m_stopwatch), reportFailure);

@@ -49,6 +49,9 @@ public:
     int refreshInterval() const { return m_refreshInterval.load(); }
     TimerThread *refreshThread() const { return m_refreshThread.get(); }
     QTimer *saveTimer() const { return m_saveTimer; }
+    // Bounds the wait of a change that commands keep coming after: it is written at most this
+    // timer's interval (2 s) after the first change not yet handed to the writer.
+    QTimer *saveDeadlineTimer() const { return m_saveDeadline; }
 
     // The commands. Each does nothing where it does not apply.
     void start();
@@ -106,6 +109,7 @@ private:
     std::unique_ptr<TimerThread> m_refreshThread;
     std::unique_ptr<StateSaver> m_saver;
     QTimer *m_saveTimer = nullptr;
+    QTimer *m_saveDeadline = nullptr;
     AppIni *m_store = nullptr;
     bool m_ownsState = false;
     bool m_shutDown = false;

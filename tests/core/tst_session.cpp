@@ -5,13 +5,16 @@
 #include "stopwatch/TimeText.h"
 #include "stopwatch/TimerThread.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <latch>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +30,8 @@ private slots:
     void refreshShowsTheClockAndTicksEachSecond();
     void stopFreezesAtTheLastSampleShown();
     void lapRestartsTheSaveTimer();
+    void streamOfCommandsIsSavedByTheDeadline_data();
+    void streamOfCommandsIsSavedByTheDeadline();
     void titleComesFromTheModel_data();
     void titleComesFromTheModel();
     void restoreResumesARunningState();
@@ -188,6 +193,78 @@ void TestSession::lapRestartsTheSaveTimer()
     QVERIFY(!s->saveTimer()->isActive());
     QVERIFY(s->deleteLap(0));
     QVERIFY(!s->saveTimer()->isActive());
+}
+
+void TestSession::streamOfCommandsIsSavedByTheDeadline_data()
+{
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<int>("longestWaitMs"); // from a change to the write that holds it
+    // Faster than one a second: the deadline writes every 2 s while the laps keep coming.
+    QTest::newRow("18 ms apart") << 18 << 2000;
+    QTest::newRow("100 ms apart") << 100 << 2000;
+    QTest::newRow("400 ms apart") << 400 << 2000;
+    QTest::newRow("800 ms apart") << 800 << 2000;
+    // Slower: each lap is written one second after it, as before.
+    QTest::newRow("1200 ms apart") << 1200 << 1000;
+}
+
+// Laps given faster than the save timer's second never let it run out; the state is written all
+// the same at most 2 s after the first change the file lacks, and still one second after the
+// last command once they stop. Real timers, real time: the margin covers a busy machine.
+void TestSession::streamOfCommandsIsSavedByTheDeadline()
+{
+    QFETCH(int, gapMs);
+    QFETCH(int, longestWaitMs);
+    constexpr int margin = 600;
+    struct Write
+    {
+        qint64 atMs;
+        int laps;
+    };
+    std::mutex mutex;
+    QList<Write> writes;
+    QElapsedTimer clock;
+    static const QRegularExpression lapsCount(u"\\r\\nLapsCount=(\\d+)\\r\\n"_s);
+    m_store->setFileWriter([&](const QString &, const QByteArray &bytes, QString *) {
+        const QRegularExpressionMatch m = lapsCount.match(QString::fromLatin1(bytes));
+        std::lock_guard lock(mutex);
+        writes.append({clock.elapsed(), m.hasMatch() ? m.captured(1).toInt() : -1});
+        return true;
+    });
+    auto s = makeSession(); // ends, with its last save, before what the writer records into
+    clock.start();
+    s->start();
+    QList<qint64> lapTimes; // when lap n + 1 was taken
+    while (clock.elapsed() < 5000) {
+        QTest::qWait(gapMs);
+        m_clock.advanceMSecs(gapMs);
+        s->lap();
+        lapTimes.append(clock.elapsed());
+    }
+    const qint64 lastCommand = clock.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(!s->saveTimer()->isActive() && !s->saveDeadlineTimer()->isActive(), 3000);
+    s->waitForSaves();
+    const QList<Write> seen = [&] {
+        std::lock_guard lock(mutex);
+        return writes;
+    }();
+    QVERIFY(!seen.isEmpty());
+    // The start itself is a change: written by the deadline at the latest.
+    QVERIFY2(seen.first().atMs <= longestWaitMs + margin,
+             qPrintable(u"first write at %1 ms"_s.arg(seen.first().atMs)));
+    for (qsizetype i = 0; i < lapTimes.size(); ++i) {
+        auto holding = std::find_if(seen.cbegin(), seen.cend(), [&](const Write &w) { return w.laps > i; });
+        QVERIFY2(holding != seen.cend(), qPrintable(u"lap %1 never written"_s.arg(i + 1)));
+        QVERIFY2(holding->atMs - lapTimes.at(i) <= longestWaitMs + margin,
+                 qPrintable(u"lap %1 taken at %2 ms, first written at %3 ms"_s.arg(i + 1).arg(lapTimes.at(i)).arg(holding->atMs)));
+    }
+    // Once the laps stop, the last one is written a second after it, not at the deadline.
+    QCOMPARE(seen.last().laps, int(lapTimes.size()));
+    QVERIFY2(seen.last().atMs - lastCommand <= 1000 + margin,
+             qPrintable(u"last lap at %1 ms written at %2 ms"_s.arg(lastCommand).arg(seen.last().atMs)));
+    // No more writes than the deadline and the one second after each slow command call for.
+    const qsizetype most = gapMs < 1000 ? lastCommand / 2000 + 2 : lapTimes.size() + 2;
+    QVERIFY2(seen.size() <= most, qPrintable(u"%1 writes"_s.arg(seen.size())));
 }
 
 void TestSession::titleComesFromTheModel_data()

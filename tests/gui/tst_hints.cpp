@@ -25,6 +25,8 @@ private slots:
     void platformHintNeverShows();
     void menuHintHidesTheTooltip();
     void leavingHidesAndRestoresThePause();
+    void hintStaysInsideTheWorkArea_data();
+    void hintStaysInsideTheWorkArea();
 
 private:
     static void enter(QWidget *w)
@@ -144,6 +146,38 @@ void TestHints::leavingHidesAndRestoresThePause()
     QTest::qWait(100);
     QVERIFY(!m_hints->tooltip().isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(m_hints->tooltip().isVisible(), 3000);
+}
+
+void TestHints::hintStaysInsideTheWorkArea_data()
+{
+    QTest::addColumn<QRect>("workArea");
+    QTest::addColumn<QSize>("hint");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QPoint>("expected");
+    const QRect screen(0, 0, 1280, 800);
+    const QSize hint(90, 19);
+    QTest::newRow("room below: under the pointer") << screen << hint << QPoint(100, 300) << QPoint(100, 321);
+    QTest::newRow("just fits below") << screen << hint << QPoint(100, 760) << QPoint(100, 781);
+    QTest::newRow("no room below: above the pointer") << screen << hint << QPoint(100, 761) << QPoint(100, 740);
+    QTest::newRow("floating buttons at the bottom") << screen << hint << QPoint(13, 788) << QPoint(13, 767);
+    QTest::newRow("last pixel row") << screen << hint << QPoint(5, 799) << QPoint(5, 778);
+    QTest::newRow("right edge: moved left") << screen << hint << QPoint(1268, 12) << QPoint(1190, 33);
+    QTest::newRow("bottom-right corner") << screen << hint << QPoint(1279, 799) << QPoint(1190, 778);
+    QTest::newRow("pointer left of the work area") << QRect(0, 30, 1280, 770) << hint << QPoint(-5, 2) << QPoint(0, 30);
+    QTest::newRow("second monitor with a panel") << QRect(1280, 0, 1024, 740) << hint << QPoint(2300, 735)
+                                                 << QPoint(2214, 714);
+    QTest::newRow("larger than the work area") << QRect(0, 0, 200, 100) << QSize(300, 150) << QPoint(50, 50)
+                                               << QPoint(0, 0);
+    QTest::newRow("no screen: below the pointer") << QRect() << hint << QPoint(10, 10) << QPoint(10, 31);
+}
+
+void TestHints::hintStaysInsideTheWorkArea()
+{
+    QFETCH(QRect, workArea);
+    QFETCH(QSize, hint);
+    QFETCH(QPoint, pointer);
+    QFETCH(QPoint, expected);
+    QCOMPARE(hintPosition(hint, pointer, workArea), expected);
 }
 
 QTEST_MAIN(TestHints)

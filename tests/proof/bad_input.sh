@@ -194,6 +194,20 @@ for value in nan NaN inf -inf INF 1e308 -1e308 1.7976931348623157E308 -1 -46000 
     run_case "times $value (running)" root any
 done
 
+# Window placement at the ends of the integer range, for both windows (the floating one shown).
+placement_case() { # class left top width height
+    folder=$(new_folder "placement-$1-$2-$4")
+    { bom; state_lines; printf 'ShowFloatingWindow=1\r\n%sLeft=%s\r\n%sTop=%s\r\n%sWidth=%s\r\n%sHeight=%s\r\n%sState=0\r\n' \
+        "$1" "$2" "$1" "$3" "$1" "$4" "$1" "$5" "$1"; } >"$folder/app/Data.ini"
+    run_case "$1 at $2,$3 sized $4 x $5" root state
+}
+for class in TFloatingForm TMainForm; do
+    placement_case "$class" 2147483647 2147483647 2147483647 2147483647
+    placement_case "$class" -2147483648 -2147483648 -2147483648 -2147483648
+    placement_case "$class" 2147483647 -2147483648 -2147483648 2147483647
+    placement_case "$class" -2147483648 2147483647 2147483647 -2147483648
+done
+
 folder=$(new_folder directory); mkdir "$folder/app/Data.ini"; : >"$folder/app/Data.ini/keep"
 run_case "a folder named Data.ini" root untouched
 

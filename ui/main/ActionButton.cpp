@@ -27,5 +27,7 @@ void ActionButton::syncFromAction()
     if (!m_action)
         return;
     setText(m_action->text());
+    // The button's hint is its action's ("Add Lap", "Reset Results"), rebound with it.
+    setToolTip(m_action->toolTip());
     setEnabled(m_action->isEnabled());
 }

@@ -5,7 +5,7 @@
 
 class QAction;
 
-// A push button bound to an action: it shows the action's caption and availability and runs
+// A push button bound to an action: it shows the action's caption, hint and availability and runs
 // the action when pressed. It can be rebound to another action at any time.
 class ActionButton : public QPushButton
 {

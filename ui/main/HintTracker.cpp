@@ -3,11 +3,37 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int BelowPointer = 21; // the platform's hint offset below the pointer
+constexpr int AbovePointer = 2;  // the gap between a hint above the pointer and the pointer
+
+} // namespace
+
+QPoint hintPosition(const QSize &hint, const QPoint &pointer, const QRect &workArea)
+{
+    if (workArea.isEmpty())
+        return pointer + QPoint(0, BelowPointer);
+    // Right and bottom edges outside the rectangle; 64 bits, whatever the sizes.
+    const qint64 areaRight = qint64(workArea.x()) + workArea.width();
+    const qint64 areaBottom = qint64(workArea.y()) + workArea.height();
+    qint64 y = qint64(pointer.y()) + BelowPointer;
+    if (y + hint.height() > areaBottom)
+        y = qint64(pointer.y()) - AbovePointer - hint.height();
+    y = std::max<qint64>(std::min<qint64>(y, areaBottom - hint.height()), workArea.y());
+    const qint64 x = std::max<qint64>(std::min<qint64>(pointer.x(), areaRight - hint.width()), workArea.x());
+    return QPoint(int(x), int(y));
+}
 
 TrackingTooltip::TrackingTooltip() = default;
 
@@ -16,7 +42,7 @@ TrackingTooltip::~TrackingTooltip()
     delete m_window;
 }
 
-void TrackingTooltip::show(const QString &text, const QPoint &globalPos)
+void TrackingTooltip::show(const QString &text, const QPoint &pointerPos)
 {
     if (!m_window) {
         m_window = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -34,7 +60,11 @@ void TrackingTooltip::show(const QString &text, const QPoint &globalPos)
     m_text = text;
     m_window->setText(text);
     m_window->adjustSize();
-    m_window->move(globalPos);
+    QScreen *screen = QGuiApplication::screenAt(pointerPos);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect workArea = screen ? screen->availableGeometry() : QRect();
+    m_window->move(hintPosition(m_window->frameGeometry().size(), pointerPos, workArea));
     m_window->show();
     m_window->raise();
 }
@@ -136,6 +166,6 @@ void HintTracker::showHint()
     m_pause = HintPause;
     if (m_tooltip.isVisible() && m_tooltip.text() == m_hint)
         return;
-    // Just below the pointer, where the platform would put its hint.
-    m_tooltip.show(m_hint, QCursor::pos() + QPoint(0, 21));
+    // Just below the pointer, where the platform would put its hint, where there is room.
+    m_tooltip.show(m_hint, QCursor::pos());
 }

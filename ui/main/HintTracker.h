@@ -3,11 +3,19 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 class QLabel;
 class QTimer;
 class QWidget;
+
+// Where a hint of the given size goes for the pointer at `pointer`: just below it (where the
+// platform puts its hints) when the work area has room there, else just above it; and moved
+// sideways as far as needed to lie inside the work area. A hint larger than the work area keeps
+// to its top and left edges.
+QPoint hintPosition(const QSize &hint, const QPoint &pointer, const QRect &workArea);
 
 // The program's own hint window: a tooltip that is moved to a given point and stays there,
 // with no time limit, until it is hidden. Its text is shown as it is ("&" too).
@@ -19,7 +27,8 @@ public:
     TrackingTooltip(const TrackingTooltip &) = delete;
     TrackingTooltip &operator=(const TrackingTooltip &) = delete;
 
-    void show(const QString &text, const QPoint &globalPos);
+    // Shows the text for the pointer at pointerPos, inside the work area of the screen there.
+    void show(const QString &text, const QPoint &pointerPos);
     void hide();
     bool isVisible() const;
     QString text() const { return m_text; }
