@@ -83,8 +83,7 @@ bool AppIni::setIniFileName(const QString &fileName)
 bool AppIni::readFile(QByteArray *bytes)
 {
     const QFileInfo info(m_fileName); // follows a symbolic link to what it points at
-    const QString tooLarge = QStringLiteral("the file is too large (more than %1 MB)")
-                                 .arg(kMaxFileBytes / (1024 * 1024));
+    const QString tooLarge = QStringLiteral("the file is too large (more than %1 bytes)").arg(kMaxFileBytes);
     QString reason;
     if (!info.isFile()) {
         reason = QStringLiteral("it is not a regular file");
@@ -147,6 +146,15 @@ bool AppIni::flush()
     bool written = false;
     {
         const QByteArray bytes = m_ini->toFileBytes(); // megabytes for a long lap list: dropped at once
+        if (bytes.size() > kMaxFileBytes) {
+            // A file the next start would refuse must not replace one it reads.
+            m_error = fileErrorText(QStringLiteral("Cannot save"), m_fileName,
+                                    QStringLiteral("the settings would take %1 bytes, more than the %2 bytes "
+                                                   "that are read back; the file is left as it is")
+                                        .arg(bytes.size())
+                                        .arg(kMaxFileBytes));
+            return false;
+        }
         written = m_writer ? m_writer(m_fileName, bytes, &m_error) : writeFileAtomically(m_fileName, bytes, &m_error);
     }
     if (!written)

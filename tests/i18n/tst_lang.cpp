@@ -71,6 +71,8 @@ constexpr UsedText UsedTexts[] = {
     {131, u"Laps"},
     {132, u"Resize"},
     {133, u"Tool bar"},
+    {200, u"The stopwatch holds %1 laps, the most it keeps: no further lap is taken. The laps taken are kept."},
+    {201, u"\"%1\" holds %2 laps, more than the %3 a stopwatch keeps. The stopwatch is left as it is."},
 };
 
 // The entries every language file carries for the list: name and identifier.

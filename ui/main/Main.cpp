@@ -70,6 +70,7 @@ MainWindow::MainWindow(QWidget *parent)
     createMenus();
     createToolBar();
     createPanels();
+    createMessageBar();
     createTimers();
     resize(564, 522 + menuBar()->sizeHint().height());
     applyLanguage();
