@@ -187,7 +187,17 @@ void TestPersistence::longestStateFitsTheReadLimit()
             ini.writeInteger(QString::fromLatin1(name), std::numeric_limits<int>::min());
         for (const char *name : {"ShowFloatingWindow", "MetronomeOn", "StayOnTop", "FloatingOnTop"})
             ini.writeBool(QString::fromLatin1(name), true);
+        // The room beside the laps taken by keys the program does not know, but for 8 KB.
+        ini.writeDateTime(u"Unknown"_s, 0);
         QVERIFY(ini.commitBatch());
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        text.replace("Unknown=0", "Unknown=" + QByteArray(kSettingsRoomBytes - 8192, 'x'));
+        writeFile(text);
+        QVERIFY(ini.setIniFileName(QString()));
+        QVERIFY(ini.setIniFileName(path()));
         StoredStopwatch state;
         state.startTime = state.startTimeLap = state.stopTime = -std::numeric_limits<double>::max();
         state.isClear = false;
