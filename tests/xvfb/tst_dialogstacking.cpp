@@ -17,7 +17,9 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
 
@@ -224,6 +226,26 @@ void TestDialogStacking::dialogsStandAboveTheirWindow()
             return true;
         };
     }
+    // Another program has the keyboard when the command runs (the user went on elsewhere while
+    // the program wrote its report): the box still belongs to the main window.
+    QProcess other;
+    if (onX11()) {
+        other.start(u"xmessage"_s, {u"-name"_s, u"lapsmith-other"_s, u"another program"_s});
+        QVERIFY(other.waitForStarted());
+        QString id;
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = wm::run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--classname"_s,
+                                                               u"lapsmith-other"_s})
+                                        .trimmed()
+                                        .section(u'\n', 0, 0))
+                                      .isEmpty(),
+                                 Deadline);
+        wm::run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, id});
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == nullptr, Deadline);
+    }
+    auto endOther = qScopeGuard([&other] {
+        other.kill();
+        other.waitForFinished();
+    });
     AppActions *actions = f->actions();
     QAction *action = command == u"save dialog" ? actions->save()
                       : command == u"print error" ? actions->print()
