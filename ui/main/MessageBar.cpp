@@ -78,7 +78,6 @@ MessageBar::MessageBar(QWidget *parent)
     m_icon = new QLabel(this);
     m_icon->setObjectName(u"imgMessage"_s);
     m_icon->setFixedSize(IconSize, IconSize);
-    m_icon->setAccessibleName(u"Error"_s);
     layout->addWidget(m_icon, 0, Qt::AlignTop);
 
     m_text = new QLabel(this);
