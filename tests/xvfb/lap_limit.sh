@@ -83,8 +83,10 @@ xdotool key Return
 wait_until 60 box_shows
 check "a results file of 1.5 million laps is refused with a box" $?
 sleep 1.5
-cmp -s "$work/Data.ini" "$work/before"
-check "\"Data.ini\" is untouched by the refused load" $?
+# The window's placement may be stored meanwhile (5 s after it was placed); the state may not change.
+state_of() { LC_ALL=C grep -aE '^(StartTime|StartTimeLap|StopTime|IsClear|IsStopped|LapsCount|Lap[0-9]+)=' "$1"; }
+cmp -s <(state_of "$work/Data.ini") <(state_of "$work/before")
+check "the stored state is untouched by the refused load" $?
 xdotool key Return
 stop_program "$app"
 app=""
