@@ -83,6 +83,7 @@ private slots:
     void closeButtonHidesTheBar();
     void colorsRead_data();
     void colorsRead();
+    void colorsFollowAPaletteChange();
     void lapAtTheLimitSaysSoAndKeepsTheLaps();
     void loadOfTooManyLapsTouchesNothing_data();
     void loadOfTooManyLapsTouchesNothing();
@@ -255,6 +256,22 @@ void TestMessageBar::colorsRead()
     const double window = relativeLuminance(p.color(QPalette::Window));
     QCOMPARE(relativeLuminance(colors.face) >= 0.5, window >= 0.5);
     QVERIFY(colors.face != p.color(QPalette::Window));
+}
+
+// The desktop switches to a dark palette while the bar shows: the text takes the colour that reads.
+void TestMessageBar::colorsFollowAPaletteChange()
+{
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    auto *bar = part<MessageBar>(f, "barMessage");
+    bar->showMessage(DiskFull, MessageBar::Topic::SaveFailure);
+    auto *text = part<QLabel>(bar, "lblMessage");
+    QCOMPARE(text->palette().color(QPalette::WindowText), messageBarColors(themetest::lightPalette()).text);
+    QApplication::setPalette(themetest::darkPalette());
+    QTRY_COMPARE(text->palette().color(QPalette::WindowText), messageBarColors(themetest::darkPalette()).text);
+    QVERIFY(contrastRatio(text->palette().color(QPalette::WindowText), messageBarColors(bar->palette()).face)
+            >= MinimumTextContrast);
+    QApplication::setPalette(themetest::lightPalette());
 }
 
 // The Lap command at the limit takes no lap, keeps those there and says so in the bar.

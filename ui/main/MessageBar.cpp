@@ -147,10 +147,6 @@ void MessageBar::changeEvent(QEvent *event)
 
 void MessageBar::applyColors()
 {
-    // Setting the label's palette sends this widget no palette change, but guard all the same.
-    if (m_applyingColors)
-        return;
-    m_applyingColors = true;
     const MessageBarColors colors = messageBarColors(palette());
     QPalette own = m_text->palette();
     own.setColor(QPalette::WindowText, colors.text);
@@ -159,7 +155,6 @@ void MessageBar::applyColors()
     const qreal ratio = devicePixelRatioF();
     m_icon->setPixmap(errorMark(ratio));
     m_close->setIcon(closeCross(colors.text, ratio));
-    m_applyingColors = false;
     update();
 }
 

@@ -57,5 +57,4 @@ private:
     QLabel *m_text = nullptr;
     QToolButton *m_close = nullptr;
     Topic m_topic = Topic::None;
-    bool m_applyingColors = false;
 };
