@@ -59,7 +59,7 @@ int lapsmithMain(int argc, char **argv)
     const bool settingsRead = appIniClassStartup(arguments);
     setTimeSeparator(localeTimeSeparator(QLocale::system()));
     if (!settingsRead && !closeRequested)
-        showErrorReport(appIni->errorString());
+        showErrorReport(nullptr, appIni->errorString()); // before the window exists
 
     int result = 0;
     {

@@ -106,13 +106,15 @@ void bringWindowToFront(QWidget *window)
     pushWindowToFront(window);
 }
 
-void showErrorReport(const QString &message)
+void showErrorReport(QWidget *window, const QString &message)
 {
     if (errorReportHandler) {
         errorReportHandler(message);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Lapsmith"), message);
+    // Not the active window: while a file dialog closes there is none, and a box without a parent
+    // is stacked by the window manager as it likes, below a window that stays on top.
+    QMessageBox::critical(window ? window->window() : nullptr, QStringLiteral("Lapsmith"), message);
 }
 
 void setErrorReportHandler(std::function<void(const QString &)> handler)

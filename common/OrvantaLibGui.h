@@ -30,8 +30,10 @@ bool windowPositionsKnown();
 // Shows a window in front of all others, restoring it when minimised.
 void bringWindowToFront(QWidget *window);
 
-// Shows an error message to the user. Tests install a handler of their own instead.
-void showErrorReport(const QString &message);
+// Shows an error message to the user in a box that waits for an answer, parented to the window
+// it belongs to, so that it stands above that window (also one that stays on top or fills the
+// screen). Null only before any window exists. Tests install a handler of their own instead.
+void showErrorReport(QWidget *window, const QString &message);
 void setErrorReportHandler(std::function<void(const QString &)> handler);
 
 // The nested busy cursor: the first Begin shows it, the last End takes it away.

@@ -139,8 +139,7 @@ QString AppIni::shownError(const QString &error) const
 bool AppIni::readFile(const QString &fileName, QByteArray *bytes)
 {
     const QFileInfo info(fileName); // follows a symbolic link to what it points at
-    const QString tooLarge = QStringLiteral("the file is too large (more than %1 MB)")
-                                 .arg(kMaxFileBytes / (1024 * 1024));
+    const QString tooLarge = QStringLiteral("the file is too large (more than %1 bytes)").arg(kMaxFileBytes);
     QString reason;
     if (!info.isFile()) {
         reason = QStringLiteral("it is not a regular file");
@@ -203,6 +202,15 @@ bool AppIni::flush()
     bool written = false;
     {
         const QByteArray bytes = m_ini->toFileBytes(); // megabytes for a long lap list: dropped at once
+        if (bytes.size() > kMaxFileBytes) {
+            // A file the next start would refuse must not replace one it reads.
+            m_error = shownError(fileErrorText(QStringLiteral("Cannot save"), m_fileName,
+                                    QStringLiteral("the settings would take %1 bytes, more than the %2 bytes "
+                                                   "that are read back; the file is left as it is")
+                                        .arg(bytes.size())
+                                        .arg(kMaxFileBytes)));
+            return false;
+        }
         written = writeFile(bytes);
     }
     if (!written)

@@ -3,6 +3,7 @@
 #include "settings/DataFileLocation.h"
 #include "settings/IniFile.h"
 #include "stopwatch/DateTime.h"
+#include "stopwatch/LapLimit.h"
 
 #include <QList>
 #include <QString>
@@ -29,9 +30,11 @@ public:
     // settings. A file that is not UTF-8 with a byte-order mark is converted on the spot (see
     // decodeIniFileBytes). False when the file could not be read or converted (errorString() says
     // why); when it could not be read (no regular file, larger than kMaxFileBytes, an open or read
-    // error) reads give their defaults and the file is never overwritten.
+    // error) reads give their defaults and the file is never overwritten. The limit holds the
+    // longest lap list a stopwatch keeps with room to spare (see LapLimit.h), and no write makes
+    // the file larger than it: what the store writes, it reads back.
     bool setIniFileName(const QString &fileName);
-    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+    static constexpr qint64 kMaxFileBytes = kMaxSettingsFileBytes;
     QString iniFileName() const;
 
     // Points the store at the data file chosen for this run, as setIniFileName does with its

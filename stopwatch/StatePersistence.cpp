@@ -1,6 +1,7 @@
 #include "stopwatch/StatePersistence.h"
 
 #include "settings/AppIniClass.h"
+#include "stopwatch/LapLimit.h"
 #include "stopwatch/Stopwatch.h"
 
 namespace {
@@ -11,10 +12,10 @@ const QString LapPrefix = QStringLiteral("Lap");
 
 qsizetype maxStoredLaps(qsizetype valueLines)
 {
-    // Laps a count asks for beyond those in the file are filled in and written back. A lap line
-    // takes at most 36 bytes ("Lap399999=" and a value of up to 24 characters), so 400,000 of
-    // them stay well within the size of file the store reads back (AppIni::kMaxFileBytes).
-    return qMax<qsizetype>(400'000, valueLines);
+    // Laps a count asks for beyond those in the file are filled in and written back, up to the
+    // most a stopwatch holds; the store's file limit leaves room for that many (LapLimit.h). Laps
+    // that are in the file are all kept, also beyond the limit (a file of an earlier version).
+    return qMax<qsizetype>(kMaxLaps, valueLines);
 }
 
 StoredStopwatch readStoredStopwatch(const AppIni &ini, DateTime now)

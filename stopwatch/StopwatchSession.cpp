@@ -3,6 +3,7 @@
 #include "common/ProductInfo.h"
 #include "export/ResultsText.h"
 #include "settings/AppIniClass.h"
+#include "stopwatch/LapLimit.h"
 #include "stopwatch/StatePersistence.h"
 #include "stopwatch/StateSaver.h"
 #include "stopwatch/TimeText.h"
@@ -205,6 +206,11 @@ void StopwatchSession::lap()
 {
     if (!isRunning())
         return;
+    if (m_stopwatch.laps.size() >= kMaxLaps) {
+        // The laps taken are kept; the new one is refused, and the user is told.
+        emit lapLimitReached();
+        return;
+    }
     m_stopwatch.lap(Clock::reading());
     emit lapAdded();
     setTexts(m_totalText, formatTimeText(0));

@@ -96,8 +96,12 @@ signals:
     void lapsReset();
     void lapAdded();
     void lapDeleted(qsizetype index);
+    // A save of the state reached the disk; the next one after a failure removes its report.
     void stateSaved();
+    // A save of the state failed (reported for the saves made while the program runs).
     void saveFailed(const QString &error);
+    // Lap was given while the stopwatch already holds kMaxLaps laps: no lap was added.
+    void lapLimitReached();
 
 private:
     void restartSaveTimer();

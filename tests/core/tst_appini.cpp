@@ -44,6 +44,7 @@ private slots:
     void unreadableFileIsNotOverwritten();
     void sizeLimit_data();
     void sizeLimit();
+    void noWriteGoesBeyondTheReadLimit();
     void staleSaveFilesRemovedAtTheFirstWrite_data();
     void staleSaveFilesRemovedAtTheFirstWrite();
     void staleSaveFilesLookedForOncePerFileName();
@@ -446,12 +447,34 @@ void TestAppIni::sizeLimit()
         QCOMPARE(ini.readInteger(u"LapsCount"_s, 0), 5);
         return;
     }
-    QCOMPARE(ini.errorString(), u"Cannot open file \"%1\": the file is too large (more than 16 MB)"_s.arg(
-                                    QDir::toNativeSeparators(path())));
+    QCOMPARE(ini.errorString(), u"Cannot open file \"%1\": the file is too large (more than %2 bytes)"_s.arg(
+                                    QDir::toNativeSeparators(path()), QString::number(AppIni::kMaxFileBytes)));
     QCOMPARE(ini.readInteger(u"LapsCount"_s, 0), 0);
     QVERIFY(!ini.writeInteger(u"LapsCount"_s, 6));
     QVERIFY(ini.errorString().contains(QDir::toNativeSeparators(path())));
     QVERIFY(fileBytes() == bytes);
+}
+
+// The store never writes a file it would refuse to read at the next start: such a write fails
+// with its reason and the file on disk stays the one that is read.
+void TestAppIni::noWriteGoesBeyondTheReadLimit()
+{
+    const QByteArray head("\xEF\xBB\xBF[Main]\r\nLapsCount=5\r\nPad=");
+    QByteArray bytes = head + QByteArray(qsizetype(AppIni::kMaxFileBytes) - head.size() - 12, 'x') + "\r\n";
+    writeFile(bytes);
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    QVERIFY(ini.writeInteger(u"LapsCount"_s, 6)); // the same length: still within the limit
+    bytes = fileBytes();
+    QVERIFY(bytes.contains("LapsCount=6\r\n"));
+    QVERIFY(bytes.size() <= AppIni::kMaxFileBytes && bytes.size() > AppIni::kMaxFileBytes - 15);
+    QVERIFY(!ini.writeInteger(u"MetronomeOn"_s, 1)); // 15 bytes more
+    QVERIFY2(ini.errorString().contains(QString::number(AppIni::kMaxFileBytes)), qPrintable(ini.errorString()));
+    QVERIFY(ini.errorString().contains(QDir::toNativeSeparators(path())));
+    QVERIFY(fileBytes() == bytes);
+    AppIni again;
+    QVERIFY(again.setIniFileName(path()));
+    QCOMPARE(again.readInteger(u"LapsCount"_s, 0), 6);
 }
 
 namespace {

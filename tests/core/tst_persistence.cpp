@@ -1,8 +1,10 @@
 #include "settings/AppIniClass.h"
+#include "stopwatch/LapLimit.h"
 #include "stopwatch/StatePersistence.h"
 #include "stopwatch/Stopwatch.h"
 
 #include <QFile>
+#include <limits>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,7 @@ private slots:
     void countBeyondTheFileStaysReadable_data();
     void countBeyondTheFileStaysReadable();
     void shorterListLeavesOldLapValues();
+    void longestStateFitsTheReadLimit();
     void tenThousandLapsOneWrite();
     void lapsAroundOtherOptionsKeepTheirPlaces();
     void restoredLapsAreHeldOnce();
@@ -167,6 +170,50 @@ void TestPersistence::countBeyondTheFileStaysReadable()
     QCOMPARE(back.laps.first(), 0.01);
     QCOMPARE(back.laps.last(), -1.23456789012345e-300);
     QCOMPARE(back.startTime, 46013.4610621296);
+}
+
+// The file limit is derived from the lap limit: a state of kMaxLaps laps, each written as the
+// longest value the program writes, with every option and placement beside it, is read back whole.
+void TestPersistence::longestStateFitsTheReadLimit()
+{
+    {
+        AppIni ini;
+        ini.setDecimalSeparator(u'.');
+        QVERIFY(ini.setIniFileName(path()));
+        ini.beginBatch();
+        for (const char *name : {"TMainFormTop", "TMainFormLeft", "TMainFormHeight", "TMainFormWidth",
+                                 "TMainFormState", "TFloatingFormTop", "TFloatingFormLeft", "TFloatingFormHeight",
+                                 "TFloatingFormWidth", "TFloatingFormState", "LapsHeight", "Language"})
+            ini.writeInteger(QString::fromLatin1(name), std::numeric_limits<int>::min());
+        for (const char *name : {"ShowFloatingWindow", "MetronomeOn", "StayOnTop", "FloatingOnTop"})
+            ini.writeBool(QString::fromLatin1(name), true);
+        // The room beside the laps taken by keys the program does not know, but for 8 KB.
+        ini.writeDateTime(u"Unknown"_s, 0);
+        QVERIFY(ini.commitBatch());
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        text.replace("Unknown=0", "Unknown=" + QByteArray(kSettingsRoomBytes - 8192, 'x'));
+        writeFile(text);
+        QVERIFY(ini.setIniFileName(QString()));
+        QVERIFY(ini.setIniFileName(path()));
+        StoredStopwatch state;
+        state.startTime = state.startTimeLap = state.stopTime = -std::numeric_limits<double>::max();
+        state.isClear = false;
+        state.laps = QList<DateTime>(kMaxLaps, -std::numeric_limits<double>::max());
+        QString error;
+        QVERIFY2(writeStoredStopwatch(ini, state, &error), qPrintable(error));
+    }
+    const qint64 size = QFileInfo(path()).size();
+    QVERIFY2(size <= AppIni::kMaxFileBytes, qPrintable(QString::number(size)));
+    QVERIFY(size > kMaxLaps * (kMaxLapLineBytes - 3)); // the lap lines were the longest ones
+    AppIni again;
+    again.setDecimalSeparator(u'.');
+    QVERIFY2(again.setIniFileName(path()), qPrintable(again.errorString()));
+    const StoredStopwatch back = readStoredStopwatch(again, now);
+    QCOMPARE(back.laps.size(), kMaxLaps);
+    QCOMPARE(back.laps.last(), -std::numeric_limits<double>::max());
 }
 
 void TestPersistence::shorterListLeavesOldLapValues()

@@ -1,5 +1,7 @@
 #include "export/ResultsText.h"
 #include "settings/AppIniClass.h"
+#include "common/AtomicFile.h"
+#include "stopwatch/LapLimit.h"
 #include "stopwatch/StateSaver.h"
 #include "stopwatch/StopwatchSession.h"
 #include "stopwatch/TimeText.h"
@@ -37,6 +39,9 @@ private slots:
     void restoreResumesARunningState();
     void loadedResultsGiveAStoppedRun();
     void failedSaveIsReportedOncePerSave();
+    void successfulSaveIsToldAfterAFailure();
+    void lapAtTheLimitKeepsTheLaps_data();
+    void lapAtTheLimitKeepsTheLaps();
     void saveAtShutdownIsOnDisk();
     void instanceThatDoesNotOwnTheStateWritesNothing();
     void saverWritesTheNewestAndKeepsOrder();
@@ -350,6 +355,76 @@ void TestSession::failedSaveIsReportedOncePerSave()
     s.reset();
     QCOMPARE(writes, 2);
     QCOMPARE(failed.count(), 1);
+}
+
+// The window removes its report of a failed save when the next save is on disk: each save tells
+// its outcome, a failure or a success, in the order the saves were made.
+void TestSession::successfulSaveIsToldAfterAFailure()
+{
+    auto s = makeSession();
+    bool full = true;
+    m_store->setFileWriter([&full](const QString &fileName, const QByteArray &bytes, QString *error) {
+        if (full) {
+            *error = u"disk full"_s;
+            return false;
+        }
+        return writeFileAtomically(fileName, bytes, error);
+    });
+    QStringList outcomes;
+    connect(s.get(), &StopwatchSession::saveFailed, this, [&outcomes] { outcomes << u"failed"_s; });
+    connect(s.get(), &StopwatchSession::stateSaved, this, [&outcomes] { outcomes << u"saved"_s; });
+    s->start();
+    s->saveState(true);
+    QTRY_COMPARE(outcomes, QStringList{u"failed"_s});
+    m_clock.advanceMSecs(1000);
+    s->lap();
+    s->saveState(true);
+    QTRY_COMPARE(outcomes, (QStringList{u"failed"_s, u"failed"_s}));
+    full = false;
+    m_clock.advanceMSecs(1000);
+    s->lap();
+    s->saveState(true);
+    QTRY_COMPARE(outcomes, (QStringList{u"failed"_s, u"failed"_s, u"saved"_s}));
+    // Every lap taken while the disk was full is in the file written once there was room.
+    QVERIFY(fileBytes().contains("LapsCount=2\r\n"));
+}
+
+// A stopwatch holds at most kMaxLaps laps: Lap at the limit adds none, schedules no save (nothing
+// changed) and says so; the laps there stay.
+void TestSession::lapAtTheLimitKeepsTheLaps_data()
+{
+    QTest::addColumn<qsizetype>("before");
+    QTest::addColumn<qsizetype>("after");
+    QTest::addColumn<int>("refusals");
+    QTest::newRow("one below") << kMaxLaps - 1 << kMaxLaps << 1;
+    QTest::newRow("at the limit") << kMaxLaps << kMaxLaps << 2;
+}
+
+void TestSession::lapAtTheLimitKeepsTheLaps()
+{
+    QFETCH(qsizetype, before);
+    QFETCH(qsizetype, after);
+    QFETCH(int, refusals);
+    auto s = makeSession();
+    LoadedResults loaded;
+    loaded.valid = true;
+    loaded.lapTime = sec(1);
+    loaded.total = sec(2);
+    loaded.laps = QList<DateTime>(before, sec(1));
+    s->applyLoadedResults(loaded);
+    QCOMPARE(s->laps().size(), before);
+    QSignalSpy refused(s.get(), &StopwatchSession::lapLimitReached);
+    QSignalSpy added(s.get(), &StopwatchSession::lapAdded);
+    s->start();
+    s->saveTimer()->stop();
+    m_clock.advanceMSecs(1000);
+    s->lap();
+    m_clock.advanceMSecs(1000);
+    s->lap();
+    QCOMPARE(s->laps().size(), after);
+    QCOMPARE(refused.size(), refusals);
+    QCOMPARE(added.size(), 2 - refusals);
+    QCOMPARE(s->laps().first(), sec(1));
 }
 
 void TestSession::saveAtShutdownIsOnDisk()

@@ -4,6 +4,7 @@
 #include "stopwatch/TimerThread.h"
 #include "ui/main/ActionButton.h"
 #include "ui/main/LapListView.h"
+#include "ui/main/MessageBar.h"
 #include "ui/main/Metronome.h"
 #include "ui/main/TimeLabel.h"
 
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QThread>
 
 using namespace Qt::StringLiterals;
@@ -470,6 +472,8 @@ void TestMainForm::saveFailureIsReportedOncePerSave()
 {
     MainWindowFixture fx;
     MainWindow *f = fx.start();
+    auto *bar = part<MessageBar>(f, "barMessage");
+    QSignalSpy shown(bar, &MessageBar::messageShown);
     int writes = 0;
     appIni->setFileWriter([&writes](const QString &, const QByteArray &, QString *error) {
         ++writes;
@@ -482,10 +486,14 @@ void TestMainForm::saveFailureIsReportedOncePerSave()
     f->session()->saveState(true); // as the save timer does
     f->session()->waitForSaves();
     QCOMPARE(writes, 1);
-    QTRY_COMPARE(fx.errors, QStringList{u"Cannot write file \"Data.ini\": No space left on device"_s});
+    // Shown in the window's message bar, not in a box.
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(bar->text(), u"Cannot write file \"Data.ini\": No space left on device"_s);
+    QVERIFY(fx.errors.isEmpty());
     // At destruction the failure is swallowed.
     fx.stop();
-    QCOMPARE(fx.errors.size(), 1);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(fx.errors.isEmpty());
 }
 
 void TestMainForm::deletingALapIsSavedAtDestruction()

@@ -82,6 +82,8 @@ constexpr UsedText UsedTexts[] = {
     {228, u"Command"},
     {229, u"Leave full screen"},
     {230, u"Press the button that has the focus"},
+    {200, u"The stopwatch holds %1 laps, the most it keeps: no further lap is taken. The laps taken are kept."},
+    {201, u"\"%1\" holds %2 laps, more than the %3 a stopwatch keeps. The stopwatch is left as it is."},
 };
 
 // The entries every language file carries for the list: name and identifier.

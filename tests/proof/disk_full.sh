@@ -1,22 +1,33 @@
 #!/usr/bin/env bash
 # disk_full.sh PROGRAM
 #
-# The real program on a small file system of its own that fills up while it takes laps: every
-# save that fails is reported once, with one error message box each (counted as the dialog
-# windows the program shows on the X server), "Data.ini" stays as it was before the disk filled,
-# and once there is room again the next save succeeds with every lap taken meanwhile.
+# The real program on a small file system of its own that fills up while laps are taken with F4
+# on the keyboard: every save that fails is told once in the window's message bar (as a screen
+# reader hears it over AT-SPI: the bar's text is given anew for each failed save), no dialog
+# window ever shows (read from the X server), every F4 pressed adds its lap, "Data.ini" stays as
+# it was before the disk filled, and once there is room again the next save holds every lap taken
+# meanwhile and removes the bar.
 #
 # Saves are counted from strace: each save of the stopwatch opens an unnamed file in the folder
 # on the saving thread and, when it succeeds, links it into place. Needs DISPLAY (Xvfb with a
-# window manager), root for the mount, strace and xdotool; exit code 77 when one is missing.
+# window manager), root for the mount, strace, xdotool, and the AT-SPI pieces of
+# tests/accessibility/atspi_session.sh (which this script starts itself in); exit code 77 when
+# one is missing.
 set -uo pipefail
 
 program=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 [ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
 [ -n "${DISPLAY:-}" ] || skip "no DISPLAY; this test runs under the Xvfb that scripts/test starts"
 for tool in strace xdotool xprop; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
 [ "$(id -u)" = 0 ] || skip "mounting the small file system this test fills needs root"
+python=/usr/bin/python3
+"$python" -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' 2>/dev/null \
+    || skip "python3-gi with gir1.2-atspi-2.0 is missing"
+if [ -z "${LAPSMITH_DISK_FULL_INSIDE:-}" ]; then
+    LAPSMITH_DISK_FULL_INSIDE=1 exec bash "$here/../accessibility/atspi_session.sh" bash "$0" "$@"
+fi
 
 work=$(mktemp -d)
 dir="$work/app"
@@ -24,8 +35,12 @@ mkdir -p "$dir" "$work/bus"
 chmod 700 "$work/bus"
 spid=""
 prog=""
+watcher=""
+presser=""
 mounted=0
 cleanup() {
+    if [ -n "$presser" ]; then kill "$presser" 2>/dev/null; wait "$presser" 2>/dev/null; fi
+    if [ -n "$watcher" ]; then kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null; fi
     if [ -n "$prog" ]; then kill -9 "$prog" 2>/dev/null; fi
     if [ -n "$spid" ]; then wait "$spid" 2>/dev/null; fi
     if [ "$mounted" = 1 ]; then umount "$dir"; fi
@@ -89,10 +104,17 @@ dialogs() {
 main_window_shown() { [ -n "$(xdotool search --onlyvisible --pid "$prog" --name ' - Lapsmith$' 2>/dev/null)" ]; }
 laps_above() { local n; n=$(laps_count "$ini"); [ -n "$n" ] && [ "$n" -gt "$1" ] && whole "$ini"; }
 failed_at_least() { [ "$(failed_saves)" -ge "$1" ]; }
-dialogs_match() { [ "$(dialogs)" -eq "$(failed_saves)" ]; }
+# What the message bar told, as the AT-SPI watcher heard it.
+bar_messages() { grep -c '^shown .*Data\.ini' "$work/bar" 2>/dev/null; }
+bar_state() { grep '^state ' "$work/bar" 2>/dev/null | tail -n 1 | cut -d' ' -f2; }
+bar_matches() { [ "$(bar_messages)" -eq "$(failed_saves)" ]; }
+bar_hidden_now() { [ "$(bar_state)" = hidden ]; }
+presses() { wc -l <"$work/presses"; }
+no_dialogs_so_far=0
+note_dialogs() { [ "$(dialogs)" = 0 ] || no_dialogs_so_far=1; }
 
-# A lap every 1.5 s; each is saved a second later.
-(cd "$dir" && exec env LAPSMITH_INSTANCE_DIR="$work/bus" QT_QPA_PLATFORM=xcb LAPSMITH_SCRIPT='actLap*100000/1500' \
+# The stopwatch runs; the laps come from the keyboard.
+(cd "$dir" && exec env LAPSMITH_INSTANCE_DIR="$work/bus" QT_QPA_PLATFORM=xcb \
     strace -f -qq -tt -o "$work/trace" -P "$dir" -P "$ini" -e trace=openat,linkat ./lapsmith) 2>"$work/stderr" &
 spid=$!
 for _ in $(seq 100); do
@@ -104,6 +126,16 @@ done
 
 wait_for 60 main_window_shown
 check "the main window is shown" $?
+"$python" "$here/message_bar_watch.py" --pid "$prog" --part Data.ini --out "$work/bar" &
+watcher=$!
+wait_for 60 grep -q '^ready' "$work/bar"
+check "the program is on the accessibility bus" $?
+main=$(xdotool search --onlyvisible --pid "$prog" --name ' - Lapsmith$' 2>/dev/null | head -n 1)
+xdotool windowactivate --sync "$main" 2>/dev/null
+# F4 every 1.5 s to whatever window has the keyboard; each press is saved a second later.
+: >"$work/presses"
+(while :; do xdotool key F4 && echo F4 >>"$work/presses"; sleep 1.5; done) &
+presser=$!
 wait_for 60 laps_above "$seed_laps"
 check "laps are saved while there is room" $?
 
@@ -120,9 +152,12 @@ result=$?
 check "saves fail on the full disk ($(failed_saves) so far)" $result
 cmp -s "$ini" "$work/before-full"
 check "\"Data.ini\" stays as it was while the disk is full" $?
-wait_for 30 dialogs_match
+wait_for 30 bar_matches
 result=$?
-check "one error report per failed save while full: $(dialogs) dialogs, $(failed_saves) failed saves" $result
+check "the bar tells each failed save once while full: $(bar_messages) messages, $(failed_saves) failed saves" $result
+check "the bar shows while the disk is full ($(bar_state))" "$([ "$(bar_state)" = visible ]; echo $?)"
+note_dialogs
+check "no dialog window while the disk is full ($(dialogs))" "$([ "$(dialogs)" = 0 ]; echo $?)"
 
 # Room again: the next save holds every lap, including those whose saves failed.
 rm -f "$dir/filler" "$dir/filler2" "$dir/filler3"
@@ -131,6 +166,9 @@ failed_full=$(failed_saves)
 wait_for 60 laps_above $((laps_full + failed_full))
 result=$?
 check "once there is room, the next save holds the laps taken meanwhile ($laps_full before, $(laps_count "$ini") now, $failed_full failed saves)" $result
+wait_for 30 bar_hidden_now
+result=$?
+check "the save that succeeds removes the bar ($(bar_state))" $result
 head -n $((laps_full + 7)) "$work/before-full" | LC_ALL=C grep '^Lap[0-9]' >"$work/old-laps"
 LC_ALL=C grep '^Lap[0-9]' "$ini" | head -n "$(wc -l <"$work/old-laps")" | cmp -s - "$work/old-laps"
 check "the laps saved before the disk filled are kept" $?
@@ -140,8 +178,16 @@ wait_for 30 eval '[ "$(saves | cut -d" " -f1)" -gt $((started_now + 1)) ]'
 read -r started_end failed_end < <(saves)
 check "saves succeed again ($started_end saves, $failed_end failed, as many as while full: $failed_full)" \
     "$([ "$failed_end" = "$failed_full" ]; echo $?)"
-check "no report for a save that succeeded: $(dialogs) dialogs for $failed_end failed saves" \
-    "$([ "$(dialogs)" = "$failed_end" ]; echo $?)"
+check "no message for a save that succeeded: $(bar_messages) messages for $failed_end failed saves" \
+    "$([ "$(bar_messages)" = "$failed_end" ]; echo $?)"
+# No key was lost: the laps stored are those of the file plus one for each F4 pressed.
+kill "$presser" 2>/dev/null; wait "$presser" 2>/dev/null; presser=""
+pressed=$(presses)
+wait_for 30 eval '[ "$(laps_count "$ini")" = $((seed_laps + pressed)) ]'
+result=$?
+check "every F4 pressed added its lap: $pressed presses, $(( $(laps_count "$ini") - seed_laps )) laps stored" $result
+note_dialogs
+check "no dialog window was shown at any check" "$no_dialogs_so_far"
 kill -0 "$prog" 2>/dev/null
 check "the program still runs" $?
 

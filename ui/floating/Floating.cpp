@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -109,6 +110,12 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, AppActions *actions, Q
     m_grip->setCursor(Qt::SizeFDiagCursor);
     m_grip->hide();
     m_grip->installEventFilter(this);
+
+    m_warning = new QLabel(this);
+    m_warning->setObjectName(u"imgWarning"_s);
+    m_warning->setFixedSize(16, 16);
+    m_warning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    m_warning->hide();
 
     auto makeButton = [this](const QString &name, int x, int y) {
         auto *button = new QToolButton(this);
@@ -225,6 +232,14 @@ void FloatingWindow::placeGrip()
     m_start->move(2, buttonsTop);
     m_reset->move(26, buttonsTop);
     m_fullScreenButton->move(50, buttonsTop);
+    m_warning->move(76, buttonsTop + 3);
+}
+
+void FloatingWindow::setWarning(const QString &message)
+{
+    m_warning->setToolTip(message);
+    m_warning->setAccessibleName(message);
+    m_warning->setVisible(!message.isEmpty());
 }
 
 void FloatingWindow::restartSave()

@@ -46,6 +46,10 @@ public:
     // Saves placement and the on-top choice now (not in full screen).
     void savePlacement();
 
+    // Shows a small warning mark in the corner, with message as its hint, while the main window
+    // shows a message; an empty message takes the mark away.
+    void setWarning(const QString &message);
+
 signals:
     // A plain click on the window: the main window comes forward.
     void openMainRequested();
@@ -85,6 +89,7 @@ private:
     AppActions *m_actions;
     TimeLabel *m_time = nullptr;
     QLabel *m_grip = nullptr;
+    QLabel *m_warning = nullptr;
     QToolButton *m_start = nullptr;
     QToolButton *m_reset = nullptr;
     QToolButton *m_fullScreenButton = nullptr;

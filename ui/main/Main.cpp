@@ -71,6 +71,10 @@ MainWindow::MainWindow(QWidget *parent)
     createMenus();
     createToolBar();
     createPanels();
+    createMessageBar();
+    // The window opens with the keyboard on Start/Stop, so that Space starts and stops (set once
+    // the panels have their final parents: moving a widget takes its focus away).
+    m_startButton->setFocus(Qt::OtherFocusReason);
     createTimers();
     resize(564, 522 + menuBar()->sizeHint().height());
     applyLanguage();
@@ -248,8 +252,6 @@ void MainWindow::createPanels()
     m_secondButton->setFocusPolicy(Qt::TabFocus);
     m_secondButton->setAction(m_actions->reset());
     connect(m_startButton, &QPushButton::clicked, m_session, &StopwatchSession::startOrStop);
-    // The window opens with the keyboard on Start/Stop, so that Space starts and stops.
-    m_startButton->setFocus(Qt::OtherFocusReason);
     connect(m_timePanel, &TimePanel::resized, this, &MainWindow::layoutTimePanel);
     connect(m_timePanel, &TimePanel::clicked, this, &MainWindow::onTimePanelClicked);
     connect(m_timeLabel, &TimeLabel::clicked, this, &MainWindow::onTimePanelClicked);

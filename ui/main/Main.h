@@ -22,6 +22,7 @@ class QToolBar;
 class QToolButton;
 class ActionButton;
 class LapListView;
+class MessageBar;
 class Metronome;
 class TimeLabel;
 class TimePanel;
@@ -109,6 +110,7 @@ private:
     void createToolBar();
     void createPanels();
     void createTimers();
+    void createMessageBar();
     void setUp();
     void onFirstShow();
     void onDeactivated();
@@ -119,6 +121,11 @@ private:
     void setRunningButtons(bool running);
     void onLapsReset();
     void onLapAdded();
+    // Faults that must not take the keyboard away: shown in the message bar.
+    void showSaveFailure(const QString &error);
+    void onStateSaved();
+    void reportOptionWrite(bool written);
+    void onLapLimitReached();
     void recheckAfterShow();
     void setLapsPaneHeight(int height);
     void buildLanguageMenu();
@@ -147,6 +154,7 @@ private:
     QToolButton *m_webSiteButton = nullptr;
     QToolButton *m_helpButton = nullptr;
     QToolButton *m_chimewickButton = nullptr;
+    MessageBar *m_messageBar = nullptr; // barMessage, above the time panel
     TimePanel *m_timePanel = nullptr;   // pnlTop
     TimeLabel *m_lapTimeLabel = nullptr; // lblTimeLap
     TimeLabel *m_timeLabel = nullptr;   // lblTime

@@ -7,13 +7,18 @@
 #include "settings/AppIniClass.h"
 #include "ui/main/ActionButton.h"
 #include "ui/main/AppActions.h"
+#include "i18n/OrvantaLanguages.h"
+#include "stopwatch/LapLimit.h"
+#include "ui/floating/Floating.h"
 #include "ui/main/LapListView.h"
+#include "ui/main/MessageBar.h"
 #include "ui/main/Metronome.h"
 #include "ui/main/OrvantaTheme.h"
 #include "ui/main/TimeLabel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLocale>
 #include <QPushButton>
 
 QString MainWindow::timeText() const
@@ -51,7 +56,41 @@ void MainWindow::connectSession()
     connect(m_session, &StopwatchSession::stateChanged, this, &MainWindow::updateActions);
     connect(m_session, &StopwatchSession::lapsReset, this, &MainWindow::onLapsReset);
     connect(m_session, &StopwatchSession::lapAdded, this, &MainWindow::onLapAdded);
-    connect(m_session, &StopwatchSession::saveFailed, this, [](const QString &error) { showErrorReport(error); });
+    // A failed save is shown in the bar, once per save, and the next save that succeeds removes
+    // it; the stopwatch keeps every command in memory meanwhile.
+    connect(m_session, &StopwatchSession::saveFailed, this, &MainWindow::showSaveFailure);
+    connect(m_session, &StopwatchSession::stateSaved, this, &MainWindow::onStateSaved);
+    connect(m_session, &StopwatchSession::lapLimitReached, this, &MainWindow::onLapLimitReached);
+}
+
+void MainWindow::showSaveFailure(const QString &error)
+{
+    m_messageBar->showMessage(error, MessageBar::Topic::SaveFailure);
+}
+
+void MainWindow::onStateSaved()
+{
+    m_messageBar->clearMessage(MessageBar::Topic::SaveFailure);
+}
+
+void MainWindow::reportOptionWrite(bool written)
+{
+    if (!appIni)
+        return;
+    // The store writes the whole file: an option written means every earlier value is on disk too.
+    if (written)
+        m_messageBar->clearMessage(MessageBar::Topic::SaveFailure);
+    else
+        showSaveFailure(appIni->errorString());
+}
+
+void MainWindow::onLapLimitReached()
+{
+    const QString text = QStringLiteral("The stopwatch holds %1 laps, the most it keeps: no further lap is "
+                                        "taken. The laps taken are kept.");
+    m_messageBar->showMessage(OrvantaLang::formatText(Lang ? Lang->text(200, text) : text,
+                                                      {QLocale().toString(qlonglong(kMaxLaps))}),
+                              MessageBar::Topic::Notice);
 }
 
 namespace {
@@ -82,6 +121,8 @@ void MainWindow::setRunningButtons(bool running)
 void MainWindow::onLapsReset()
 {
     m_lapList->lapsReset();
+    if (m_session->laps().size() < kMaxLaps)
+        m_messageBar->clearMessage(MessageBar::Topic::Notice);
 }
 
 void MainWindow::onLapAdded()
@@ -101,8 +142,8 @@ void MainWindow::onMetronomeTriggered()
     m_session->skipCurrentSecond();
     if (m_metronomeItem->isChecked() && m_metronome)
         m_metronome->prepare();
-    if (appIni && !appIni->writeBool(QStringLiteral("MetronomeOn"), m_metronomeItem->isChecked()))
-        showErrorReport(appIni->errorString());
+    if (appIni)
+        reportOptionWrite(appIni->writeBool(QStringLiteral("MetronomeOn"), m_metronomeItem->isChecked()));
 }
 
 void MainWindow::onDeleteTriggered()

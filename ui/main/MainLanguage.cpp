@@ -1,6 +1,7 @@
 // The main window in the user's language: its texts by number, and the Language menu.
 
 #include "ui/main/Main.h"
+#include "ui/main/MessageBar.h"
 
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
@@ -68,6 +69,8 @@ void MainWindow::applyLanguage()
     translateAction(m_actions->donate(), 116);
     m_actions->about()->setText(captionText(OrvantaLang::formatText(textOf(221, u"About %1"_s), {productName()})));
     m_actions->shortcuts()->setText(captionText(textOf(222, u"Keyboard Shortcuts"_s)));
+    if (m_messageBar)
+        m_messageBar->setCloseText(textOf(8, u"Close"_s));
     // The lap labels take the caption as the language file has it.
     m_lapPrefix = textOf(99, u"Lap"_s) + u' ';
     if (m_lapList)
@@ -114,6 +117,6 @@ void MainWindow::onLanguageChosen(QAction *item)
     if (Lang)
         Lang->loadLanguage(found >= 0 ? LangList.at(found).code : u"en"_s, true);
     updateForms();
-    if (appIni && !appIni->writeInteger(u"Language"_s, LangId))
-        showErrorReport(appIni->errorString());
+    if (appIni)
+        reportOptionWrite(appIni->writeInteger(u"Language"_s, LangId));
 }

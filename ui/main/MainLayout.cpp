@@ -12,6 +12,7 @@
 #include "ui/floating/Floating.h"
 #include "ui/main/ActionButton.h"
 #include "ui/main/LapListView.h"
+#include "ui/main/MessageBar.h"
 #include "ui/main/TimeLabel.h"
 #include "ui/main/TimePanel.h"
 
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <vector>
@@ -78,6 +80,30 @@ int fittedPointSize(QFont font, const QSize &room)
     return largestFitting(4, current, guess, fits);
 }
 } // namespace
+
+void MainWindow::createMessageBar()
+{
+    // The bar stands across the window above the time panel and takes room only while it shows,
+    // in full screen too.
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("pnlMain"));
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_messageBar = new MessageBar(central);
+    layout->addWidget(m_messageBar);
+    layout->addWidget(takeCentralWidget()); // the splitter with the time panel and the laps
+    setCentralWidget(central);
+    // The floating window shows a mark while the bar shows, with the message as its hint.
+    connect(m_messageBar, &MessageBar::messageShown, this, [this](const QString &text) {
+        if (m_floating)
+            m_floating->setWarning(text);
+    });
+    connect(m_messageBar, &MessageBar::messageCleared, this, [this] {
+        if (m_floating)
+            m_floating->setWarning(QString());
+    });
+}
 
 void MainWindow::layoutTimePanel()
 {
@@ -184,8 +210,8 @@ void MainWindow::setFullScreen(bool on)
 void MainWindow::setStayOnTop(bool on)
 {
     m_stayOnTop = on;
-    if (appIni && !appIni->writeBool(QStringLiteral("StayOnTop"), on))
-        showErrorReport(appIni->errorString());
+    if (appIni)
+        reportOptionWrite(appIni->writeBool(QStringLiteral("StayOnTop"), on));
     m_stayOnTopItem->setChecked(on);
     if (m_fullScreen) {
         m_savedStayOnTop = on;

@@ -2,6 +2,8 @@
 
 #include "ui/main/Main.h"
 
+using namespace Qt::StringLiterals;
+
 #include "ui/main/AppActions.h"
 
 #include "common/OrvantaLib.h"
@@ -11,6 +13,7 @@
 #include "export/ResultsText.h"
 #include "i18n/OrvantaLanguages.h"
 #include "settings/StartupState.h"
+#include "stopwatch/LapLimit.h"
 #include "stopwatch/TimerThread.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/TimeLabel.h"
@@ -47,7 +50,7 @@ void MainWindow::onSaveTriggered()
     fileName = withDefaultExtension(fileName);
     QString error;
     if (!saveResultsFile(fileName, m_resultsLines, m_resultsEncoding, &error)) {
-        showErrorReport(error);
+        showErrorReport(this, error);
         return;
     }
     m_saveFolder = QFileInfo(fileName).absolutePath();
@@ -65,20 +68,32 @@ void MainWindow::onLoadTriggered()
     QStringList lines;
     TextEncoding encoding = TextEncoding::Ansi;
     if (!loadResultsFile(fileName, &lines, &encoding, &error)) {
-        showErrorReport(error);
+        showErrorReport(this, error);
         return;
     }
     if (!isResultsText(lines)) {
         // A wrong file picked in the dialog must not cost the user the stopwatch in hand.
-        showErrorReport(QStringLiteral("\"%1\" holds no results of the stopwatch: its first line is neither a "
+        showErrorReport(this, QStringLiteral("\"%1\" holds no results of the stopwatch: its first line is neither a "
                                        "lap with its times nor a time. The stopwatch is left as it is.")
                             .arg(QDir::toNativeSeparators(fileName)));
+        return;
+    }
+    LoadedResults results = parseLoadedResults(lines);
+    if (results.laps.size() > kMaxLaps) {
+        // Taken, they could be neither kept nor saved: the stopwatch in hand stays as it is.
+        const QString text = u"\"%1\" holds %2 laps, more than the %3 a stopwatch keeps. "
+                             "The stopwatch is left as it is."_s;
+        const QLocale locale;
+        showErrorReport(this, OrvantaLang::formatText(Lang ? Lang->text(201, text) : text,
+                                                      {QDir::toNativeSeparators(fileName),
+                                                       locale.toString(qlonglong(results.laps.size())),
+                                                       locale.toString(qlonglong(kMaxLaps))}));
         return;
     }
     m_resultsLines = lines;
     m_resultsEncoding = encoding;
     m_openFolder = QFileInfo(fileName).absolutePath();
-    m_session->applyLoadedResults(parseLoadedResults(m_resultsLines));
+    m_session->applyLoadedResults(results);
     if (!m_session->laps().isEmpty())
         m_lapList->setItemIndex(0);
     updateActions();
@@ -117,5 +132,5 @@ void MainWindow::onPrintTriggered()
         openDocument(fileName);
     endBusyCursor();
     if (!written)
-        showErrorReport(error);
+        showErrorReport(this, error);
 }
