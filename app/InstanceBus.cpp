@@ -742,6 +742,17 @@ bool takeStateOwnership(QObject *holder, const QString &dataFileName)
     const InstanceLock::Outcome outcome = keeper->lock.tryLock(lockFileName);
     if (outcome == InstanceLock::Outcome::Locked)
         return true;
+    if (outcome == InstanceLock::Outcome::CannotCreate) {
+        // Where no lock can be made, no copy of this user can write the state either: this copy
+        // keeps it, so that the user sees the stopwatch and hears of every save that fails,
+        // instead of a clear stopwatch that silently keeps nothing.
+        qCWarning(lcInstances).noquote()
+            << QCoreApplication::translate("InstanceBus",
+                   "The lock \"%1\" cannot be made (%2); this copy keeps the stored stopwatch state, "
+                   "as no other copy answers")
+                   .arg(QDir::toNativeSeparators(lockFileName), keeper->lock.errorString());
+        return true;
+    }
     qCWarning(lcInstances).noquote()
         << QCoreApplication::translate("InstanceBus",
                "This copy leaves the stored stopwatch state alone: the lock \"%1\" cannot be taken: %2")

@@ -43,6 +43,20 @@ InstanceLock::Outcome InstanceLock::tryLock(const QString &fileName)
     do {
         fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A lock file that is there but may not be written (made by an administrator beside a
+        // program the user may not change) can still be locked for reading.
+        do {
+            fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0 && (errno == ENOENT || errno == EACCES || errno == EROFS || errno == EPERM)) {
+            m_error = qt_error_string(errno);
+            return Outcome::CannotCreate;
+        }
+    } else if (fd < 0 && errno == ENOENT) {
+        m_error = qt_error_string(ENOENT); // the folder is not there
+        return Outcome::CannotCreate;
+    }
     if (fd < 0) {
         const int openError = errno;
         struct stat info {};

@@ -22,6 +22,8 @@ public:
         Locked,     // this object holds the lock
         HeldByAnother, // another process (or another object of this one) holds it
         Unusable,   // the lock file cannot be opened or locked; errorString() says why
+        CannotCreate, // there is no lock file and none may be made (a folder the user cannot
+                      // write, a read-only file system): nobody of this user can lock there
     };
 
     InstanceLock();

@@ -20,6 +20,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(InstanceLock::Outcome)
+
 class TestInstanceLock : public QObject
 {
     Q_OBJECT
@@ -166,17 +168,22 @@ void TestInstanceLock::refusedNames_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a link to a file of ours") << u"link"_s << u"symbolic link"_s;
-    QTest::newRow("a link to nowhere") << u"dangling"_s << u"symbolic link"_s;
-    QTest::newRow("a folder") << u"folder"_s << u"folder"_s;
-    QTest::newRow("a pipe") << u"fifo"_s << u"not a regular file"_s;
-    QTest::newRow("in a folder that is not there") << u"missing"_s << u"No such file"_s;
+    QTest::addColumn<InstanceLock::Outcome>("outcome");
+    const auto unusable = InstanceLock::Outcome::Unusable;
+    QTest::newRow("a link to a file of ours") << u"link"_s << u"symbolic link"_s << unusable;
+    QTest::newRow("a link to nowhere") << u"dangling"_s << u"symbolic link"_s << unusable;
+    QTest::newRow("a folder") << u"folder"_s << u"folder"_s << unusable;
+    QTest::newRow("a pipe") << u"fifo"_s << u"not a regular file"_s << unusable;
+    // Nothing can be locked there, by anyone of this user: told apart from a refusal.
+    QTest::newRow("in a folder that is not there") << u"missing"_s << u"No such file"_s
+                                                   << InstanceLock::Outcome::CannotCreate;
 }
 
 void TestInstanceLock::refusedNames()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
+    QFETCH(InstanceLock::Outcome, outcome);
     QString name = path(u"Data.ini.lock"_s);
     const QString target = path(u"target"_s);
     const QByteArray native = QFile::encodeName(name);
@@ -199,7 +206,7 @@ void TestInstanceLock::refusedNames()
     QElapsedTimer clock;
     clock.start();
     InstanceLock lock;
-    QCOMPARE(lock.tryLock(name), InstanceLock::Outcome::Unusable);
+    QCOMPARE(lock.tryLock(name), outcome);
     QVERIFY2(clock.elapsed() < 5000, "the lock waited");
     QVERIFY(!lock.isLocked());
     QVERIFY2(lock.errorString().contains(reason), qPrintable(lock.errorString()));
