@@ -2,6 +2,7 @@
 
 #include "app/RemoteCommands.h"
 #include "stopwatch/TimerThread.h"
+#include "tests/SizeRows.h"
 #include "ui/main/ActionButton.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/Metronome.h"
@@ -453,6 +454,7 @@ void TestMainForm::wrongLapCountKeepsStoredLaps()
 {
     QFETCH(QByteArray, count);
     QFETCH(int, rows);
+    LAPSMITH_SKIP_SIZE_ONLY_ROW(rows);
     MainWindowFixture fx;
     fx.writeFile("[Main]\r\nStartTime=46013.4\r\nStartTimeLap=46013.45\r\nStopTime=46013.5\r\nIsClear=0\r\n"
                  "IsStopped=1\r\nLapsCount=" + count + "\r\nLap0=0.01\r\nLap1=0.03\r\nLap2=0.05\r\n");
