@@ -259,8 +259,13 @@ void TestMainForm::digitsArePaintedWithTheUpdate()
     const DateTime moved = fx.clock.now();
     QElapsedTimer waited;
     waited.start();
-    while (f->session()->stopwatch().currentTime.load() != moved && waited.elapsed() < 10000)
+    // An update of the sample before the move may be waiting to be served (the grabs above run no
+    // event loop, and on a busy machine they outlast a pause): the refresh thread then waits for
+    // it before it samples again, so it is served here as the event loop would serve it.
+    while (f->session()->stopwatch().currentTime.load() != moved && waited.elapsed() < 10000) {
+        f->refreshThread()->servePendingUpdate();
         QThread::msleep(1);
+    }
     const quint64 served = f->refreshThread()->updateCount();
     while (f->refreshThread()->updateCount() == served && waited.elapsed() < 10000)
         f->refreshThread()->servePendingUpdate();
