@@ -160,6 +160,15 @@ for run in $(seq "$kills"); do
         kill -0 "$spid" 2>/dev/null || break
         sleep 0.02
     done
+    # On a busy machine strace may start the program only after its kill was due: it is killed as
+    # soon as it is there, never left running for the wait below.
+    for _ in $(seq 1500); do
+        [ -n "$ppid_prog" ] && break
+        kill -0 "$spid" 2>/dev/null || break
+        sleep 0.02
+        ppid_prog=$(ps -o pid= --ppid "$spid" 2>/dev/null | tr -d ' ')
+        now_us=${EPOCHREALTIME/./}
+    done
     kill_after=$(( (now_us - start_us) / 1000 ))ms
     [ -n "${LAPSMITH_CRASH_VERBOSE:-}" ] && echo "run $run: $phase $((kill_us / 1000))ms, changed at $(( ${changed_us:-0} ? (changed_us - start_us) / 1000 : -1 ))ms, killed at $kill_after"
     if [ -n "$ppid_prog" ]; then kill -9 "$ppid_prog" 2>/dev/null; fi
