@@ -16,6 +16,7 @@ for tool in Xvfb openbox xprop; do
 done
 
 display_file=$(mktemp)
+wm_log=$(mktemp)
 xvfb_pid=""
 openbox_pid=""
 command_pid=""
@@ -24,7 +25,7 @@ cleanup() {
     if [ -n "$command_pid" ]; then kill "$command_pid" 2>/dev/null; fi
     if [ -n "$openbox_pid" ]; then kill "$openbox_pid" 2>/dev/null; wait "$openbox_pid" 2>/dev/null; fi
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-    rm -f "$display_file"
+    rm -f "$display_file" "$wm_log"
 }
 trap cleanup EXIT
 # A test run that is stopped (ctest's timeout, Ctrl+C) still takes its X server down.
@@ -34,7 +35,9 @@ trap 'exit 129' HUP
 
 running() { [ -n "$1" ] && kill -0 "$1" 2>/dev/null; }
 
-Xvfb -displayfd 3 -screen 0 "${LAPSMITH_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+# -noreset: the server must not start over when its last client leaves, as the probes below do
+# before openbox has connected.
+Xvfb -displayfd 3 -screen 0 "${LAPSMITH_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 300); do
     [ -s "$display_file" ] && break
@@ -48,19 +51,29 @@ if [ -z "$display_num" ] || ! running "$xvfb_pid"; then
 fi
 export DISPLAY=":$display_num" QT_QPA_PLATFORM=xcb
 
-openbox >/dev/null 2>&1 &
-openbox_pid=$!
 window_manager_ready() {
     [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || true)" == *"window id #"* ]]
 }
+# An openbox that ends before it manages the screen (seen once in a few hundred starts on a very
+# busy machine) is started again, twice at most; what it said is shown when none came up.
 ready=0
-for _ in $(seq 300); do
-    window_manager_ready && { ready=1; break; }
-    running "$openbox_pid" || break
-    sleep 0.1
+for attempt in 1 2 3; do
+    openbox >>"$wm_log" 2>&1 &
+    openbox_pid=$!
+    for _ in $(seq 300); do
+        window_manager_ready && { ready=1; break; }
+        running "$openbox_pid" || break
+        sleep 0.1
+    done
+    [ "$ready" = 1 ] && break
+    if running "$openbox_pid"; then break; fi
+    wait "$openbox_pid" 2>/dev/null
+    echo "note: openbox ended at start (attempt $attempt, exit code $?) on $DISPLAY"
+    openbox_pid=""
 done
 if [ "$ready" != 1 ]; then
     echo "FAILED: openbox did not come up on $DISPLAY within 30 s; the test did not run"
+    sed 's/^/openbox: /' "$wm_log"
     exit 1
 fi
 
