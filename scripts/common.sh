@@ -27,10 +27,16 @@ lapsmith_install_packages() {
 LAPSMITH_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6
     libgl-dev fonts-dejavu-core gstreamer1.0-plugins-base gstreamer1.0-plugins-good desktop-file-utils libxcb1-dev)
 
-# Configures and builds into the folder $1 with any further CMake arguments.
-lapsmith_build() {
+# Configures the build folder $1 with any further CMake arguments.
+lapsmith_configure() {
     local dir=$1
     shift
     cmake -S "$LAPSMITH_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# Configures and builds everything (the program, the tests) into the folder $1 with any further
+# CMake arguments.
+lapsmith_build() {
+    lapsmith_configure "$@"
+    cmake --build "$1" --parallel "$(nproc)"
 }

@@ -2,6 +2,7 @@
 #include "stopwatch/LapLimit.h"
 #include "stopwatch/StatePersistence.h"
 #include "stopwatch/Stopwatch.h"
+#include "tests/SizeRows.h"
 
 #include <QFile>
 #include <limits>
@@ -119,6 +120,7 @@ void TestPersistence::lapCountGuard()
 {
     QFETCH(QByteArray, count);
     QFETCH(int, laps);
+    LAPSMITH_SKIP_SIZE_ONLY_ROW(laps);
     writeFile("\xEF\xBB\xBF[Main]\r\nIsClear=0\r\nIsStopped=1\r\nStartTime=46013\r\nStopTime=46013.25\r\n"
               "LapsCount=" + count + "\r\nLap0=0.01\r\nLap1=0.02\r\n");
     AppIni ini;
@@ -150,6 +152,7 @@ void TestPersistence::countBeyondTheFileStaysReadable_data()
 void TestPersistence::countBeyondTheFileStaysReadable()
 {
     QFETCH(QByteArray, count);
+    LAPSMITH_SKIP_SIZE_ONLY_ROW(count.toLongLong());
     writeFile("\xEF\xBB\xBF[Main]\r\nIsClear=0\r\nStartTime=46013.4610621296\r\nLapsCount=" + count
               + "\r\nLap0=0.01\r\n");
     StoredStopwatch stored;

@@ -2,6 +2,7 @@
 
 #include "app/RemoteCommands.h"
 #include "stopwatch/TimerThread.h"
+#include "tests/SizeRows.h"
 #include "ui/main/ActionButton.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/MessageBar.h"
@@ -260,8 +261,13 @@ void TestMainForm::digitsArePaintedWithTheUpdate()
     const DateTime moved = fx.clock.now();
     QElapsedTimer waited;
     waited.start();
-    while (f->session()->stopwatch().currentTime.load() != moved && waited.elapsed() < 10000)
+    // An update of the sample before the move may be waiting to be served (the grabs above run no
+    // event loop, and on a busy machine they outlast a pause): the refresh thread then waits for
+    // it before it samples again, so it is served here as the event loop would serve it.
+    while (f->session()->stopwatch().currentTime.load() != moved && waited.elapsed() < 10000) {
+        f->refreshThread()->servePendingUpdate();
         QThread::msleep(1);
+    }
     const quint64 served = f->refreshThread()->updateCount();
     while (f->refreshThread()->updateCount() == served && waited.elapsed() < 10000)
         f->refreshThread()->servePendingUpdate();
@@ -455,6 +461,7 @@ void TestMainForm::wrongLapCountKeepsStoredLaps()
 {
     QFETCH(QByteArray, count);
     QFETCH(int, rows);
+    LAPSMITH_SKIP_SIZE_ONLY_ROW(rows);
     MainWindowFixture fx;
     fx.writeFile("[Main]\r\nStartTime=46013.4\r\nStartTimeLap=46013.45\r\nStopTime=46013.5\r\nIsClear=0\r\n"
                  "IsStopped=1\r\nLapsCount=" + count + "\r\nLap0=0.01\r\nLap1=0.03\r\nLap2=0.05\r\n");

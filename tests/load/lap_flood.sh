@@ -54,7 +54,16 @@ if [ "$trace_saves" = 1 ]; then
         -o "$work/strace.log" "$work/lapsmith" >"$work/out.log" 2>&1 &
     tracer=$!
     pids+=("$tracer")
-    app_pid() { local p; p=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null) && [ -n "$p" ] && echo "${p%% *}"; }
+    # The program is the child of strace that runs the program file: with --seccomp-bpf strace
+    # first starts short-lived children of its own to try the filter, and one of those may be
+    # the first child listed.
+    app_pid() {
+        local p
+        for p in $(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null); do
+            [ "$(readlink -f "/proc/$p/exe" 2>/dev/null)" = "$(readlink -f "$work/lapsmith")" ] && { echo "$p"; return 0; }
+        done
+        return 1
+    }
     wait_for app_pid >/dev/null || { echo "FAILED: the program did not start"; cat "$work/out.log"; exit 1; }
     app=$(app_pid)
 else

@@ -110,6 +110,17 @@ inside_save() {
 
 leftovers() { find "$dir" -maxdepth 1 -name 'Data.ini.??????' | wc -l; }
 
+# program_of STRACE_PID: the child of strace that runs the program file. strace may first start
+# short-lived children of its own (to try what the kernel offers), and one of those may be listed
+# while the program is not there yet.
+program_of() {
+    local p
+    for p in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+        [ "$(readlink -f "/proc/$p/exe" 2>/dev/null)" = "$(readlink -f "$dir/lapsmith")" ] && { echo "$p"; return 0; }
+    done
+    return 1
+}
+
 # What an earlier kill between naming the new file and renaming it would have left: the program
 # removes such a file at its first save once it is a minute old.
 printf '\357\273\277[Main]\r\nLapsCount=1\r\n' >"$dir/Data.ini.kQzRwT"
@@ -143,7 +154,7 @@ for run in $(seq "$kills"); do
     changed_us=""
     while :; do
         now_us=${EPOCHREALTIME/./}
-        [ -z "$ppid_prog" ] && ppid_prog=$(ps -o pid= --ppid "$spid" 2>/dev/null | tr -d ' ')
+        [ -z "$ppid_prog" ] && ppid_prog=$(program_of "$spid")
         # The last complete state seen: read each time the file is replaced.
         stamp=$(stat -c '%i %Y %s' "$ini" 2>/dev/null)
         if [ "$stamp" != "$last_stamp" ]; then
@@ -159,6 +170,15 @@ for run in $(seq "$kills"); do
         (( now_us - start_us >= 60000000 )) && { echo "run $run: the file did not change within 60 s"; break; }
         kill -0 "$spid" 2>/dev/null || break
         sleep 0.02
+    done
+    # On a busy machine strace may start the program only after its kill was due: it is killed as
+    # soon as it is there, never left running for the wait below.
+    for _ in $(seq 1500); do
+        [ -n "$ppid_prog" ] && break
+        kill -0 "$spid" 2>/dev/null || break
+        sleep 0.02
+        ppid_prog=$(program_of "$spid")
+        now_us=${EPOCHREALTIME/./}
     done
     kill_after=$(( (now_us - start_us) / 1000 ))ms
     [ -n "${LAPSMITH_CRASH_VERBOSE:-}" ] && echo "run $run: $phase $((kill_us / 1000))ms, changed at $(( ${changed_us:-0} ? (changed_us - start_us) / 1000 : -1 ))ms, killed at $kill_after"

@@ -118,7 +118,12 @@ note_dialogs() { [ "$(dialogs)" = 0 ] || no_dialogs_so_far=1; }
     strace -f -qq -tt -o "$work/trace" -P "$dir" -P "$ini" -e trace=openat,linkat ./lapsmith) 2>"$work/stderr" &
 spid=$!
 for _ in $(seq 100); do
-    prog=$(ps -o pid= --ppid "$spid" 2>/dev/null | tr -d ' ')
+    # The child of strace that runs the program file: strace may first start short-lived children
+    # of its own, and one of those may be listed while the program is not there yet.
+    prog=""
+    for p in $(ps -o pid= --ppid "$spid" 2>/dev/null); do
+        [ "$(readlink -f "/proc/$p/exe" 2>/dev/null)" = "$(readlink -f "$dir/lapsmith")" ] && prog=$p
+    done
     [ -n "$prog" ] && break
     sleep 0.1
 done
