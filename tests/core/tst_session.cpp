@@ -220,7 +220,11 @@ void TestSession::streamOfCommandsIsSavedByTheDeadline()
 {
     QFETCH(int, gapMs);
     QFETCH(int, longestWaitMs);
+#ifdef LAPSMITH_SANITIZED
+    constexpr int margin = 1500; // timers run late in a build many times slower; a missed deadline is seconds late
+#else
     constexpr int margin = 600;
+#endif
     struct Write
     {
         qint64 atMs;

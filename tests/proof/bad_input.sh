@@ -60,19 +60,34 @@ new_folder() {
 start_program() {
     local d=$1 user=$2 script=$3
     local run=()
+    # With TRACE_FILES set, the folders the program makes and the files it opens are traced there.
+    if [ -n "${TRACE_FILES:-}" ]; then
+        run=(strace -f -qq -e trace=mkdir,mkdirat,openat -o "$TRACE_FILES")
+    fi
     if [ "$user" = nobody ]; then
         chown -R 65534:65534 "$d/bus"
-        run=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        run+=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     fi
     (cd "$d/app" && exec env LAPSMITH_INSTANCE_DIR="$d/bus" QT_QPA_PLATFORM=xcb HOME="$d" \
         LAPSMITH_SCRIPT="$script" "${run[@]}" ./lapsmith) >"$d/stdout" 2>"$d/stderr" &
     pid=$!
+    window_pid=$pid
+    if [ -n "${TRACE_FILES:-}" ]; then
+        # The program is strace's child: its windows carry its own process id.
+        local child=""
+        for _ in $(seq 100); do
+            child=$(ps -o pid= --ppid "$pid" 2>/dev/null | tr -d ' ' | head -1)
+            [ -n "$child" ] && break
+            sleep 0.05
+        done
+        window_pid=${child:-$pid}
+    fi
 }
 
 # Windows of the program: "dialog ID" or "main ID" for each one mapped.
 windows() {
     local w type
-    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    for w in $(xdotool search --onlyvisible --pid "${window_pid:-$pid}" 2>/dev/null); do
         type=$(xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null) || continue
         case "$type" in
             *_NET_WM_WINDOW_TYPE_DIALOG*) echo "dialog $w" ;;
@@ -248,17 +263,24 @@ if [ "$as_nobody" = 1 ]; then
     check "a folder it cannot write: no crash or sanitizer report" $?
     rm -rf "$folder"
 
-    # Neither that folder nor the home folder can be written: every failed save is reported.
+    # Neither that folder nor the home folder can be written: the copy still keeps the stored
+    # state and tries every save, and each failure goes to the message bar, not to a box (the
+    # bar's reports themselves are heard over AT-SPI in the full-disk test; a program run as
+    # another user cannot reach this session's accessibility bus).
     folder=$(new_folder unwritable-home)
     { bom; state_lines; } >"$folder/app/Data.ini"
     chmod 644 "$folder/app/Data.ini"
     chmod 555 "$folder/app"
     before=$(sha256sum <"$folder/app/Data.ini")
-    start_program "$folder" nobody 'actStart;wait/1200;actLap;wait/1500;actExit'
+    TRACE_FILES="$folder/trace" start_program "$folder" nobody 'actStart;wait/1200;actLap;wait/1500;actExit'
     watch_program 60
+    tries=$(grep -c 'mkdir.*\.config.*EACCES' "$folder/trace" 2>/dev/null)
     check "nowhere to write (as nobody): the main window is shown ($reports error reports answered)" "$([ "$shown" = 1 ]; echo $?)"
     check "nowhere to write: ends with exit code 0 (got $status)" "$([ "$status" = 0 ]; echo $?)"
-    check "nowhere to write: the failed saves are reported" "$([ "$reports" -ge 1 ]; echo $?)"
+    check "nowhere to write: the saves are tried ($tries times) and fail" "$([ "${tries:-0}" -ge 2 ]; echo $?)"
+    check "nowhere to write: no box for a failed save" "$([ "$reports" = 0 ]; echo $?)"
+    check "nowhere to write: the copy keeps the stored state though no lock can be made" \
+        "$(grep -q 'cannot be made' "$folder/stderr"; echo $?)"
     check "nowhere to write: Data.ini is left as it was" \
         "$([ "$(sha256sum <"$folder/app/Data.ini")" = "$before" ]; echo $?)"
     no_crash_report "$folder"
