@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <latch>
+#include <memory>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -365,16 +366,17 @@ void TestSession::failedSaveIsReportedOncePerSave()
 // its outcome, a failure or a success, in the order the saves were made.
 void TestSession::successfulSaveIsToldAfterAFailure()
 {
+    QStringList outcomes; // outlives the session, whose last save at its end still reports
     auto s = makeSession();
-    bool full = true;
-    m_store->setFileWriter([&full](const QString &fileName, const QByteArray &bytes, QString *error) {
-        if (full) {
+    // Shared with the writer, which the session's last save at its end still calls.
+    auto full = std::make_shared<bool>(true);
+    m_store->setFileWriter([full](const QString &fileName, const QByteArray &bytes, QString *error) {
+        if (*full) {
             *error = u"disk full"_s;
             return false;
         }
         return writeFileAtomically(fileName, bytes, error);
     });
-    QStringList outcomes;
     connect(s.get(), &StopwatchSession::saveFailed, this, [&outcomes] { outcomes << u"failed"_s; });
     connect(s.get(), &StopwatchSession::stateSaved, this, [&outcomes] { outcomes << u"saved"_s; });
     s->start();
@@ -384,7 +386,7 @@ void TestSession::successfulSaveIsToldAfterAFailure()
     s->lap();
     s->saveState(true);
     QTRY_COMPARE(outcomes, (QStringList{u"failed"_s, u"failed"_s}));
-    full = false;
+    *full = false;
     m_clock.advanceMSecs(1000);
     s->lap();
     s->saveState(true);

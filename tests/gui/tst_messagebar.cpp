@@ -17,25 +17,35 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString DiskFull = u"Cannot save \"/home/user/.config/Lapsmith/Data.ini\": No space left on device"_s;
 
-// A store writer that fails while full is set, as a full disk does, and writes otherwise.
+// A store writer that fails while full is set, as a full disk does, and writes otherwise. The
+// writer keeps its state alive itself: the window's last save, at its end, may come after the
+// test's own variables are gone.
 struct FullDisk
 {
-    bool full = true;
-    int failures = 0;
+    struct State
+    {
+        bool full = true;
+        int failures = 0;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    bool &full = state->full;
+    int &failures = state->failures;
     void install()
     {
-        appIni->setFileWriter([this](const QString &fileName, const QByteArray &bytes, QString *error) {
-            if (!full) {
+        appIni->setFileWriter([state = state](const QString &fileName, const QByteArray &bytes, QString *error) {
+            if (!state->full) {
                 QFile file(fileName);
                 return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
             }
-            ++failures;
+            ++state->failures;
             *error = DiskFull;
             return false;
         });
