@@ -57,9 +57,17 @@ wm_active() {
     [ -n "$id" ] && echo $((id))
 }
 
-# wm_work_area: "left top width height" of the first desktop's work area.
+# wm_work_area: "left top width height" of the first desktop's work area. The window manager
+# sets it a moment after it has said it runs: waited for, up to 10 s.
 wm_work_area() {
-    xprop -root _NET_WORKAREA | sed -n 's/^_NET_WORKAREA(CARDINAL) = //p' | tr -d ',' | awk '{print $1, $2, $3, $4}'
+    local area=""
+    for _ in $(seq 100); do
+        area=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/^_NET_WORKAREA(CARDINAL) = //p' | tr -d ',' |
+            awk 'NF >= 4 {print $1, $2, $3, $4}')
+        [ -n "$area" ] && break
+        sleep 0.1
+    done
+    echo "$area"
 }
 
 # framed WIN: the window manager has framed the window (its frame extents are set).
