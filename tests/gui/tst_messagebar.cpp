@@ -336,7 +336,11 @@ void TestMessageBar::loadOfTooManyLapsTouchesNothing_data()
     QTest::addColumn<bool>("loaded");
     QTest::newRow("at the limit") << kMaxLaps << true;
     QTest::newRow("one more") << kMaxLaps + 1 << false;
+#ifndef LAPSMITH_SANITIZED
+    // The size of the file of the fault seen: the refusal is the row before's, so a sanitizer
+    // build, many times slower, leaves it to the plain build.
     QTest::newRow("a million and a half") << qsizetype(1'500'000) << false;
+#endif
 }
 
 void TestMessageBar::loadOfTooManyLapsTouchesNothing()
