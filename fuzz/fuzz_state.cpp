@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -29,16 +30,30 @@ bool same(DateTime a, DateTime b)
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-bool same(const StoredStopwatch &a, const StoredStopwatch &b)
+// The file holds a clock value in 15 significant digits: one given with more digits comes back
+// as its 15-digit rounding, within half a unit of the 15th digit.
+bool sameIn15Digits(DateTime a, DateTime b)
 {
-    if (!same(a.startTime, b.startTime) || !same(a.startTimeLap, b.startTimeLap) || !same(a.stopTime, b.stopTime)
-        || a.isClear != b.isClear || a.isStopped != b.isStopped || a.laps.size() != b.laps.size())
+    return same(a, b) || std::fabs(a - b) <= 1e-14 * std::max(std::fabs(a), std::fabs(b));
+}
+
+template <typename Same>
+bool same(const StoredStopwatch &a, const StoredStopwatch &b, Same sameValue)
+{
+    if (!sameValue(a.startTime, b.startTime) || !sameValue(a.startTimeLap, b.startTimeLap)
+        || !sameValue(a.stopTime, b.stopTime) || a.isClear != b.isClear || a.isStopped != b.isStopped
+        || a.laps.size() != b.laps.size())
         return false;
     for (qsizetype i = 0; i < a.laps.size(); ++i) {
-        if (!same(a.laps.at(i), b.laps.at(i)))
+        if (!sameValue(a.laps.at(i), b.laps.at(i)))
             return false;
     }
     return true;
+}
+
+bool same(const StoredStopwatch &a, const StoredStopwatch &b)
+{
+    return same(a, b, [](DateTime x, DateTime y) { return same(x, y); });
 }
 
 std::unique_ptr<QTemporaryDir> folder;
@@ -76,9 +91,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // What the store wrote is a file it reads back.
     check(QFileInfo(path).size() <= AppIni::kMaxFileBytes);
-    AppIni again;
-    again.setDecimalSeparator(u',');
-    check(again.setIniFileName(path));
-    check(same(readStoredStopwatch(again, now - 1), state));
+    StoredStopwatch back;
+    {
+        AppIni again;
+        again.setDecimalSeparator(u',');
+        check(again.setIniFileName(path));
+        back = readStoredStopwatch(again, now - 1);
+        check(same(back, state, sameIn15Digits));
+        check(writeStoredStopwatch(again, back));
+    }
+    // And what it wrote from its own values it reads back exactly.
+    AppIni third;
+    third.setDecimalSeparator(u'.');
+    check(third.setIniFileName(path));
+    check(same(readStoredStopwatch(third, now - 2), back));
     return 0;
 }
