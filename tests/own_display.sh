@@ -77,6 +77,9 @@ if [ "$ready" != 1 ]; then
     exit 1
 fi
 
+# A test that must pause the window manager (a late frame) finds it here; it is still this
+# script's to end.
+export LAPSMITH_WM_PID=$openbox_pid
 # In the background, so that a signal to this script reaches the trap at once.
 "$@" &
 command_pid=$!

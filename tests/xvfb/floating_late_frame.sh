@@ -8,21 +8,20 @@
 # reports (xwininfo, _NET_FRAME_EXTENTS): the window stands at the bottom-left of the work area,
 # "TFloatingFormTop"/"TFloatingFormLeft" hold that place, a drag moves it by the pointer's
 # distance from there (no jump), and the place after the drag is stored, also by the save at the
-# program's end. Skipped (77) without
-# Xvfb, openbox, xdotool or x11-utils.
+# program's end. Runs on the display tests/own_display.sh makes for it (1280 x 800, its openbox's
+# process in LAPSMITH_WM_PID); skipped (77) without that, xdotool or x11-utils.
 set -uo pipefail
 
 program=$1
 skip() { echo "SKIP: $*"; exit 77; }
-for tool in Xvfb openbox xdotool xwininfo xprop; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
+for tool in xdotool xwininfo xprop; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
 
 work=$(mktemp -d)
-xvfb="" wm="" app=""
+wm="" app=""
 cleanup() {
     [ -n "$app" ] && kill -9 "$app" 2>/dev/null
     # A stopped window manager must go on to end.
-    [ -n "$wm" ] && { kill -CONT "$wm" 2>/dev/null; kill "$wm" 2>/dev/null; }
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    [ -n "$wm" ] && kill -CONT "$wm" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -31,14 +30,10 @@ trap cleanup EXIT
 # shellcheck source=../desktop.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../desktop.sh"
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-wait_until 30 test -s "$work/display" || { echo "FAILED: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-openbox >/dev/null 2>&1 &
-wm=$!
-wait_until 30 eval '[[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *"window id #"* ]]' ||
-    { echo "FAILED: openbox did not start on $DISPLAY"; exit 1; }
+# The display of this test's own, 1280 x 800, with openbox (tests/own_display.sh).
+[ -n "${DISPLAY:-}" ] || skip "no display: run through tests/own_display.sh"
+wm=${LAPSMITH_WM_PID:-}
+[ -n "$wm" ] || skip "the window manager's process is not known: run through tests/own_display.sh"
 read -r area_l area_t area_w area_h <<<"$(wm_work_area)"
 
 mkdir -p "$work/app" "$work/bus"
