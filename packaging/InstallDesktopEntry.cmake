@@ -22,7 +22,7 @@ else()
     if(program MATCHES "[\n\r]")
         message(FATAL_ERROR "The program's path \"${program}\" holds a line break; a desktop entry cannot name it")
     endif()
-    # Quoting of the desktop entry specification: an argument with a reserved character is quoted
+    # Quoting as desktop entries have it: an argument with a reserved character is quoted
     # whole, and inside the quotes a double quote, back quote, dollar sign and backslash are
     # escaped with a backslash.
     set(exec "${program}")

@@ -3,7 +3,7 @@
 #include "settings/DataFileLocation.h"
 #include "settings/IniFile.h"
 #include "stopwatch/DateTime.h"
-#include "stopwatch/LapLimit.h"
+#include "common/LapLimit.h"
 
 #include <QList>
 #include <QString>

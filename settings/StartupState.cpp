@@ -2,13 +2,11 @@
 
 #include "app/CommandLine.h"
 #include "common/OrvantaLib.h"
-#include "common/ProgramFile.h"
 #include "settings/AppIniClass.h"
 #include "settings/DataFileLocation.h"
 
 #include <QStandardPaths>
 
-QString programFolder;
 QString documentsFolderPath;
 bool closeRequested = false;
 bool startRequested = false;
@@ -19,10 +17,6 @@ bool appIniClassStartup(const QStringList &arguments)
 {
     if (!appIni)
         appIni = new AppIni;
-    // The program's folder as the file system names it, so that a name that is not valid text
-    // still leads to that folder and never to the top of the file system.
-    const QString folder = programFolderPath();
-    programFolder = folder.isEmpty() ? QString() : joinPath(folder, QString());
     documentsFolderPath = joinPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QString());
     // Decided once, before anything is read: the same file for the whole run.
     const bool ok = appIni->setDataFile(DataFileLocation::findForProgram());

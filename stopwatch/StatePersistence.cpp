@@ -1,7 +1,7 @@
 #include "stopwatch/StatePersistence.h"
 
 #include "settings/AppIniClass.h"
-#include "stopwatch/LapLimit.h"
+#include "common/LapLimit.h"
 #include "stopwatch/Stopwatch.h"
 
 namespace {

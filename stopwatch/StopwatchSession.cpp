@@ -3,7 +3,7 @@
 #include "common/ProductInfo.h"
 #include "export/ResultsText.h"
 #include "settings/AppIniClass.h"
-#include "stopwatch/LapLimit.h"
+#include "common/LapLimit.h"
 #include "stopwatch/StatePersistence.h"
 #include "stopwatch/StateSaver.h"
 #include "stopwatch/TimeText.h"

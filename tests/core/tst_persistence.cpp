@@ -1,5 +1,5 @@
 #include "settings/AppIniClass.h"
-#include "stopwatch/LapLimit.h"
+#include "common/LapLimit.h"
 #include "stopwatch/StatePersistence.h"
 #include "stopwatch/Stopwatch.h"
 #include "tests/SizeRows.h"

@@ -1,7 +1,7 @@
 #include "export/ResultsText.h"
 #include "settings/AppIniClass.h"
 #include "common/AtomicFile.h"
-#include "stopwatch/LapLimit.h"
+#include "common/LapLimit.h"
 #include "stopwatch/StateSaver.h"
 #include "stopwatch/StopwatchSession.h"
 #include "stopwatch/TimeText.h"

@@ -3,7 +3,7 @@
 // many laps is refused with a message and changes nothing.
 
 #include "MainWindowFixture.h"
-#include "stopwatch/LapLimit.h"
+#include "common/LapLimit.h"
 #include "tests/theme/ThemePalettes.h"
 #include "ui/floating/Floating.h"
 #include "ui/main/AppActions.h"

@@ -2,8 +2,8 @@
 # The installed desktop entry starts the program from a desktop whose PATH lacks the prefix's bin
 # folder, as ~/.local/bin often is: cmake --install into a prefix of the test's own (its name holds
 # a blank, a quote, a dollar sign and brackets, which the entry must quote), then the entry is
-# launched the way a desktop does it (gio launch, GLib's reading of the desktop entry
-# specification) with PATH=/usr/bin:/bin: the main window of the installed program appears.
+# launched the way a desktop does it (gio launch, which reads the entry as GLib does) with
+# PATH=/usr/bin:/bin: the main window of the installed program appears.
 # Installed into a DESTDIR, Exec names the final path, not the staging one; for the /usr prefix
 # it keeps the plain name.
 # Usage: entry_launch.sh BUILD_DIR CMAKE. Needs DISPLAY with a window manager, xdotool and gio

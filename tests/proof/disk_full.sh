@@ -131,7 +131,7 @@ done
 
 wait_for 60 main_window_shown
 check "the main window is shown" $?
-"$python" "$here/message_bar_watch.py" --pid "$prog" --part Data.ini --out "$work/bar" &
+"$python" "$here/message_bar_watch.py" --pid "$prog" --holding Data.ini --out "$work/bar" &
 watcher=$!
 wait_for 60 grep -q '^ready' "$work/bar"
 check "the program is on the accessibility bus" $?

@@ -3,7 +3,7 @@
 
 Listens to the program with the given process id and writes one line to the output file for each
 message the bar shows ("shown TEXT": the label of the bar was given a name, also when it repeats
-the one before) and, every half second, whether a label holding TEXT_PART shows ("state visible"
+the one before) and, every half second, whether a label holding the --holding text shows ("state visible"
 or "state hidden"). Runs until it is killed.
 """
 
@@ -43,7 +43,7 @@ def find_application(pid, seconds):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--pid", type=int, required=True)
-    parser.add_argument("--part", required=True, help="text every message of interest holds")
+    parser.add_argument("--holding", required=True, help="text every message of interest holds")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     Atspi.init()
@@ -64,7 +64,7 @@ def main():
             name = source.get_name() or ""
         except GLib.Error:
             return
-        if args.part in name:
+        if args.holding in name:
             label["node"] = source
             out.write("shown " + name.replace("\n", " ") + "\n")
 

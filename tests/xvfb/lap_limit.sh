@@ -60,7 +60,7 @@ dialog_of() {
 box_shows() { local d; d=$(dialog_of "$app") && ! xprop -id "$d" WM_NAME | grep -q Load; }
 
 start
-"$python" "$here/../proof/message_bar_watch.py" --pid "$app" --part 400 --out "$work/bar" &
+"$python" "$here/../proof/message_bar_watch.py" --pid "$app" --holding 400 --out "$work/bar" &
 watcher=$!
 wait_until 60 grep -q '^ready' "$work/bar"
 check "the program is on the accessibility bus" $?

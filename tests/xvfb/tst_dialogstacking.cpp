@@ -8,7 +8,7 @@
 #include "tests/gui/MainWindowFixture.h"
 #include "tests/xvfb/WindowManagerView.h"
 
-#include "stopwatch/LapLimit.h"
+#include "common/LapLimit.h"
 #include "ui/main/AppActions.h"
 
 #include <QAction>

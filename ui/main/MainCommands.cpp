@@ -8,7 +8,7 @@
 #include "ui/main/ActionButton.h"
 #include "ui/main/AppActions.h"
 #include "i18n/OrvantaLanguages.h"
-#include "stopwatch/LapLimit.h"
+#include "common/LapLimit.h"
 #include "ui/floating/Floating.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/MessageBar.h"

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 #include "export/ResultsText.h"
 #include "i18n/OrvantaLanguages.h"
 #include "settings/StartupState.h"
-#include "stopwatch/LapLimit.h"
+#include "common/LapLimit.h"
 #include "stopwatch/TimerThread.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/TimeLabel.h"
