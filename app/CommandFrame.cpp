@@ -1,6 +1,6 @@
 #include "app/CommandFrame.h"
 
-#include "app/RemoteCommands.h"
+#include "common/RemoteCommands.h"
 
 #include <QStringDecoder>
 #include <QtEndian>

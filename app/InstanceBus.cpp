@@ -2,7 +2,8 @@
 
 #include "app/CommandFrame.h"
 #include "app/InstanceLock.h"
-#include "app/RemoteCommands.h"
+#include "common/RemoteCommands.h"
+#include "common/ThreadRelay.h"
 #include "settings/StartupState.h"
 
 #include <QCoreApplication>
@@ -62,63 +63,32 @@ bool processExists(qint64 pid)
 #endif
 }
 
-// Carries commands from the bus thread to the receiver's thread. The bus thread only queues the
-// frames, under a mutex, and posts the one wake-up event the relay made beforehand; the relay then
-// makes the commands' events on its own thread and posts them to the receiver, in order. So no
-// event is made on one thread and read on another (the thread sanitizer cannot see the lock of
-// Qt's event queue, which is not built with it).
-class CommandRelay : public QObject
+// Carries commands from the bus thread to the receiver's thread: the bus thread only hands the
+// frames to the relay, which makes the commands' events on the receiver's thread and posts them
+// to it, in order.
+class CommandRelay
 {
 public:
     explicit CommandRelay(QObject *receiver)
         : m_receiver(receiver)
-        , m_wakeUp(new QEvent(wakeUpType()))
+        , m_relay(receiver)
     {
     }
-    ~CommandRelay() override { delete m_wakeUp; }
 
     // Called on the bus thread.
     void push(const QList<CommandFrame> &frames)
     {
         if (frames.isEmpty())
             return;
-        QEvent *wakeUp = nullptr;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_frames.append(frames);
-            std::swap(wakeUp, m_wakeUp);
-        }
-        if (wakeUp)
-            QCoreApplication::postEvent(this, wakeUp);
-    }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() != wakeUpType())
-            return QObject::event(event);
-        QList<CommandFrame> frames;
-        {
-            const std::lock_guard lock(m_mutex);
-            frames.swap(m_frames);
-            m_wakeUp = new QEvent(wakeUpType());
-        }
-        for (const CommandFrame &frame : std::as_const(frames))
-            QCoreApplication::postEvent(m_receiver, new RemoteCommandEvent(frame.message, frame.marker1, frame.marker2));
-        return true;
+        m_relay.post([receiver = m_receiver, frames] {
+            for (const CommandFrame &frame : frames)
+                QCoreApplication::postEvent(receiver, new RemoteCommandEvent(frame.message, frame.marker1, frame.marker2));
+        });
     }
 
 private:
-    static QEvent::Type wakeUpType()
-    {
-        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
-        return type;
-    }
-
     QObject *m_receiver;
-    std::mutex m_mutex;
-    QList<CommandFrame> m_frames; // guarded by m_mutex
-    QEvent *m_wakeUp;              // guarded by m_mutex; null while one is posted
+    ThreadRelay m_relay;
 };
 
 struct ConnectionLimits

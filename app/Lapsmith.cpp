@@ -2,7 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/InstanceBus.h"
-#include "app/RemoteCommands.h"
+#include "common/RemoteCommands.h"
 #include "app/ScriptedActions.h"
 #include "app/ShutdownSignals.h"
 #include "common/OrvantaLib.h"
@@ -64,6 +64,7 @@ int lapsmithMain(int argc, char **argv)
     int result = 0;
     {
         auto *mainForm = new MainWindow;
+        mainForm->setStateOwnership(takeStateOwnership);
         if (parseCommandLine(arguments).uninstall)
             removeAutostartEntry();
         // Qt gives no path when the program's folder is named in bytes that are not text; the

@@ -12,10 +12,11 @@
 #include "i18n/OrvantaLanguages.h"
 #include "settings/AppIniClass.h"
 #include "settings/StartupState.h"
-#include "stopwatch/DateTime.h"
+#include "common/DateTime.h"
 #include "stopwatch/TimeText.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/Main.h"
+#include "tests/ManualClock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,6 +9,7 @@
 #include "settings/AppIniClass.h"
 #include "stopwatch/StatePersistence.h"
 #include "stopwatch/StopwatchSession.h"
+#include "tests/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stopwatch/DateTime.h"
+#include "common/DateTime.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // Every text from the language catalog, the labels or the settings is HTML-escaped, so that it
 // shows as written and adds no markup.
 
-#include "stopwatch/DateTime.h"
+#include "common/DateTime.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -4,7 +4,8 @@
 // newest lap first, every line ending in CR LF. The same text goes to a file and to the clipboard.
 
 #include "common/TextEncoding.h"
-#include "stopwatch/DateTime.h"
+#include "common/DateTime.h"
+#include "stopwatch/Stopwatch.h"
 
 #include <QByteArray>
 #include <QList>
@@ -35,13 +36,6 @@ ResultsLine parseResultsLine(const QString &line);
 // What a results file restores. valid is false when the first line lacks a non-zero lap time or
 // total: the stopwatch then stays reset. laps are the totals of the further lines taken from the
 // bottom up (oldest first), lines whose total is 0 skipped, in file order without any check.
-struct LoadedResults
-{
-    bool valid = false;
-    DateTime lapTime = 0;
-    DateTime total = 0;
-    QList<DateTime> laps; // oldest first
-};
 LoadedResults parseLoadedResults(const QStringList &lines);
 
 // Whether lines can be results text at all, so that loading them may replace the stopwatch: the

@@ -2,7 +2,7 @@
 // must take any bytes, in any pieces, without a fault, and agree with themselves.
 
 #include "app/CommandFrame.h"
-#include "app/RemoteCommands.h"
+#include "common/RemoteCommands.h"
 
 #include <QByteArray>
 

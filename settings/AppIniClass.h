@@ -2,7 +2,7 @@
 
 #include "settings/DataFileLocation.h"
 #include "settings/IniFile.h"
-#include "stopwatch/DateTime.h"
+#include "common/DateTime.h"
 #include "common/LapLimit.h"
 
 #include <QList>

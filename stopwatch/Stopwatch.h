@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stopwatch/DateTime.h"
+#include "common/DateTime.h"
 
 #include <QList>
 
@@ -49,4 +49,13 @@ public:
 
 private:
     bool m_running = false;
+};
+
+// A run read back from elsewhere (a results file): what the stopwatch is set to, stopped.
+struct LoadedResults
+{
+    bool valid = false;
+    DateTime lapTime = 0;
+    DateTime total = 0;
+    QList<DateTime> laps; // oldest first
 };

@@ -1,7 +1,7 @@
 #include "stopwatch/StopwatchSession.h"
 
 #include "common/ProductInfo.h"
-#include "export/ResultsText.h"
+#include "common/ThreadRelay.h"
 #include "settings/AppIniClass.h"
 #include "common/LapLimit.h"
 #include "stopwatch/StatePersistence.h"
@@ -17,74 +17,6 @@
 #include <functional>
 #include <mutex>
 #include <vector>
-
-// Brings the outcome of saves from the writer thread to the user-interface thread. The writer only
-// posts an event that this thread made beforehand, so nothing is made on one thread and freed on
-// the other behind the back of Qt's event queue.
-class SaveOutcomeRelay : public QObject
-{
-public:
-    struct Outcome
-    {
-        bool written;
-        QString error;
-        bool reportFailure;
-    };
-
-    SaveOutcomeRelay(QObject *parent, std::function<void(const Outcome &)> deliver)
-        : QObject(parent)
-        , m_deliver(std::move(deliver))
-        , m_wakeUp(new QEvent(eventType()))
-    {
-    }
-
-    ~SaveOutcomeRelay() override
-    {
-        std::lock_guard lock(m_mutex);
-        delete m_wakeUp; // a posted one goes with this object's pending events
-    }
-
-    // On the writer thread.
-    void push(Outcome outcome)
-    {
-        QEvent *wakeUp = nullptr;
-        {
-            std::lock_guard lock(m_mutex);
-            m_outcomes.push_back(std::move(outcome));
-            std::swap(wakeUp, m_wakeUp);
-        }
-        if (wakeUp)
-            QCoreApplication::postEvent(this, wakeUp);
-    }
-
-protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() != eventType())
-            return QObject::event(e);
-        std::vector<Outcome> outcomes;
-        {
-            std::lock_guard lock(m_mutex);
-            outcomes.swap(m_outcomes);
-            m_wakeUp = new QEvent(eventType());
-        }
-        for (const Outcome &outcome : outcomes)
-            m_deliver(outcome);
-        return true;
-    }
-
-private:
-    static QEvent::Type eventType()
-    {
-        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
-        return type;
-    }
-
-    std::function<void(const Outcome &)> m_deliver;
-    std::mutex m_mutex;
-    std::vector<Outcome> m_outcomes; // guarded by m_mutex
-    QEvent *m_wakeUp;                // guarded by m_mutex; null while one is posted
-};
 
 StopwatchSession::StopwatchSession(QObject *parent)
     : QObject(parent)
@@ -105,17 +37,16 @@ StopwatchSession::StopwatchSession(QObject *parent)
     m_saveDeadline->setTimerType(Qt::PreciseTimer);
     connect(m_saveDeadline, &QTimer::timeout, this, [this] { saveState(true); });
 
-    auto *relay = new SaveOutcomeRelay(this, [this](const SaveOutcomeRelay::Outcome &outcome) {
-        saveFinished(outcome.written, outcome.error, outcome.reportFailure);
-    });
+    // The outcomes of saves come from the writer thread to this one, in order.
+    auto relay = std::make_shared<ThreadRelay>(this);
     m_saver = std::make_unique<StateSaver>(
         [this](const StoredStopwatch &state, QString *error) {
             if (!m_store)
                 return true;
             return writeStoredStopwatch(*m_store, state, error);
         },
-        [relay](bool written, const QString &error, bool reportFailure) {
-            relay->push({written, error, reportFailure});
+        [relay, this](bool written, const QString &error, bool reportFailure) {
+            relay->post([this, written, error, reportFailure] { saveFinished(written, error, reportFailure); });
         });
 
     m_stopwatch.lastSecond = 0;

@@ -1,5 +1,7 @@
 #include "stopwatch/TimerThread.h"
 
+#include "common/ThreadRelay.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -7,38 +9,12 @@
 #include <chrono>
 #include <utility>
 
-// Lives on the user-interface thread and runs the update the loop asked for.
-class TimerThreadRelay : public QObject
-{
-public:
-    static QEvent::Type updateEventType()
-    {
-        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
-        return type;
-    }
-
-    explicit TimerThreadRelay(TimerThread *owner) : m_owner(owner) {}
-
-    bool event(QEvent *e) override
-    {
-        if (e->type() == updateEventType()) {
-            m_owner->servePendingUpdate();
-            return true;
-        }
-        return QObject::event(e);
-    }
-
-private:
-    TimerThread *m_owner;
-};
-
 TimerThread::TimerThread(std::atomic<DateTime> &currentTime, std::atomic<int> &refreshInterval,
                            std::function<void()> update)
     : m_currentTime(currentTime)
     , m_refreshInterval(refreshInterval)
     , m_update(std::move(update))
-    , m_relay(std::make_unique<TimerThreadRelay>(this))
-    , m_nextEvent(new QEvent(TimerThreadRelay::updateEventType()))
+    , m_relay(std::make_unique<ThreadRelay>())
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -48,7 +24,6 @@ TimerThread::~TimerThread()
     requestStop();
     if (m_thread.joinable())
         m_thread.join();
-    delete m_nextEvent;
 }
 
 void TimerThread::run()
@@ -70,10 +45,8 @@ void TimerThread::run()
         const DateTime sample = Clock::reading();
         m_currentTime.compare_exchange_strong(seen, sample);
         m_updatePending = true;
-        QEvent *event = std::exchange(m_nextEvent, nullptr);
         lock.unlock();
-        QCoreApplication::postEvent(m_relay.get(),
-                                    event ? event : new QEvent(TimerThreadRelay::updateEventType()));
+        m_relay->post([this] { servePendingUpdate(); });
         lock.lock();
 
         // The pause. The user-interface thread runs the update within it nearly always, so the
@@ -156,10 +129,6 @@ void TimerThread::servePendingUpdate()
     bool loopWaits = false;
     {
         std::lock_guard lock(m_mutex);
-        // The event for the next request is made here, on the thread that receives it: the loop
-        // only hands it to Qt's queue, whose locking the thread sanitizer cannot see.
-        if (!m_nextEvent)
-            m_nextEvent = new QEvent(TimerThreadRelay::updateEventType());
         m_serving = false;
         m_updatePending = false;
         loopWaits = m_waitingForUpdate;

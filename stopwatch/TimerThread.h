@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stopwatch/DateTime.h"
+#include "common/DateTime.h"
 
 #include <QObject>
 
@@ -12,7 +12,7 @@
 #include <thread>
 
 class QEvent;
-class TimerThreadRelay;
+class ThreadRelay;
 
 // The display refresh thread. While it runs it samples the clock into currentTime, has the
 // user-interface thread run the display update and sleeps RefreshInterval milliseconds; it never
@@ -53,7 +53,7 @@ private:
     std::atomic<DateTime> &m_currentTime;
     std::atomic<int> &m_refreshInterval;
     std::function<void()> m_update;
-    std::unique_ptr<TimerThreadRelay> m_relay;
+    std::unique_ptr<ThreadRelay> m_relay; // runs the updates on the user-interface thread
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -64,7 +64,6 @@ private:
     bool m_serving = false;
     bool m_hasRun = false;
     bool m_waitingForUpdate = false; // the loop waits for the update to finish
-    QEvent *m_nextEvent = nullptr; // what the loop posts next; made on the user-interface thread
     std::atomic<quint64> m_updateCount{0};
     std::thread m_thread;
 };

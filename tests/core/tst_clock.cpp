@@ -1,4 +1,4 @@
-#include "stopwatch/DateTime.h"
+#include "common/DateTime.h"
 
 #include <QTest>
 

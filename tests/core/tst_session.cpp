@@ -6,6 +6,7 @@
 #include "stopwatch/StopwatchSession.h"
 #include "stopwatch/TimeText.h"
 #include "stopwatch/TimerThread.h"
+#include "tests/ManualClock.h"
 
 #include <QElapsedTimer>
 #include <QFile>

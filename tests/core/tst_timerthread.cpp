@@ -1,4 +1,4 @@
-#include "stopwatch/DateTime.h"
+#include "common/DateTime.h"
 #include "stopwatch/Stopwatch.h"
 #include "stopwatch/TimeText.h"
 #include "stopwatch/TimerThread.h"

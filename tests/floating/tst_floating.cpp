@@ -1,10 +1,11 @@
 #include "settings/AppIniClass.h"
-#include "stopwatch/DateTime.h"
+#include "common/DateTime.h"
 #include "stopwatch/StopwatchSession.h"
 #include "stopwatch/TimeText.h"
 #include "ui/floating/Floating.h"
 #include "ui/main/AppActions.h"
 #include "ui/main/TimeLabel.h"
+#include "tests/ManualClock.h"
 
 #include <QAction>
 #include <QApplication>

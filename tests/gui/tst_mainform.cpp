@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 
-#include "app/RemoteCommands.h"
+#include "common/RemoteCommands.h"
 #include "stopwatch/TimerThread.h"
 #include "tests/SizeRows.h"
 #include "ui/main/ActionButton.h"

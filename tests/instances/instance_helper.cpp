@@ -9,7 +9,7 @@
 //   instance_helper close   tells the others to exit, "found <n>"
 
 #include "app/InstanceBus.h"
-#include "app/RemoteCommands.h"
+#include "common/RemoteCommands.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -3,7 +3,7 @@
 // exactly or refused.
 
 #include "app/CommandFrame.h"
-#include "app/RemoteCommands.h"
+#include "common/RemoteCommands.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -4,7 +4,7 @@
 
 #include "app/CommandFrame.h"
 #include "app/InstanceBus.h"
-#include "app/RemoteCommands.h"
+#include "common/RemoteCommands.h"
 
 #include <QCoreApplication>
 #include <QDir>

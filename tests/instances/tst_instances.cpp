@@ -4,7 +4,7 @@
 // every helper ends by itself if a test hangs.
 
 #include "app/CommandFrame.h"
-#include "app/RemoteCommands.h"
+#include "common/RemoteCommands.h"
 #include "SpawnedProcess.h"
 
 #include <QDir>

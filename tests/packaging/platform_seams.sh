@@ -2,7 +2,7 @@
 # Each platform seam (run at log-in, bringing a window to the front) has one source file per system
 # and CMake picks it by WIN32: a build for this system holds the XDG and Qt sides only, and the
 # program calls none of the Windows functions of the other side.
-# Usage: platform_seams.sh CORE_LIBRARY GUI_LIBRARY PROGRAM
+# Usage: platform_seams.sh SETTINGS_LIBRARY COMMON_GUI_LIBRARY PROGRAM
 core=$1
 gui=$2
 program=$3
@@ -11,10 +11,10 @@ work=$(mktemp -d)
 source "$(dirname "$0")/packaging_helpers.sh"
 
 has_object() { ar t "$1" | grep -qx "$2\.o\(bj\)\?"; }
-check "the core library holds AutostartXdg.cpp" "$(has_object "$core" AutostartXdg.cpp; echo $?)"
+check "the settings library holds AutostartXdg.cpp" "$(has_object "$core" AutostartXdg.cpp; echo $?)"
 check "and the shared Autostart.cpp" "$(has_object "$core" Autostart.cpp; echo $?)"
 check "but not AutostartWindows.cpp" "$(! has_object "$core" AutostartWindows.cpp; echo $?)"
-check "the widgets library holds WindowFrontQt.cpp" "$(has_object "$gui" WindowFrontQt.cpp; echo $?)"
+check "the common widgets library holds WindowFrontQt.cpp" "$(has_object "$gui" WindowFrontQt.cpp; echo $?)"
 check "but not WindowFrontWindows.cpp" "$(! has_object "$gui" WindowFrontWindows.cpp; echo $?)"
 
 nm -u "$program" >"$work/undefined.txt" 2>&1

@@ -1,7 +1,6 @@
 #include "ui/main/Main.h"
 
-#include "app/InstanceBus.h"
-#include "app/RemoteCommands.h"
+#include "common/RemoteCommands.h"
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
 #include "common/ProductInfo.h"
@@ -386,7 +385,8 @@ void MainWindow::onFirstShow()
     keepInWorkAreaOnceFramed(this);
     // The stored state belongs to this instance only when no other one of this program file runs
     // and it holds the lock beside the settings file, kept until the window's last save.
-    m_session->setOwnsState(takeStateOwnership(this, appIni ? appIni->dataFile().filePath() : QString()));
+    const QString dataFileName = appIni ? appIni->dataFile().filePath() : QString();
+    m_session->setOwnsState(!m_takeStateOwnership || m_takeStateOwnership(this, dataFileName));
     m_session->restoreState();
     if (appIni) {
         m_metronomeItem->setChecked(appIni->readBool(QStringLiteral("MetronomeOn"), false));

@@ -48,6 +48,12 @@ public:
     StopwatchSession *session() const { return m_session; }
     AppActions *actions() const { return m_actions; }
 
+    // Decides, when the window is first shown, whether this instance owns the stored stopwatch
+    // state (the application shell asks the other instances and takes the lock); without one set,
+    // it does.
+    using StateOwnership = std::function<bool(QObject *holder, const QString &dataFileName)>;
+    void setStateOwnership(StateOwnership take) { m_takeStateOwnership = std::move(take); }
+
     void updateActions();
     void onExitTriggered();
     void onMetronomeTriggered();
@@ -168,6 +174,7 @@ private:
     QTimer *m_optionsSaveTimer = nullptr; // tmrLasySaveOptions
     std::unique_ptr<Metronome> m_metronome;
     std::unique_ptr<FloatingWindow> m_floating;
+    StateOwnership m_takeStateOwnership;
     HintTracker *m_hints = nullptr;
     QString m_lapPrefix = QStringLiteral("Lap ");
     double m_scale = 1.0;

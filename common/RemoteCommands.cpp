@@ -1,4 +1,4 @@
-#include "app/RemoteCommands.h"
+#include "common/RemoteCommands.h"
 
 #include <QCoreApplication>
 

@@ -1,0 +1,2 @@
+#include "ui/main/Window.h"
+#include "stopwatch/Stopwatch.h"

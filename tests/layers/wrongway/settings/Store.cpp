@@ -1,0 +1,2 @@
+#include "common/Text.h"
+#include "i18n/Catalog.h"

@@ -1,0 +1,4 @@
+#include "stopwatch/Stopwatch.h"
+
+#include "common/Text.h"
+#include "settings/Store.h"

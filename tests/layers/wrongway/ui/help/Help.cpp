@@ -1,0 +1,3 @@
+#include "common/Text.h"
+#include "i18n/Catalog.h"
+#include "ui/main/Window.h"
