@@ -10,6 +10,7 @@
 #include <QSettings>
 
 #include <cstring>
+#include <utility>
 
 AppIni *appIni = nullptr;
 
@@ -107,18 +108,28 @@ bool AppIni::open(const DataFileLocation &location)
     return ok;
 }
 
+namespace {
+
 // Writes the data file whole. The per-user file's folder is made first when it does not exist yet
 // (at the first save of a new user); the program's own folder is never made anew.
-bool AppIni::writeFile(const QByteArray &bytes)
+bool writeDataFile(const QString &fileName, const DataFileLocation &location, const AppIni::FileWriter &writer,
+                   const QByteArray &bytes, QString *error)
 {
-    const QString folder = QFileInfo(m_fileName).path();
-    if (m_location.isPerUser() && !QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        m_error = shownError(QStringLiteral("Cannot save \"%1\": the folder \"%2\" could not be created")
-                                 .arg(QDir::toNativeSeparators(m_fileName), QDir::toNativeSeparators(folder)));
+    const QString folder = QFileInfo(fileName).path();
+    if (location.isPerUser() && !QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        *error = QStringLiteral("Cannot save \"%1\": the folder \"%2\" could not be created")
+                     .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(folder));
         return false;
     }
+    return writer ? writer(fileName, bytes, error) : writeFileAtomically(fileName, bytes, error);
+}
+
+} // namespace
+
+bool AppIni::writeFile(const QByteArray &bytes)
+{
     QString error;
-    const bool written = m_writer ? m_writer(m_fileName, bytes, &error) : writeFileAtomically(m_fileName, bytes, &error);
+    const bool written = writeDataFile(m_fileName, m_location, m_writer, bytes, &error);
     if (!written)
         m_error = shownError(error);
     return written;
@@ -190,7 +201,9 @@ bool AppIni::readText(const QString &name, QString *text) const
     return m_ini->readValue(MainSection, name, text);
 }
 
-bool AppIni::flush()
+// Called with lock held once by this thread (no batch of its own open); lets go of it while the
+// file is written.
+bool AppIni::flush(Lock &lock)
 {
     if (m_readFailed) {
         m_error = shownError(fileErrorText(QStringLiteral("Cannot write file"), m_fileName,
@@ -199,27 +212,46 @@ bool AppIni::flush()
     }
     ++m_writeCount;
     removeLeftoversOnce();
-    bool written = false;
-    {
-        const QByteArray bytes = m_ini->toFileBytes(); // megabytes for a long lap list: dropped at once
-        if (bytes.size() > kMaxFileBytes) {
-            // A file the next start would refuse must not replace one it reads.
-            m_error = shownError(fileErrorText(QStringLiteral("Cannot save"), m_fileName,
-                                    QStringLiteral("the settings would take %1 bytes, more than the %2 bytes "
-                                                   "that are read back; the file is left as it is")
-                                        .arg(bytes.size())
-                                        .arg(kMaxFileBytes)));
-            return false;
-        }
-        written = writeFile(bytes);
-    }
-    if (!written)
+    QByteArray bytes = m_ini->toFileBytes(); // megabytes for a long lap list: dropped at once
+    if (bytes.size() > kMaxFileBytes) {
+        // A file the next start would refuse must not replace one it reads.
+        m_error = shownError(fileErrorText(QStringLiteral("Cannot save"), m_fileName,
+                                QStringLiteral("the settings would take %1 bytes, more than the %2 bytes "
+                                               "that are read back; the file is left as it is")
+                                    .arg(bytes.size())
+                                    .arg(kMaxFileBytes)));
         return false;
-    m_dirty = false;
+    }
+    const quint64 generation = ++m_textGeneration;
+    const QString fileName = m_fileName;
+    const DataFileLocation location = m_location;
+    const FileWriter writer = m_writer;
+    QString error;
+    bool written = false;
+    lock.unlock();
+    {
+        const std::lock_guard fileLock(m_fileLock);
+        if (generation < m_writtenGeneration) {
+            written = true; // a newer text, which holds this one's values, is on disk already
+        } else {
+            written = writeDataFile(fileName, location, writer, bytes, &error);
+            if (written)
+                m_writtenGeneration = generation;
+        }
+    }
+    bytes = QByteArray();
+    lock.lock();
+    if (!written) {
+        m_error = shownError(error);
+        return false;
+    }
+    // Values written since this text was made are still to be saved.
+    if (generation == m_textGeneration)
+        m_dirty = false;
     return true;
 }
 
-bool AppIni::writeText(const QString &name, const QString &text)
+bool AppIni::writeText(Lock &lock, const QString &name, const QString &text)
 {
     // A value written as it is stored changes nothing: the file is not rewritten for it (the
     // window writes its options at every start), unless an earlier write is still to be made.
@@ -230,7 +262,7 @@ bool AppIni::writeText(const QString &name, const QString &text)
     m_dirty = true;
     if (m_batchDepth > 0)
         return true;
-    return flush();
+    return flush(lock);
 }
 
 void AppIni::beginBatch()
@@ -240,18 +272,38 @@ void AppIni::beginBatch()
     ++m_batchDepth;
 }
 
-bool AppIni::commitBatch(QString *error)
+bool AppIni::commitBatch(QString *error, bool write)
 {
-    const std::lock_guard lock(m_lock);
+    Lock lock(m_lock);
     if (m_batchDepth == 0)
         return true;
     m_lock.unlock(); // the one taken by beginBatch; the guard still holds the store
-    if (--m_batchDepth > 0 || !m_ini || !m_dirty)
+    if (--m_batchDepth > 0 || !write || !m_ini || !m_dirty)
         return true;
-    const bool written = flush();
+    const bool written = flush(lock);
     if (!written && error)
         *error = m_error;
     return written;
+}
+
+AppIni::Batch::Batch(AppIni &store)
+    : m_store(&store)
+{
+    store.beginBatch();
+}
+
+AppIni::Batch::~Batch()
+{
+    if (m_store)
+        m_store->commitBatch(nullptr, false);
+}
+
+bool AppIni::Batch::commit(QString *error)
+{
+    if (!m_store)
+        return true;
+    AppIni *store = std::exchange(m_store, nullptr);
+    return store->commitBatch(error, true);
 }
 
 QString AppIni::errorString() const
@@ -334,34 +386,34 @@ DateTime AppIni::readDateTime(const QString &name, DateTime defaultValue) const
 
 bool AppIni::writeBool(const QString &name, bool value)
 {
-    const std::lock_guard lock(m_lock);
+    Lock lock(m_lock);
     if (!m_ini) {
         m_registry->setValue(name, value ? 1 : 0);
         return true;
     }
-    return writeText(name, value ? QStringLiteral("1") : QStringLiteral("0"));
+    return writeText(lock, name, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool AppIni::writeInteger(const QString &name, int value)
 {
-    const std::lock_guard lock(m_lock);
+    Lock lock(m_lock);
     if (!m_ini) {
         m_registry->setValue(name, value);
         return true;
     }
-    return writeText(name, QString::number(value));
+    return writeText(lock, name, QString::number(value));
 }
 
 bool AppIni::writeDateTime(const QString &name, DateTime value)
 {
-    const std::lock_guard lock(m_lock);
+    Lock lock(m_lock);
     if (!m_ini) {
         QByteArray bytes(sizeof(double), Qt::Uninitialized);
         memcpy(bytes.data(), &value, sizeof(double));
         m_registry->setValue(name, bytes);
         return true;
     }
-    return writeText(name, formatIniFloat(value, m_decimalSeparator));
+    return writeText(lock, name, formatIniFloat(value, m_decimalSeparator));
 }
 
 QList<DateTime> AppIni::readDateTimes(const QString &prefix, qsizetype count, DateTime defaultValue) const
@@ -380,7 +432,7 @@ QList<DateTime> AppIni::readDateTimes(const QString &prefix, qsizetype count, Da
 
 bool AppIni::writeDateTimes(const QString &prefix, const QList<DateTime> &values)
 {
-    const std::lock_guard lock(m_lock);
+    Lock lock(m_lock);
     if (!m_ini) {
         for (qsizetype i = 0; i < values.size(); ++i)
             writeDateTime(prefix + QString::number(i), values.at(i));
@@ -390,5 +442,5 @@ bool AppIni::writeDateTimes(const QString &prefix, const QList<DateTime> &values
     m_dirty = true;
     if (m_batchDepth > 0)
         return true;
-    return flush();
+    return flush(lock);
 }

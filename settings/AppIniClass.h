@@ -63,10 +63,25 @@ public:
     QList<DateTime> readDateTimes(const QString &prefix, qsizetype count, DateTime defaultValue) const;
     bool writeDateTimes(const QString &prefix, const QList<DateTime> &values);
 
-    // Many writes, one rewrite of the file: writes between beginBatch and commitBatch stay in
-    // memory; commitBatch writes the file once (batches nest; the outermost commit writes).
-    void beginBatch();
-    bool commitBatch(QString *error = nullptr);
+    // Many writes, one rewrite of the file: while a batch is open, writes stay in memory and no
+    // other thread's write lands among them; commit() writes the file once (batches nest; the
+    // outermost commit writes). A batch that ends without commit() leaves its writes in memory,
+    // not yet saved: the next write or commit takes them to the file.
+    class [[nodiscard]] Batch
+    {
+    public:
+        explicit Batch(AppIni &store);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+        // False when the file could not be written; error, when given, gets what went wrong.
+        bool commit(QString *error = nullptr);
+
+    private:
+        AppIni *m_store; // null once committed
+    };
+    [[nodiscard]] Batch batch() { return Batch(*this); }
 
     // What went wrong in the last failed operation.
     QString errorString() const;
@@ -86,9 +101,12 @@ public:
     void setFileWriter(FileWriter writer);
 
 private:
+    using Lock = std::unique_lock<std::recursive_mutex>;
+    void beginBatch();
+    bool commitBatch(QString *error, bool write);
     bool readText(const QString &name, QString *text) const;
-    bool writeText(const QString &name, const QString &text);
-    bool flush();
+    bool writeText(Lock &lock, const QString &name, const QString &text);
+    bool flush(Lock &lock);
     bool open(const DataFileLocation &location);
     bool readFile(const QString &fileName, QByteArray *bytes);
     bool writeFile(const QByteArray &bytes);
@@ -96,8 +114,15 @@ private:
     void removeLeftoversOnce();
 
     // Every public call holds it: the state is saved on a worker thread while the user-interface
-    // thread writes options. A batch holds it from beginBatch to commitBatch.
+    // thread writes options. A batch holds it from its start to its commit. The file itself is
+    // written without it (its text is made under it), so that a thread that writes an option
+    // never waits for another one's disk write while holding it.
     mutable std::recursive_mutex m_lock;
+    // Held while the file is written, so that writes reach the disk one at a time; a text older
+    // than the one last written (its generation is lower) is not written after it.
+    std::mutex m_fileLock;
+    quint64 m_textGeneration = 0;    // of the last text made; guarded by m_lock
+    quint64 m_writtenGeneration = 0; // of the last text written; guarded by m_fileLock
     std::unique_ptr<QSettings> m_registry;
     std::unique_ptr<IniFile> m_ini;
     QString m_fileName;

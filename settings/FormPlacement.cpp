@@ -427,10 +427,10 @@ void centerFormOnMonitor(QWidget *window)
 bool saveFormPlacement(AppIni &ini, QWidget *window, const QString &className, bool hasMaximizeButton)
 {
     const Placement placement = FramePlacement::of(window)->toStore();
-    ini.beginBatch();
+    AppIni::Batch batch(ini);
     if (placement.maximized) {
         ini.writeInteger(className + QStringLiteral("State"), 1);
-        return ini.commitBatch();
+        return batch.commit();
     }
     const QRect &frame = placement.frame;
     ini.writeInteger(className + QStringLiteral("Top"), frame.top());
@@ -440,7 +440,7 @@ bool saveFormPlacement(AppIni &ini, QWidget *window, const QString &className, b
         ini.writeInteger(className + QStringLiteral("Width"), frame.width());
     }
     ini.writeInteger(className + QStringLiteral("State"), 0);
-    return ini.commitBatch();
+    return batch.commit();
 }
 
 void restoreFormPlacement(const AppIni &ini, QWidget *window, const QString &className,

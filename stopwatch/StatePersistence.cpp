@@ -46,7 +46,7 @@ StoredStopwatch snapshotOf(const Stopwatch &stopwatch)
 
 bool writeStoredStopwatch(AppIni &ini, const StoredStopwatch &state, QString *error)
 {
-    ini.beginBatch();
+    AppIni::Batch batch(ini);
     ini.writeDateTime(QStringLiteral("StartTime"), state.startTime);
     ini.writeDateTime(QStringLiteral("StartTimeLap"), state.startTimeLap);
     ini.writeDateTime(QStringLiteral("StopTime"), state.stopTime);
@@ -54,7 +54,7 @@ bool writeStoredStopwatch(AppIni &ini, const StoredStopwatch &state, QString *er
     ini.writeBool(QStringLiteral("IsStopped"), state.isStopped);
     ini.writeInteger(QStringLiteral("LapsCount"), int(state.laps.size()));
     ini.writeDateTimes(LapPrefix, state.laps); // the list is shared, not copied
-    return ini.commitBatch(error);
+    return batch.commit(error);
 }
 
 bool writeStoredStopwatch(AppIni &ini, const Stopwatch &stopwatch)

@@ -10,6 +10,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <latch>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,6 +39,8 @@ private slots:
     void conversionKeepsEveryCharacter();
     void sameNameDoesNothing();
     void batchWritesOnce();
+    void batchEndedWithoutCommitKeepsItsWrites();
+    void storeIsFreeWhileTheFileIsWritten();
     void valueAsStoredLeavesTheFileAlone_data();
     void valueAsStoredLeavesTheFileAlone();
     void failedWriteKeepsTheFileAndIsReported();
@@ -248,18 +254,83 @@ void TestAppIni::batchWritesOnce()
 {
     AppIni ini;
     QVERIFY(ini.setIniFileName(path()));
-    ini.beginBatch();
+    AppIni::Batch batch(ini);
     for (int i = 0; i < 1000; ++i)
         QVERIFY(ini.writeDateTime(u"Lap"_s + QString::number(i), i / 86400.0));
     QCOMPARE(ini.fileWriteCount(), 0);
     QVERIFY(!QFile::exists(path()));
-    QVERIFY(ini.commitBatch());
+    QVERIFY(batch.commit());
     QCOMPARE(ini.fileWriteCount(), 1);
     QVERIFY(fileBytes().contains("Lap999="));
     // Outside a batch each write reaches the file at once.
     QVERIFY(ini.writeInteger(u"LapsCount"_s, 1000));
     QCOMPARE(ini.fileWriteCount(), 2);
     QVERIFY(fileBytes().contains("LapsCount=1000"));
+}
+
+void TestAppIni::batchEndedWithoutCommitKeepsItsWrites()
+{
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    {
+        AppIni::Batch batch(ini);
+        ini.writeInteger(u"LapsCount"_s, 7);
+        // Left without commit(), as on an early return.
+    }
+    QCOMPARE(ini.fileWriteCount(), 0);
+    QCOMPARE(ini.readInteger(u"LapsCount"_s, 0), 7);
+    // The store is free again: another thread's write is not held up.
+    std::unique_ptr<QThread> other(QThread::create([&ini] { ini.writeBool(u"StayOnTop"_s, true); }));
+    other->start();
+    QVERIFY(other->wait(5000));
+    // That write took the batch's value to the file as well.
+    QCOMPARE(ini.fileWriteCount(), 1);
+    AppIni reread;
+    QVERIFY(reread.setIniFileName(path()));
+    QCOMPARE(reread.readInteger(u"LapsCount"_s, 0), 7);
+    QCOMPARE(reread.readBool(u"StayOnTop"_s, false), true);
+}
+
+void TestAppIni::storeIsFreeWhileTheFileIsWritten()
+{
+    AppIni ini;
+    QVERIFY(ini.setIniFileName(path()));
+    std::latch writing(1);
+    std::latch release(1);
+    int calls = 0;
+    ini.setFileWriter([&](const QString &fileName, const QByteArray &bytes, QString *error) {
+        if (++calls == 1) {
+            writing.count_down();
+            release.wait();
+        }
+        return writeFileAtomically(fileName, bytes, error);
+    });
+    std::unique_ptr<QThread> saver(QThread::create([&ini] {
+        AppIni::Batch batch(ini);
+        ini.writeInteger(u"LapsCount"_s, 1);
+        (void)batch.commit();
+    }));
+    saver->start();
+    writing.wait();
+    // The saver is in its disk write: reads, and writes into a batch, go on meanwhile.
+    std::unique_ptr<QThread> reader(QThread::create([&ini] {
+        (void)ini.readInteger(u"LapsCount"_s, 0);
+        AppIni::Batch batch(ini);
+        ini.writeInteger(u"LapsHeight"_s, 120);
+    }));
+    reader->start();
+    const bool readerDone = reader->wait(3000);
+    release.count_down();
+    QVERIFY(saver->wait(5000));
+    QVERIFY(reader->wait(5000));
+    QVERIFY2(readerDone, "the store stayed locked while another thread wrote its file");
+    // The newest text is the one on disk.
+    QVERIFY(ini.writeInteger(u"StayOnTop"_s, 1));
+    AppIni reread;
+    QVERIFY(reread.setIniFileName(path()));
+    QCOMPARE(reread.readInteger(u"LapsCount"_s, 0), 1);
+    QCOMPARE(reread.readInteger(u"LapsHeight"_s, 0), 120);
+    QCOMPARE(reread.readInteger(u"StayOnTop"_s, 0), 1);
 }
 
 void TestAppIni::valueAsStoredLeavesTheFileAlone_data()
@@ -332,11 +403,11 @@ void TestAppIni::failedWriteInABatchLeavesThePreviousStateWhole()
 {
     AppIni ini;
     QVERIFY(ini.setIniFileName(path()));
-    ini.beginBatch();
+    AppIni::Batch batch2(ini);
     ini.writeInteger(u"LapsCount"_s, 2);
     ini.writeDateTime(u"Lap0"_s, 0.5);
     ini.writeDateTime(u"Lap1"_s, 0.75);
-    QVERIFY(ini.commitBatch());
+    QVERIFY(batch2.commit());
     const QByteArray before = fileBytes();
     int calls = 0;
     ini.setFileWriter([&calls](const QString &, const QByteArray &, QString *error) {
@@ -344,10 +415,10 @@ void TestAppIni::failedWriteInABatchLeavesThePreviousStateWhole()
         *error = u"disk full"_s;
         return false;
     });
-    ini.beginBatch();
+    AppIni::Batch batch3(ini);
     ini.writeInteger(u"LapsCount"_s, 3);
     ini.writeDateTime(u"Lap2"_s, 0.875);
-    QVERIFY(!ini.commitBatch());
+    QVERIFY(!batch3.commit());
     QCOMPARE(calls, 1);
     QCOMPARE(fileBytes(), before);
 }

@@ -183,7 +183,7 @@ void TestPersistence::longestStateFitsTheReadLimit()
         AppIni ini;
         ini.setDecimalSeparator(u'.');
         QVERIFY(ini.setIniFileName(path()));
-        ini.beginBatch();
+        AppIni::Batch batch(ini);
         for (const char *name : {"TMainFormTop", "TMainFormLeft", "TMainFormHeight", "TMainFormWidth",
                                  "TMainFormState", "TFloatingFormTop", "TFloatingFormLeft", "TFloatingFormHeight",
                                  "TFloatingFormWidth", "TFloatingFormState", "LapsHeight", "Language"})
@@ -192,7 +192,7 @@ void TestPersistence::longestStateFitsTheReadLimit()
             ini.writeBool(QString::fromLatin1(name), true);
         // The room beside the laps taken by keys the program does not know, but for 8 KB.
         ini.writeDateTime(u"Unknown"_s, 0);
-        QVERIFY(ini.commitBatch());
+        QVERIFY(batch.commit());
         QFile file(path());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray text = file.readAll();

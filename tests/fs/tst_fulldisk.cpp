@@ -44,7 +44,7 @@ public:
     bool save(int size, int generation, QString *error) override
     {
         // The store's lines in a copy of its own, for the bytes to expect.
-        m_ini.beginBatch();
+        AppIni::Batch batch(m_ini);
         qsizetype bytes = 0;
         for (int i = 0; bytes < size; ++i) {
             const QString name = u"Lap"_s + QString::number(i);
@@ -53,7 +53,7 @@ public:
             m_mirror.writeValue(u"Main"_s, name, value);
             bytes = m_mirror.toFileBytes().size();
         }
-        const bool ok = m_ini.commitBatch();
+        const bool ok = batch.commit();
         *error = m_ini.errorString();
         return ok;
     }

@@ -257,10 +257,10 @@ void FloatingWindow::savePlacement()
     if (m_fullScreen || !m_everShown || !appIni)
         return;
     // Failures are not reported: the placement is written again after the next change.
-    appIni->beginBatch();
+    AppIni::Batch batch(*appIni);
     saveFormPlacement(*appIni, this, ClassName, true);
     appIni->writeBool(u"FloatingOnTop"_s, m_stayOnTop);
-    appIni->commitBatch();
+    (void)batch.commit();
 }
 
 void FloatingWindow::applyWindowFlags(bool stayOnTop)

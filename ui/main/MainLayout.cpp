@@ -264,10 +264,10 @@ void MainWindow::saveOptions()
     if (!appIni)
         return;
     // Failures are not reported: the options are written again at the next change.
-    appIni->beginBatch();
+    AppIni::Batch batch(*appIni);
     appIni->writeBool(QStringLiteral("ShowFloatingWindow"), m_floatingItem->isChecked());
     // In full screen this stores the placement the window returns to.
     saveFormPlacement(*appIni, this, QStringLiteral("TMainForm"));
     appIni->writeInteger(QStringLiteral("LapsHeight"), m_lapsPane->height());
-    appIni->commitBatch();
+    (void)batch.commit();
 }
