@@ -100,7 +100,7 @@ int main(int argc, char **argv)
         form->onLoadTriggered();
         QCoreApplication::processEvents(); // the lap list paints its visible rows
         loads.push_back(elapsedMs(timer));
-        if (form->findChild<LapListView *>(QStringLiteral("lbAlarmView"))->count() != LapCount || form->stopwatch().laps.size() != LapCount) {
+        if (form->findChild<LapListView *>(QStringLiteral("lbAlarmView"))->count() != LapCount || form->stopwatch().laps().size() != LapCount) {
             std::fprintf(stderr, "load gave %d rows\n", form->findChild<LapListView *>(QStringLiteral("lbAlarmView"))->count());
             return 1;
         }

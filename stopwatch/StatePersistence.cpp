@@ -35,12 +35,12 @@ StoredStopwatch readStoredStopwatch(const AppIni &ini, DateTime now)
 StoredStopwatch snapshotOf(const Stopwatch &stopwatch)
 {
     StoredStopwatch state;
-    state.startTime = stopwatch.startTime;
-    state.startTimeLap = stopwatch.startTimeLap;
-    state.stopTime = stopwatch.stopTime;
-    state.isClear = stopwatch.isClear;
+    state.startTime = stopwatch.startTime();
+    state.startTimeLap = stopwatch.startTimeLap();
+    state.stopTime = stopwatch.stopTime();
+    state.isClear = stopwatch.isClear();
     state.isStopped = !stopwatch.isRunning();
-    state.laps = stopwatch.laps; // shared until the stopwatch changes its list
+    state.laps = stopwatch.laps(); // shared until the stopwatch changes its list
     return state;
 }
 

@@ -6,59 +6,67 @@
 
 void Stopwatch::start(DateTime now)
 {
-    currentTime.store(now);
-    if (isClear) {
-        startTime = startTimeLap = stopTime = now;
-        isClear = false;
-        lastSecond = 0;
+    m_currentTime.store(now);
+    if (m_isClear) {
+        m_startTime = m_startTimeLap = m_stopTime = now;
+        m_isClear = false;
+        m_lastSecond = 0;
     } else {
-        const DateTime d = now - stopTime;
-        startTime += d;
-        startTimeLap += d;
-        lastSecond = quint16(secondsField(now - startTime));
+        const DateTime d = now - m_stopTime;
+        m_startTime += d;
+        m_startTimeLap += d;
+        m_lastSecond = quint16(secondsField(now - m_startTime));
     }
     m_running = true;
 }
 
 void Stopwatch::stop()
 {
-    stopTime = currentTime.load();
+    m_stopTime = m_currentTime.load();
     m_running = false;
 }
 
 void Stopwatch::lap(DateTime now)
 {
-    currentTime.store(now);
-    laps.append(now - startTime);
-    startTimeLap = now;
+    m_currentTime.store(now);
+    m_laps.append(now - m_startTime);
+    m_startTimeLap = now;
 }
 
 void Stopwatch::clear()
 {
-    laps.clear();
-    isClear = true;
+    m_laps.clear();
+    m_isClear = true;
+}
+
+void Stopwatch::restore(DateTime startTime, DateTime startTimeLap, DateTime stopTime, bool isClear)
+{
+    m_startTime = startTime;
+    m_startTimeLap = startTimeLap;
+    m_stopTime = stopTime;
+    m_isClear = isClear;
 }
 
 bool Stopwatch::deleteLap(qsizetype index)
 {
-    if (index < 0 || index >= laps.size())
+    if (index < 0 || index >= m_laps.size())
         return false;
-    laps.removeAt(index);
-    startTimeLap = laps.isEmpty() ? startTime : startTime + laps.last();
+    m_laps.removeAt(index);
+    m_startTimeLap = m_laps.isEmpty() ? m_startTime : m_startTime + m_laps.last();
     return true;
 }
 
 DateTime Stopwatch::lapTime(qsizetype index) const
 {
     if (index <= 0)
-        return laps.value(0);
-    return laps.at(index) - laps.at(index - 1);
+        return m_laps.value(0);
+    return m_laps.at(index) - m_laps.at(index - 1);
 }
 
 bool Stopwatch::lapStartMatchesLastSplit() const
 {
-    const DateTime expected = laps.isEmpty() ? 0 : laps.last();
+    const DateTime expected = m_laps.isEmpty() ? 0 : m_laps.last();
     // A tenth of a millisecond: far below what the time text shows, far above the rounding of
     // day counts (about a microsecond for present-day values).
-    return std::fabs((startTimeLap - startTime) - expected) < 0.1 / MSecsPerDay;
+    return std::fabs((m_startTimeLap - m_startTime) - expected) < 0.1 / MSecsPerDay;
 }

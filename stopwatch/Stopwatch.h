@@ -12,23 +12,28 @@
 class Stopwatch
 {
 public:
-    DateTime startTime = 0;    // the total elapsed time counts from here
-    DateTime startTimeLap = 0; // the current lap counts from here
-    DateTime stopTime = 0;     // the clock value at the last stop
-    bool isClear = true;        // holds no run; the next start begins from zero
-    QList<DateTime> laps;      // one split (total elapsed at the lap) per lap, oldest first
-    // The last clock sample. The refresh thread stores its samples here, but never over a value
-    // stored after it read the clock (the reading of a lap); the user-interface thread stores the
-    // readings of start and lap, and may store any value while the refresh thread is paused.
-    std::atomic<DateTime> currentTime{0};
-    quint16 lastSecond = 0;     // seconds field of the total at the last second change
+    DateTime startTime() const { return m_startTime; }       // the total elapsed time counts from here
+    DateTime startTimeLap() const { return m_startTimeLap; } // the current lap counts from here
+    DateTime stopTime() const { return m_stopTime; }         // the clock value at the last stop
+    bool isClear() const { return m_isClear; }               // holds no run; the next start begins from zero
+    const QList<DateTime> &laps() const { return m_laps; }   // one split (total elapsed at the lap) per lap, oldest first
+    quint16 lastSecond() const { return m_lastSecond; }      // seconds field of the total at the last second change
+    void setLastSecond(quint16 second) { m_lastSecond = second; }
+
+    // The last clock sample. The refresh thread stores its samples here (clockSample()), but never
+    // over a value stored after it read the clock (the reading of a lap); the user-interface thread
+    // stores the readings of start and lap, and may store any value while the refresh thread is
+    // paused.
+    DateTime currentTime() const { return m_currentTime.load(); }
+    void setCurrentTime(DateTime value) { m_currentTime.store(value); }
+    std::atomic<DateTime> &clockSample() { return m_currentTime; }
 
     static_assert(std::atomic<DateTime>::is_always_lock_free);
 
     bool isRunning() const { return m_running; }
 
-    DateTime elapsed() const { return currentTime.load() - startTime; }
-    DateTime lapElapsed() const { return currentTime.load() - startTimeLap; }
+    DateTime elapsed() const { return m_currentTime.load() - m_startTime; }
+    DateTime lapElapsed() const { return m_currentTime.load() - m_startTimeLap; }
 
     // Starts from zero when clear, else resumes; now is a fresh clock reading.
     void start(DateTime now);
@@ -41,6 +46,11 @@ public:
     // Removes split index; the current lap then counts from the last remaining split.
     bool deleteLap(qsizetype index);
 
+    // Takes a run kept elsewhere (the stored state, a results file), not running; its laps are
+    // given apart with setLaps().
+    void restore(DateTime startTime, DateTime startTimeLap, DateTime stopTime, bool isClear);
+    void setLaps(const QList<DateTime> &laps) { m_laps = laps; }
+
     // The lap time of split index: the difference to the split before it.
     DateTime lapTime(qsizetype index) const;
 
@@ -48,6 +58,13 @@ public:
     bool lapStartMatchesLastSplit() const;
 
 private:
+    DateTime m_startTime = 0;
+    DateTime m_startTimeLap = 0;
+    DateTime m_stopTime = 0;
+    bool m_isClear = true;
+    QList<DateTime> m_laps;
+    std::atomic<DateTime> m_currentTime{0};
+    quint16 m_lastSecond = 0;
     bool m_running = false;
 };
 

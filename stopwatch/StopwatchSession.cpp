@@ -49,9 +49,9 @@ StopwatchSession::StopwatchSession(QObject *parent)
             relay->post([this, written, error, reportFailure] { saveFinished(written, error, reportFailure); });
         });
 
-    m_stopwatch.lastSecond = 0;
-    m_stopwatch.currentTime = Clock::reading();
-    m_refreshThread = std::make_unique<TimerThread>(m_stopwatch.currentTime, m_refreshInterval,
+    m_stopwatch.setLastSecond(0);
+    m_stopwatch.setCurrentTime(Clock::reading());
+    m_refreshThread = std::make_unique<TimerThread>(m_stopwatch.clockSample(), m_refreshInterval,
                                                      [this] {
                                                          m_inRefresh = true;
                                                          refreshDisplay();
@@ -81,7 +81,7 @@ void StopwatchSession::shutdown()
 
 QString StopwatchSession::titleText() const
 {
-    if (m_stopwatch.isClear)
+    if (m_stopwatch.isClear())
         return productName();
     const QString text = formatTimeText(m_stopwatch.elapsed());
     return text.left(text.indexOf(u'.')) + QStringLiteral(" - ") + productName();
@@ -137,7 +137,7 @@ void StopwatchSession::lap()
 {
     if (!isRunning())
         return;
-    if (m_stopwatch.laps.size() >= kMaxLaps) {
+    if (m_stopwatch.laps().size() >= kMaxLaps) {
         // The laps taken are kept; the new one is refused, and the user is told.
         emit lapLimitReached();
         return;
@@ -181,12 +181,9 @@ void StopwatchSession::applyLoadedResults(const LoadedResults &results)
     reset();
     if (!results.valid)
         return;
-    const DateTime now = m_stopwatch.currentTime.load();
-    m_stopwatch.startTime = now - results.total;
-    m_stopwatch.startTimeLap = now - results.lapTime;
-    m_stopwatch.stopTime = now;
-    m_stopwatch.isClear = false;
-    m_stopwatch.laps = results.laps;
+    const DateTime now = m_stopwatch.currentTime();
+    m_stopwatch.restore(now - results.total, now - results.lapTime, now, false);
+    m_stopwatch.setLaps(results.laps);
     emit lapsReset();
     refreshDisplay();
     emit titleChanged(titleText());
@@ -198,29 +195,26 @@ void StopwatchSession::restoreState()
 {
     if (!m_ownsState || !m_store)
         return;
-    const DateTime now = m_stopwatch.currentTime.load();
+    const DateTime now = m_stopwatch.currentTime();
     const StoredStopwatch stored = readStoredStopwatch(*m_store, now);
-    m_stopwatch.startTime = stored.startTime;
-    m_stopwatch.startTimeLap = stored.startTimeLap;
-    m_stopwatch.stopTime = stored.stopTime;
-    m_stopwatch.isClear = stored.isClear;
-    if (m_stopwatch.isClear)
-        m_stopwatch.startTime = m_stopwatch.startTimeLap = m_stopwatch.stopTime = now;
+    DateTime startTime = stored.startTime;
+    DateTime startTimeLap = stored.startTimeLap;
+    DateTime stopTime = stored.stopTime;
+    if (stored.isClear)
+        startTime = startTimeLap = stopTime = now;
     if (stored.isStopped) {
         // The frozen times are kept exactly, however long the program was closed.
-        const DateTime d = now - m_stopwatch.stopTime;
-        m_stopwatch.startTime += d;
-        m_stopwatch.startTimeLap += d;
-        m_stopwatch.stopTime = now;
+        const DateTime d = now - stopTime;
+        m_stopwatch.restore(startTime + d, startTimeLap + d, now, stored.isClear);
         refreshDisplay();
         // A frozen time whose seconds field happens to be 0 changes no second above; the title
         // still has to show it.
         emit titleChanged(titleText());
     } else {
-        m_stopwatch.stopTime = now;
+        m_stopwatch.restore(startTime, startTimeLap, now, stored.isClear);
         start();
     }
-    m_stopwatch.laps = stored.laps;
+    m_stopwatch.setLaps(stored.laps);
     emit lapsReset();
     emit stateChanged();
 }
@@ -249,17 +243,17 @@ void StopwatchSession::saveFinished(bool written, const QString &error, bool rep
 
 void StopwatchSession::skipCurrentSecond()
 {
-    m_stopwatch.lastSecond = quint16(secondsField(m_stopwatch.elapsed()));
+    m_stopwatch.setLastSecond(quint16(secondsField(m_stopwatch.elapsed())));
 }
 
 void StopwatchSession::refreshDisplay()
 {
-    const DateTime now = m_stopwatch.currentTime.load();
-    const DateTime total = now - m_stopwatch.startTime;
-    setTexts(formatTimeText(total), formatTimeText(now - m_stopwatch.startTimeLap));
+    const DateTime now = m_stopwatch.currentTime();
+    const DateTime total = now - m_stopwatch.startTime();
+    setTexts(formatTimeText(total), formatTimeText(now - m_stopwatch.startTimeLap()));
     const int second = secondsField(total);
-    if (second != m_stopwatch.lastSecond) {
-        m_stopwatch.lastSecond = quint16(second);
+    if (second != m_stopwatch.lastSecond()) {
+        m_stopwatch.setLastSecond(quint16(second));
         emit secondChanged();
         emit titleChanged(titleText());
     }

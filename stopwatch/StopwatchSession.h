@@ -35,8 +35,8 @@ public:
 
     const Stopwatch &stopwatch() const { return m_stopwatch; }
     bool isRunning() const { return m_stopwatch.isRunning(); }
-    bool isClear() const { return m_stopwatch.isClear; }
-    const QList<DateTime> &laps() const { return m_stopwatch.laps; }
+    bool isClear() const { return m_stopwatch.isClear(); }
+    const QList<DateTime> &laps() const { return m_stopwatch.laps(); }
 
     // The texts shown at the last display update.
     QString totalText() const { return m_totalText; }

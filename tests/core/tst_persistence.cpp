@@ -56,7 +56,7 @@ void TestPersistence::writesEveryValueInOrderInOneRewrite()
     Stopwatch w;
     w.start(46013.25);
     w.lap(46013.375);
-    w.currentTime = 46013.5;
+    w.setCurrentTime(46013.5);
     w.stop();
     QVERIFY(writeStoredStopwatch(ini, w));
     QCOMPARE(ini.fileWriteCount(), 1);
@@ -84,8 +84,8 @@ void TestPersistence::roundTripKeepsValuesExactly()
     QVERIFY(!s.isStopped);
     QCOMPARE(s.laps.size(), 2);
     // 15 significant digits: well under a microsecond for present-day day counts.
-    QVERIFY(qAbs(s.startTime - w.startTime) * 86400e6 < 10);
-    QVERIFY(qAbs(s.laps.at(1) - w.laps.at(1)) * 86400e6 < 1);
+    QVERIFY(qAbs(s.startTime - w.startTime()) * 86400e6 < 10);
+    QVERIFY(qAbs(s.laps.at(1) - w.laps().at(1)) * 86400e6 < 1);
 }
 
 void TestPersistence::emptyFileGivesClear()

@@ -178,7 +178,7 @@ void TestSession::stopFreezesAtTheLastSampleShown()
     m_clock.advanceMSecs(700); // the clock moves on past the last sample
     s->stop();
     QCOMPARE(s->totalText(), shown);
-    QCOMPARE(formatTimeText(s->stopwatch().stopTime - s->stopwatch().startTime), shown);
+    QCOMPARE(formatTimeText(s->stopwatch().stopTime() - s->stopwatch().startTime()), shown);
     m_clock.advanceMSecs(5000);
     s->setRefreshInterval(10);
     s->start();

@@ -28,16 +28,16 @@ void TestStopwatch::startStopResumeCountsOnlyRunningTime()
     Stopwatch w;
     w.start(t0);
     QVERIFY(w.isRunning());
-    QVERIFY(!w.isClear);
-    QCOMPARE(w.lastSecond, quint16(0));
-    w.currentTime = t0 + sec(5);
+    QVERIFY(!w.isClear());
+    QCOMPARE(w.lastSecond(), quint16(0));
+    w.setCurrentTime(t0 + sec(5));
     w.stop();
     QVERIFY(!w.isRunning());
-    QCOMPARE(w.stopTime, t0 + sec(5));
+    QCOMPARE(w.stopTime(), t0 + sec(5));
     w.start(t0 + sec(65));
     // The seconds field of the resumed total: the second in progress does not tick.
-    QCOMPARE(w.lastSecond, quint16(5));
-    w.currentTime = t0 + sec(68);
+    QCOMPARE(w.lastSecond(), quint16(5));
+    w.setCurrentTime(t0 + sec(68));
     w.stop();
     QCOMPARE(formatTimeText(w.elapsed()), u"00:00:08.00"_s);
     QCOMPARE(formatTimeText(w.lapElapsed()), u"00:00:08.00"_s);
@@ -51,12 +51,12 @@ void TestStopwatch::lapsAreSplitsAndTheLapLabelRestarts()
     w.lap(t0 + sec(10));
     QCOMPARE(formatTimeText(w.lapElapsed()), u"00:00:00.00"_s);
     w.lap(t0 + sec(25));
-    QCOMPARE(w.laps.size(), 2);
-    QCOMPARE(formatTimeText(w.laps.at(0)), u"00:00:10.00"_s);
-    QCOMPARE(formatTimeText(w.laps.at(1)), u"00:00:25.00"_s);
+    QCOMPARE(w.laps().size(), 2);
+    QCOMPARE(formatTimeText(w.laps().at(0)), u"00:00:10.00"_s);
+    QCOMPARE(formatTimeText(w.laps().at(1)), u"00:00:25.00"_s);
     QCOMPARE(formatTimeText(w.lapTime(0)), u"00:00:10.00"_s);
     QCOMPARE(formatTimeText(w.lapTime(1)), u"00:00:15.00"_s);
-    w.currentTime = t0 + sec(27);
+    w.setCurrentTime(t0 + sec(27));
     QCOMPARE(formatTimeText(w.lapElapsed()), u"00:00:02.00"_s);
     QVERIFY(w.lapStartMatchesLastSplit());
 }
@@ -66,10 +66,10 @@ void TestStopwatch::stopAfterLapFreezesTheLapTime()
     Stopwatch w;
     w.start(t0);
     w.lap(t0 + sec(10));
-    w.currentTime = t0 + sec(12);
+    w.setCurrentTime(t0 + sec(12));
     w.stop();
     w.start(t0 + sec(100));
-    w.currentTime = t0 + sec(101);
+    w.setCurrentTime(t0 + sec(101));
     // The lap label continues from its frozen two seconds, not from zero.
     QCOMPARE(formatTimeText(w.lapElapsed()), u"00:00:03.00"_s);
     QCOMPARE(formatTimeText(w.elapsed()), u"00:00:13.00"_s);
@@ -81,18 +81,18 @@ void TestStopwatch::clearKeepsStaleClockValues()
     Stopwatch w;
     w.start(t0);
     w.lap(t0 + sec(1));
-    w.currentTime = t0 + sec(2);
+    w.setCurrentTime(t0 + sec(2));
     w.stop();
     w.clear();
-    QVERIFY(w.isClear);
-    QVERIFY(w.laps.isEmpty());
-    QCOMPARE(w.startTime, t0);
-    QCOMPARE(w.stopTime, t0 + sec(2));
+    QVERIFY(w.isClear());
+    QVERIFY(w.laps().isEmpty());
+    QCOMPARE(w.startTime(), t0);
+    QCOMPARE(w.stopTime(), t0 + sec(2));
     // The next start begins from zero.
     w.start(t0 + sec(50));
-    QCOMPARE(w.startTime, t0 + sec(50));
-    QCOMPARE(w.startTimeLap, t0 + sec(50));
-    QCOMPARE(w.lastSecond, quint16(0));
+    QCOMPARE(w.startTime(), t0 + sec(50));
+    QCOMPARE(w.startTimeLap(), t0 + sec(50));
+    QCOMPARE(w.lastSecond(), quint16(0));
 }
 
 void TestStopwatch::deleteLapKeepsTheInvariant_data()
@@ -116,21 +116,21 @@ void TestStopwatch::deleteLapKeepsTheInvariant()
         w.lap(t0 + sec(s));
     w.deleteLap(index);
     QStringList rows;
-    for (qsizetype i = 0; i < w.laps.size(); ++i)
-        rows << formatTimeText(w.lapTime(i)) + u'|' + formatTimeText(w.laps.at(i));
+    for (qsizetype i = 0; i < w.laps().size(); ++i)
+        rows << formatTimeText(w.lapTime(i)) + u'|' + formatTimeText(w.laps().at(i));
     QCOMPARE(rows, remaining);
     QVERIFY(w.lapStartMatchesLastSplit());
     // Deleting all makes the current lap count from the start.
-    while (!w.laps.isEmpty())
+    while (!w.laps().isEmpty())
         w.deleteLap(0);
-    QCOMPARE(w.startTimeLap, w.startTime);
+    QCOMPARE(w.startTimeLap(), w.startTime());
 }
 
 void TestStopwatch::clockMovedBackShowsTheAbsoluteValue()
 {
     Stopwatch w;
     w.start(t0);
-    w.currentTime = t0 - sec(3);
+    w.setCurrentTime(t0 - sec(3));
     QCOMPARE(formatTimeText(w.elapsed()), u"00:00:03.00"_s);
 }
 

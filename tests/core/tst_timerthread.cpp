@@ -272,7 +272,7 @@ void TestTimerThread::sampleAndLapTakenTogether()
     std::atomic<int> interval{0};
     QString shownLap;
     QString shownTotal;
-    TimerThread thread(w.currentTime, interval, [&] {
+    TimerThread thread(w.clockSample(), interval, [&] {
         shownLap = formatTimeText(w.lapElapsed(), u':');
         shownTotal = formatTimeText(w.elapsed(), u':');
     });
@@ -287,11 +287,11 @@ void TestTimerThread::sampleAndLapTakenTogether()
     thread.pause();
     w.stop();
 
-    QCOMPARE(w.stopTime, at(frozenSeconds));
+    QCOMPARE(w.stopTime(), at(frozenSeconds));
     QCOMPARE(shownLap, lapText);
     QCOMPARE(shownTotal, totalText);
-    QCOMPARE(w.laps.size(), 1);
-    QCOMPARE(formatTimeText(w.laps.at(0), u':'), u"00:00:02.00"_s);
+    QCOMPARE(w.laps().size(), 1);
+    QCOMPARE(formatTimeText(w.laps().at(0), u':'), u"00:00:02.00"_s);
 }
 
 QTEST_GUILESS_MAIN(TestTimerThread)

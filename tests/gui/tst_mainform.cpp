@@ -125,7 +125,7 @@ void TestMainForm::firstStartIsClear()
     QCOMPARE(f->timeText(), u"00:00:00.00"_s);
     QCOMPARE(f->lapTimeText(), u"00:00:00.00"_s);
     QCOMPARE(state(f), u"Start - - - | Start green | Reset"_s);
-    QVERIFY(f->stopwatch().isClear);
+    QVERIFY(f->stopwatch().isClear());
     QVERIFY(!part<QAction>(f, "miMetronomeOn")->isChecked());
     QVERIFY(!f->isStayOnTop());
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 0);
@@ -140,10 +140,10 @@ void TestMainForm::stateTable()
     auto check = [&](const QString &expected) {
         QCOMPARE(state(f), expected);
         // A clear stopwatch keeps stale clock values until the next start overwrites them.
-        QVERIFY2(f->stopwatch().isClear || f->stopwatch().lapStartMatchesLastSplit(),
-                 qPrintable(QString::number(f->stopwatch().startTimeLap - f->stopwatch().startTime, 'g', 17) + u' '
-                            + QString::number(f->stopwatch().laps.value(f->stopwatch().laps.size() - 1), 'g', 17)));
-        QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), int(f->stopwatch().laps.size()));
+        QVERIFY2(f->stopwatch().isClear() || f->stopwatch().lapStartMatchesLastSplit(),
+                 qPrintable(QString::number(f->stopwatch().startTimeLap() - f->stopwatch().startTime(), 'g', 17) + u' '
+                            + QString::number(f->stopwatch().laps().value(f->stopwatch().laps().size() - 1), 'g', 17)));
+        QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), int(f->stopwatch().laps().size()));
         QCOMPARE(f->stopwatch().isRunning(), !part<QAction>(f, "actStart")->isEnabled());
     };
     part<QAction>(f, "actStop")->trigger(); // nothing to stop
@@ -153,10 +153,10 @@ void TestMainForm::stateTable()
 
     f->session()->start();
     check(u"- Stop Lap - | Stop red | Lap"_s);
-    const DateTime startTime = f->stopwatch().startTime;
+    const DateTime startTime = f->stopwatch().startTime();
     fx.clock.advanceMSecs(1000);
     f->session()->start(); // already running: nothing changes
-    QCOMPARE(f->stopwatch().startTime, startTime);
+    QCOMPARE(f->stopwatch().startTime(), startTime);
 
     fx.clock.advanceMSecs(9000);
     f->session()->lap();
@@ -169,7 +169,7 @@ void TestMainForm::stateTable()
     f->session()->stop();
     check(u"Start - - Reset | Start green | Reset"_s);
     QCOMPARE(f->timeText(), u"00:00:12.00"_s);
-    QCOMPARE(f->stopwatch().stopTime, f->stopwatch().currentTime.load());
+    QCOMPARE(f->stopwatch().stopTime(), f->stopwatch().currentTime());
 
     fx.clock.advanceMSecs(60000);
     part<QPushButton>(f, "btnStart")->click(); // resumes
@@ -181,7 +181,7 @@ void TestMainForm::stateTable()
     part<QPushButton>(f, "btnStart")->click(); // stops
     part<ActionButton>(f, "btnReset")->click(); // bound to Reset while stopped
     check(u"Start - - - | Start green | Reset"_s);
-    QVERIFY(f->stopwatch().isClear);
+    QVERIFY(f->stopwatch().isClear());
     QCOMPARE(f->timeText(), u"00:00:00.00"_s);
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
     QVERIFY(!part<QAction>(f, "actDelete")->isEnabled());
@@ -264,7 +264,7 @@ void TestMainForm::digitsArePaintedWithTheUpdate()
     // An update of the sample before the move may be waiting to be served (the grabs above run no
     // event loop, and on a busy machine they outlast a pause): the refresh thread then waits for
     // it before it samples again, so it is served here as the event loop would serve it.
-    while (f->session()->stopwatch().currentTime.load() != moved && waited.elapsed() < 10000) {
+    while (f->session()->stopwatch().currentTime() != moved && waited.elapsed() < 10000) {
         f->refreshThread()->servePendingUpdate();
         QThread::msleep(1);
     }
@@ -358,8 +358,8 @@ void TestMainForm::remoteCommands()
     QCoreApplication::processEvents();
     QCOMPARE(state(f), expected);
     if (messages.size() == 3) {
-        QVERIFY(f->stopwatch().laps.isEmpty());
-        QCOMPARE(f->stopwatch().startTime, fx.clock.now()); // the new run starts from zero
+        QVERIFY(f->stopwatch().laps().isEmpty());
+        QCOMPARE(f->stopwatch().startTime(), fx.clock.now()); // the new run starts from zero
     }
 }
 
@@ -421,8 +421,8 @@ void TestMainForm::lapsComeBackNewestFirst()
 
     f = fx.start();
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 3);
-    QCOMPARE(f->stopwatch().laps.size(), 3);
-    QCOMPARE(LapListView::lapRowTexts(f->stopwatch().laps, part<LapListView>(f, "lbAlarmView")->lapIndexOfRow(0), f->lapPrefix()).label,
+    QCOMPARE(f->stopwatch().laps().size(), 3);
+    QCOMPARE(LapListView::lapRowTexts(f->stopwatch().laps(), part<LapListView>(f, "lbAlarmView")->lapIndexOfRow(0), f->lapPrefix()).label,
              u"Lap 3"_s);
     runUpdates(f);
     QCOMPARE(f->lapTimeText(), u"00:00:04.00"_s); // the current lap goes on from the last lap
@@ -467,10 +467,10 @@ void TestMainForm::wrongLapCountKeepsStoredLaps()
                  "IsStopped=1\r\nLapsCount=" + count + "\r\nLap0=0.01\r\nLap1=0.03\r\nLap2=0.05\r\n");
     MainWindow *f = fx.start();
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), rows);
-    QCOMPARE(f->stopwatch().laps.size(), rows);
+    QCOMPARE(f->stopwatch().laps().size(), rows);
     // The laps that are stored come back in their places; the missing ones hold the clock value.
-    QCOMPARE(f->stopwatch().laps.mid(0, 3), QList<DateTime>({0.01, 0.03, 0.05}));
-    QCOMPARE(f->stopwatch().laps.last(), 46013.5);
+    QCOMPARE(f->stopwatch().laps().mid(0, 3), QList<DateTime>({0.01, 0.03, 0.05}));
+    QCOMPARE(f->stopwatch().laps().last(), 46013.5);
     QCOMPARE(state(f), u"Start - - Reset | Start green | Reset"_s);
     QVERIFY(fx.errors.isEmpty());
 }

@@ -190,7 +190,7 @@ void TestMessageBar::keysGoOnWhileTheBarShows()
         f->session()->waitForSaves();
         QTRY_COMPARE(disk.failures, i + 2);
     }
-    QCOMPARE(f->stopwatch().laps.size(), 5);
+    QCOMPARE(f->stopwatch().laps().size(), 5);
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 5);
     QVERIFY(bar->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -294,23 +294,23 @@ void TestMessageBar::lapAtTheLimitSaysSoAndKeepsTheLaps()
     MainWindow *f = fx.start();
     auto *bar = part<MessageBar>(f, "barMessage");
     auto *list = part<LapListView>(f, "lbAlarmView");
-    QCOMPARE(f->stopwatch().laps.size(), kMaxLaps - 1);
+    QCOMPARE(f->stopwatch().laps().size(), kMaxLaps - 1);
     f->session()->start();
     QAction *lap = f->actions()->lap();
     fx.clock.advanceMSecs(1000);
     lap->trigger();
-    QCOMPARE(f->stopwatch().laps.size(), kMaxLaps);
+    QCOMPARE(f->stopwatch().laps().size(), kMaxLaps);
     QVERIFY(bar->isHidden());
-    const DateTime last = f->stopwatch().laps.last();
+    const DateTime last = f->stopwatch().laps().last();
     QSignalSpy shown(bar, &MessageBar::messageShown);
     for (int i = 1; i <= 2; ++i) {
         fx.clock.advanceMSecs(1000);
         lap->trigger();
         QCOMPARE(shown.size(), i);
     }
-    QCOMPARE(f->stopwatch().laps.size(), kMaxLaps);
+    QCOMPARE(f->stopwatch().laps().size(), kMaxLaps);
     QCOMPARE(list->count(), kMaxLaps);
-    QCOMPARE(f->stopwatch().laps.last(), last);
+    QCOMPARE(f->stopwatch().laps().last(), last);
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->topic(), MessageBar::Topic::Notice);
     QVERIFY2(bar->text().contains(QLocale().toString(qlonglong(kMaxLaps))), qPrintable(bar->text()));
@@ -367,7 +367,7 @@ void TestMessageBar::loadOfTooManyLapsTouchesNothing()
     f->openDialog = [&results](const QString &, const QString &) { return results; };
     f->actions()->load()->trigger();
     if (loaded) {
-        QCOMPARE(f->stopwatch().laps.size(), laps);
+        QCOMPARE(f->stopwatch().laps().size(), laps);
         QVERIFY(fx.errors.isEmpty());
         f->session()->saveState(true);
         f->session()->waitForSaves();
@@ -375,13 +375,13 @@ void TestMessageBar::loadOfTooManyLapsTouchesNothing()
         // The state the load gave is one the next start reads.
         QVERIFY(QFileInfo(fx.dataIni).size() <= AppIni::kMaxFileBytes);
         MainWindow *again = fx.start();
-        QCOMPARE(again->stopwatch().laps.size(), laps);
+        QCOMPARE(again->stopwatch().laps().size(), laps);
         return;
     }
     QCOMPARE(fx.errors.size(), 1);
     QVERIFY2(fx.errors.first().contains(QLocale().toString(qlonglong(laps))), qPrintable(fx.errors.first()));
     QVERIFY(fx.errors.first().contains(QLocale().toString(qlonglong(kMaxLaps))));
-    QCOMPARE(f->stopwatch().laps.size(), 1);
+    QCOMPARE(f->stopwatch().laps().size(), 1);
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 1);
     QVERIFY(!f->session()->saveTimer()->isActive());
     QCOMPARE(fx.fileBytes(), before);

@@ -69,7 +69,7 @@ qint64 toMSecs(DateTime value)
 QList<qint64> lapMSecs(const MainWindow *f)
 {
     QList<qint64> result;
-    for (const DateTime lap : f->stopwatch().laps)
+    for (const DateTime lap : f->stopwatch().laps())
         result << toMSecs(lap);
     return result;
 }
@@ -287,7 +287,7 @@ void TestResultsCommands::loadGivesAStoppedStopwatch()
     f->onLoadTriggered();
 
     QCOMPARE(state(f), u"Start - - Reset | Reset"_s);
-    QVERIFY(!f->stopwatch().isClear);
+    QVERIFY(!f->stopwatch().isClear());
     QVERIFY(!f->stopwatch().isRunning());
     QCOMPARE(f->timeText(), u"00:00:15.52"_s);
     QCOMPARE(f->lapTimeText(), u"00:00:04.10"_s);
@@ -389,8 +389,8 @@ void TestResultsCommands::firstLineThatDoesNotParseGivesClear()
     answerOpen(f, path);
     f->onLoadTriggered();
     QCOMPARE(state(f), u"Start - - - | Reset"_s);
-    QVERIFY(f->stopwatch().isClear);
-    QVERIFY(f->stopwatch().laps.isEmpty());
+    QVERIFY(f->stopwatch().isClear());
+    QVERIFY(f->stopwatch().laps().isEmpty());
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 0);
     QCOMPARE(f->timeText(), u"00:00:00.00"_s);
     QCOMPARE(f->lapTimeText(), u"00:00:00.00"_s);

@@ -45,7 +45,8 @@ check "the Windows build takes $windows_sides Windows side(s) of the seams" "$([
 check "and none of the other sides" "$(! grep -qE '(Xdg|WindowFrontQt)\.cpp$' "$work/sources"; echo $?)"
 
 includes=(-I"$source_dir")
-for d in "$build"/*_autogen/include; do includes+=(-I"$d"); done
+# The moc output of each library, in the build folder of its source folder.
+while read -r d; do includes+=(-I"$d"); done < <(find "$build" -maxdepth 4 -type d -path '*_autogen/include' -not -path "$build/tests/*" | sort)
 for m in "" QtCore QtGui QtWidgets QtNetwork QtMultimedia QtSvg; do includes+=(-isystem "$qt/$m"); done
 flags=(-std=c++20 -fsyntax-only -DQT_NO_CAST_FROM_ASCII -DQT_NO_CAST_TO_ASCII -DQT_NO_FOREACH
        -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align)

@@ -260,7 +260,7 @@ void TestDialogStacking::dialogsStandAboveTheirWindow()
         QVERIFY(seen.wmTransientIsMain);
         QVERIFY2(seen.stackedAbove, qPrintable(seen.stack));
     }
-    QVERIFY(f->stopwatch().laps.isEmpty());
+    QVERIFY(f->stopwatch().laps().isEmpty());
     if (mode == u"full screen")
         f->setFullScreen(false);
 }
