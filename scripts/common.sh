@@ -25,7 +25,7 @@ lapsmith_install_packages() {
 }
 
 LAPSMITH_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6
-    libgl-dev fonts-dejavu-core gstreamer1.0-plugins-base gstreamer1.0-plugins-good desktop-file-utils libxcb1-dev)
+    libgl-dev fonts-dejavu-core gstreamer1.0-plugins-base gstreamer1.0-plugins-good desktop-file-utils libxcb1-dev python3)
 
 # Configures the build folder $1 with any further CMake arguments.
 lapsmith_configure() {
