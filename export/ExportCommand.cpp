@@ -9,6 +9,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -96,6 +101,10 @@ int runLapExportCommand(const QString &formatWord, const QString &file, const Da
     const LapSheet sheet = lapSheetOf(stored, now);
     const QByteArray bytes = csv ? lapSheetCsv(sheet, TimeFormat::Hundredths) : lapSheetJson(sheet, TimeFormat::Hundredths);
     if (file.isEmpty() || file == u"-"_s) {
+#ifdef Q_OS_WIN
+        // In text mode every LF would gain a CR: CR CR LF after each CSV record.
+        _setmode(_fileno(out), _O_BINARY);
+#endif
         const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
         if (written != size_t(bytes.size()) || std::fflush(out) != 0 || std::ferror(out)) {
             printLine(err, u"lapsmith: Cannot write the export to standard output."_s);
