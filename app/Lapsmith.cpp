@@ -30,9 +30,11 @@ void removeAutostartEntry()
     unregisterAutostart();
 }
 
+namespace {
+
 // "--export": the stored laps written out without a window (and without a display); -1 when not
 // asked for.
-static int runExportIfAsked(int argc, char **argv)
+int runExportIfAsked(int argc, char **argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -47,6 +49,8 @@ static int runExportIfAsked(int argc, char **argv)
                                Clock::reading(), stdout, stderr);
 }
 
+} // namespace
+
 int lapsmithMain(int argc, char **argv)
 {
 #ifdef __GLIBC__
@@ -56,12 +60,12 @@ int lapsmithMain(int argc, char **argv)
     // space as the program's own.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
+    if (const int exitCode = runExportIfAsked(argc, argv); exitCode >= 0)
+        return exitCode;
     // On X11, Qt hands each frame to the X server in shared memory and then waits for the server
     // to finish reading it before the next frame is painted: a round trip for each of the up to a
     // hundred refreshes a second, which costs more than sending the few changed digits over the
     // socket. Whoever sets the variable decides for themselves.
-    if (const int exitCode = runExportIfAsked(argc, argv); exitCode >= 0)
-        return exitCode;
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication application(argc, argv);
