@@ -157,6 +157,36 @@ def main():
         result = run(folder, ["--export", "csv"])
         check("a Data.ini larger than the store reads: exit code 3", result.returncode == 3, (result.returncode, result.stderr))
 
+        # A program folder nobody may write (mounted read-only): the program uses the user's own
+        # Data.ini, and while that does not exist yet the one beside the program as its seed.
+        folder = new_folder("read-only", data_ini(now, now, now, False, True, [1000 / day_ms, 2000 / day_ms]))
+        config = os.path.join(folder, "..", "config")
+        mounted = subprocess.run(["mount", "--bind", folder, folder], capture_output=True).returncode == 0
+        if mounted and subprocess.run(["mount", "-o", "remount,ro,bind", folder], capture_output=True).returncode != 0:
+            subprocess.run(["umount", folder])
+            mounted = False
+        if not mounted:
+            print("skipped: the read-only program folder needs root to mount it")
+        else:
+            try:
+                result = run(folder, ["--export", "json"])
+                doc = json.loads(result.stdout.decode("utf-8")) if result.returncode == 0 else {}
+                check("read-only program folder, no user's file: the seed beside the program is read",
+                      [lap["totalMs"] for lap in doc.get("laps", [])] == [1000, 2000], (result.returncode, result.stderr))
+                check("read-only program folder: no user's folder made", not os.path.exists(os.path.join(config, "Lapsmith")))
+                os.makedirs(os.path.join(config, "Lapsmith"))
+                with open(os.path.join(config, "Lapsmith", "Data.ini"), "wb") as f:
+                    f.write(data_ini(now, now, now, False, True, [3000 / day_ms]))
+                user_before = snapshot(os.path.join(config, "Lapsmith"))
+                result = run(folder, ["--export", "json"])
+                doc = json.loads(result.stdout.decode("utf-8")) if result.returncode == 0 else {}
+                check("read-only program folder: the user's own Data.ini is read",
+                      [lap["totalMs"] for lap in doc.get("laps", [])] == [3000], (result.returncode, result.stderr))
+                check("read-only program folder: the user's Data.ini untouched",
+                      snapshot(os.path.join(config, "Lapsmith")) == user_before)
+            finally:
+                subprocess.run(["umount", folder])
+
     print("ok" if not failures else f"{len(failures)} FAILED")
     return 1 if failures else 0
 
