@@ -13,7 +13,16 @@ bool isSwitch(const QString &parameter, const QString &name)
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     CommandLine result;
-    for (const QString &parameter : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &parameter = arguments.at(i);
+        if (!result.exportLaps && (parameter == QStringLiteral("--export") || isSwitch(parameter, QStringLiteral("EXPORT")))) {
+            result.exportLaps = true;
+            if (i + 1 < arguments.size())
+                result.exportFormat = arguments.at(++i);
+            if (i + 1 < arguments.size())
+                result.exportFile = arguments.at(++i);
+            continue;
+        }
         result.close = result.close || isSwitch(parameter, QStringLiteral("CLOSE"));
         result.start = result.start || isSwitch(parameter, QStringLiteral("START"));
         result.stop = result.stop || isSwitch(parameter, QStringLiteral("STOP"));

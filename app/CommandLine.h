@@ -12,6 +12,10 @@ struct CommandLine
     bool stop = false;
     bool reset = false;
     bool uninstall = false;
+    // "--export csv|json [FILE]": the word after it (empty when none) and the file (empty: none).
+    bool exportLaps = false;
+    QString exportFormat;
+    QString exportFile;
 };
 
 bool isSwitch(const QString &parameter, const QString &name);

@@ -8,6 +8,7 @@
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
 #include "common/ProgramFile.h"
+#include "export/ExportCommand.h"
 #include "i18n/OrvantaLanguages.h"
 #include "settings/AppIniClass.h"
 #include "settings/Autostart.h"
@@ -29,6 +30,27 @@ void removeAutostartEntry()
     unregisterAutostart();
 }
 
+namespace {
+
+// "--export": the stored laps written out without a window (and without a display); -1 when not
+// asked for.
+int runExportIfAsked(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine switches = parseCommandLine(arguments);
+    if (!switches.exportLaps)
+        return -1;
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Lapsmith"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
+    return runLapExportCommand(switches.exportFormat, switches.exportFile, DataFileLocation::findForProgram(),
+                               Clock::reading(), stdout, stderr);
+}
+
+} // namespace
+
 int lapsmithMain(int argc, char **argv)
 {
 #ifdef __GLIBC__
@@ -38,6 +60,8 @@ int lapsmithMain(int argc, char **argv)
     // space as the program's own.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
+    if (const int exitCode = runExportIfAsked(argc, argv); exitCode >= 0)
+        return exitCode;
     // On X11, Qt hands each frame to the X server in shared memory and then waits for the server
     // to finish reading it before the next frame is painted: a round trip for each of the up to a
     // hundred refreshes a second, which costs more than sending the few changed digits over the

@@ -44,6 +44,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check(isDigit(text.at(at)));
         check(text.at(8) == u'.');
         check(timeOfDayMSecs(duration) >= 0 && timeOfDayMSecs(duration) < 86400000);
+
+        // Every format is the millisecond text cut short; hundredths are the text above.
+        const QString full = formatTimeText(duration, TimeFormat::Milliseconds, u':');
+        check(full.size() == 12 && full.left(11) == text);
+        check(formatTimeText(duration, TimeFormat::Hundredths, u':') == text);
+        check(formatTimeText(duration, TimeFormat::Tenths, u':') == full.left(10));
+        check(formatTimeText(duration, TimeFormat::Seconds, u':') == full.left(8));
+
+        // The same eight bytes as a signed difference in milliseconds.
+        qint64 msecs = 0;
+        std::memcpy(&msecs, data, sizeof msecs);
+        for (const TimeFormat format : {TimeFormat::Hundredths, TimeFormat::Tenths, TimeFormat::Seconds,
+                                        TimeFormat::Milliseconds}) {
+            const QString difference = formatDifferenceText(msecs, format, u':');
+            check(difference.at(0) == (msecs < 0 ? u'-' : u'+'));
+            const int pause = refreshPauseMSecs(format, msecs);
+            check(pause >= 1 && pause <= timeFormatUnitMSecs(format) + 3);
+        }
     }
 
     // The first byte tells how many of the first characters make the separator.

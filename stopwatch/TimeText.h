@@ -23,3 +23,37 @@ int secondsField(DateTime duration);
 // milliseconds cut, not rounded. Only the separators between the two-digit groups follow the locale.
 QString formatTimeText(DateTime duration, QChar separator);
 QString formatTimeText(DateTime duration);
+
+// How the display shows a time: to the hundredth ("hh:nn:ss.zz", the default and the only format
+// of the results text and the report), the tenth ("hh:nn:ss.z"), the whole second ("hh:nn:ss") or
+// the millisecond ("hh:nn:ss.zzz"). Every format cuts the digits it does not show, never rounds, so
+// no format runs ahead of the time, and all of them roll their digits together.
+enum class TimeFormat { Hundredths, Tenths, Seconds, Milliseconds };
+
+// A duration given in whole milliseconds in a format; whole days and the sign dropped.
+QString formatTimeTextMSecs(qint64 msecs, TimeFormat format, QChar separator);
+// A duration in a format: its milliseconds rounded to nearest (timeOfDayMSecs), then cut.
+// formatTimeText(d, TimeFormat::Hundredths, s) is formatTimeText(d, s).
+QString formatTimeText(DateTime duration, TimeFormat format, QChar separator);
+QString formatTimeText(DateTime duration, TimeFormat format);
+
+// A signed difference of two durations in the shortest form that holds it: "+0.42", "-1:02.15",
+// "+1:02:03.45" (the digits after the point as the format shows them, none for whole seconds),
+// "+0.00" for none. The magnitude is cut like every time text; whole days are kept as hours.
+QString formatDifferenceText(qint64 msecs, TimeFormat format, QChar separator);
+
+// The shown unit of a format in milliseconds: 10, 100, 1000 or 1.
+int timeFormatUnitMSecs(TimeFormat format);
+
+// How long the refresh may wait before it next reads the clock, in milliseconds, for a display
+// showing a time of shownMSecs in format: until the shown text next changes, so each refresh
+// shows a new text, but never less than the shortest pause a display shows (one frame of a
+// 240 Hz screen, 4 ms, for milliseconds whose last digit changes faster than any screen) and
+// never more than the unit. Hundredths: 1 to 10 ms (the plain 10 ms refresh is its upper end),
+// tenths 1 to 100 ms, whole seconds 1 to 1000 ms (about one refresh a second), milliseconds 4 ms.
+int refreshPauseMSecs(TimeFormat format, qint64 shownMSecs);
+
+// The names of the formats as stored and given on the command line: "hundredths", "tenths",
+// "seconds", "milliseconds". timeFormatFromName gives false for any other name (case ignored).
+QString timeFormatName(TimeFormat format);
+bool timeFormatFromName(QStringView name, TimeFormat *format);

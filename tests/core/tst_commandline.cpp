@@ -11,6 +11,8 @@ class TestCommandLine : public QObject
 private slots:
     void switches_data();
     void switches();
+    void exportLaps_data();
+    void exportLaps();
 };
 
 void TestCommandLine::switches_data()
@@ -50,6 +52,45 @@ void TestCommandLine::switches()
     if (result.uninstall)
         found += u'u';
     QCOMPARE(found, expected);
+}
+
+void TestCommandLine::exportLaps_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("switches");
+
+    QTest::newRow("none") << QStringList{u"-start"_s} << false << QString() << QString() << u"s"_s;
+    QTest::newRow("to standard output") << QStringList{u"--export"_s, u"csv"_s} << true << u"csv"_s << QString() << QString();
+    QTest::newRow("to a file") << QStringList{u"--export"_s, u"json"_s, u"laps.json"_s} << true << u"json"_s << u"laps.json"_s
+                               << QString();
+    QTest::newRow("no format word") << QStringList{u"--export"_s} << true << QString() << QString() << QString();
+    QTest::newRow("a file named like a switch is a file")
+        << QStringList{u"--export"_s, u"csv"_s, u"-start"_s} << true << u"csv"_s << u"-start"_s << QString();
+    QTest::newRow("switch form, after another")
+        << QStringList{u"-stop"_s, u"/EXPORT"_s, u"CSV"_s} << true << u"CSV"_s << QString() << u"t"_s;
+    QTest::newRow("three dashes") << QStringList{u"---export"_s, u"csv"_s} << false << QString() << QString() << QString();
+}
+
+void TestCommandLine::exportLaps()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, asked);
+    QFETCH(QString, format);
+    QFETCH(QString, file);
+    QFETCH(QString, switches);
+    const CommandLine result = parseCommandLine(arguments);
+    QCOMPARE(result.exportLaps, asked);
+    QCOMPARE(result.exportFormat, format);
+    QCOMPARE(result.exportFile, file);
+    QString found;
+    if (result.start)
+        found += u's';
+    if (result.stop)
+        found += u't';
+    QCOMPARE(found, switches);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -4,6 +4,7 @@
 // a small file is written to the disk only when the buffer is flushed.
 
 #include "common/AtomicFile.h"
+#include "export/LapExport.h"
 #include "export/Report.h"
 #include "export/ResultsText.h"
 #include "settings/AppIniClass.h"
@@ -107,6 +108,30 @@ private:
     QByteArray m_expected;
 };
 
+// The lap exports, CSV and JSON, through the writer they share with Save.
+class LapExportSaver : public Saver
+{
+public:
+    LapExportSaver(const QString &path, bool json) : m_path(path), m_json(json) {}
+    bool save(int size, int generation, QString *error) override
+    {
+        LapSheet sheet;
+        sheet.state = LapSheet::State::Stopped;
+        do {
+            sheet.splitMSecs.append(qint64(sheet.splitMSecs.size() + 1) * 1000 + generation);
+            sheet.totalMSecs = sheet.splitMSecs.constLast();
+            m_expected = m_json ? lapSheetJson(sheet, TimeFormat::Hundredths) : lapSheetCsv(sheet, TimeFormat::Hundredths);
+        } while (m_expected.size() < size);
+        return saveLapExport(m_path, m_expected, error);
+    }
+    QByteArray expected() const override { return m_expected; }
+
+private:
+    QString m_path;
+    bool m_json = false;
+    QByteArray m_expected;
+};
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -189,7 +214,7 @@ void TestFullDisk::saveOnAFullDisk_data()
     const int small = 300;
     const int belowBuffer = 12 * 1024;
     const int aboveBuffer = 40 * 1024;
-    for (const QString &writer : {u"settings"_s, u"results"_s, u"report"_s}) {
+    for (const QString &writer : {u"settings"_s, u"results"_s, u"report"_s, u"csv"_s, u"json"_s}) {
         const QByteArray name = writer.toUtf8();
         QTest::newRow(name + ", small, no room") << writer << small << 0;
         QTest::newRow(name + ", below the buffer, no room") << writer << belowBuffer << 0;
@@ -207,6 +232,8 @@ void TestFullDisk::saveOnAFullDisk()
     QFETCH(int, free);
     const QString path = folder() + (writer == u"settings"_s ? u"/Data.ini"_s
                                      : writer == u"results"_s ? u"/results.txt"_s
+                                     : writer == u"csv"_s     ? u"/laps.csv"_s
+                                     : writer == u"json"_s    ? u"/laps.json"_s
                                                               : u"/lapsmith.htm"_s);
     std::unique_ptr<Saver> saver;
     if (writer == u"settings"_s) {
@@ -215,6 +242,8 @@ void TestFullDisk::saveOnAFullDisk()
         saver = std::move(settings);
     } else if (writer == u"results"_s) {
         saver = std::make_unique<ResultsSaver>(path);
+    } else if (writer == u"csv"_s || writer == u"json"_s) {
+        saver = std::make_unique<LapExportSaver>(path, writer == u"json"_s);
     } else {
         saver = std::make_unique<ReportSaver>(path);
     }
