@@ -13,7 +13,6 @@
 #include "settings/Autostart.h"
 #include "settings/StartupState.h"
 #include "stopwatch/TimeText.h"
-#include "ui/main/AppActions.h"
 #include "ui/main/Main.h"
 
 #include <QApplication>
@@ -90,7 +89,7 @@ int lapsmithMain(int argc, char **argv)
                 postRemoteCommand(mainForm, kRemoteStart);
             mainForm->show();
             ShutdownSignals shutdownSignals;
-            ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), mainForm->actions()->all(), nullptr);
+            ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), mainForm->commands(), nullptr);
             result = QApplication::exec();
         }
         delete mainForm;
