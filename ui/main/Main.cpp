@@ -5,35 +5,38 @@
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
 #include "common/ProductInfo.h"
+#include "i18n/OrvantaLanguages.h"
 #include "settings/AppIniClass.h"
 #include "settings/Autostart.h"
 #include "settings/FormPlacement.h"
 #include "settings/StartupState.h"
 #include "stopwatch/StopwatchSession.h"
 #include "ui/floating/Floating.h"
-#include "ui/main/Dialogs.h"
+#include "ui/main/Accessibility.h"
 #include "ui/main/HintTracker.h"
 #include "ui/main/LanguageMenu.h"
+#include "ui/main/MessageBar.h"
 #include "ui/main/Metronome.h"
 #include "ui/main/OrvantaTheme.h"
 #include "ui/main/ResultsCommands.h"
+#include "ui/main/SessionNotices.h"
 #include "ui/main/StopwatchActions.h"
 #include "ui/main/StopwatchView.h"
+#include "ui/main/WindowCommands.h"
+#include "ui/main/WindowModes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
+using namespace Qt::StringLiterals;
+
 MainWindow::MainWindow(Dialogs *dialogs, QWidget *parent)
     : OrvantaForm(parent)
-    , m_ownDialogs(dialogs ? nullptr : std::make_unique<Dialogs>())
-    , m_dialogs(dialogs ? dialogs : m_ownDialogs.get())
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(productName());
@@ -44,23 +47,24 @@ MainWindow::MainWindow(Dialogs *dialogs, QWidget *parent)
     m_session = new StopwatchSession(this);
     m_session->setObjectName(QStringLiteral("session"));
     m_view = new StopwatchView(m_session, this);
-    m_results = new ResultsCommands(m_view, m_dialogs, this);
-    createCommands();
-    createMenus();
+    m_commands = new WindowCommands(this, m_view->actions(), new ResultsCommands(m_view, dialogs, this));
+    m_menus = m_commands->createMenus(menuBar());
+    connect(m_view, &StopwatchView::lapMenuRequested, m_menus.last(), [this](const QPoint &at) { m_menus.last()->popup(at); });
     createToolBar();
     createMessageBar();
     // The window opens with the keyboard on Start/Stop, so that Space starts and stops (set once
     // the panels have their final parents: moving a widget takes its focus away).
     m_view->focusStartButton();
-    m_recheckTimer = new QTimer(this);
-    m_recheckTimer->setObjectName(QStringLiteral("tmrRecheckAfterShow"));
-    m_recheckTimer->setSingleShot(true);
-    connect(m_recheckTimer, &QTimer::timeout, this, &MainWindow::recheckAfterShow);
-    m_optionsSaveTimer = new QTimer(this);
-    m_optionsSaveTimer->setObjectName(QStringLiteral("tmrLasySaveOptions"));
+    auto timer = [this](const QString &name, void (MainWindow::*slot)()) {
+        auto *t = new QTimer(this);
+        t->setObjectName(name);
+        t->setSingleShot(true);
+        connect(t, &QTimer::timeout, this, slot);
+        return t;
+    };
+    m_recheckTimer = timer(u"tmrRecheckAfterShow"_s, &MainWindow::recheckAfterShow);
+    m_optionsSaveTimer = timer(u"tmrLasySaveOptions"_s, &MainWindow::saveOptions);
     m_optionsSaveTimer->setInterval(5000);
-    m_optionsSaveTimer->setSingleShot(true);
-    connect(m_optionsSaveTimer, &QTimer::timeout, this, &MainWindow::saveOptions);
     resize(564, 522 + menuBar()->sizeHint().height());
     applyLanguage();
     setUp();
@@ -77,23 +81,30 @@ void MainWindow::setUp()
         return;
     m_metronome = new Metronome(this);
     m_session->setStore(appIni);
-    connectSession();
+    connect(m_session, &StopwatchSession::titleChanged, this, &QWidget::setWindowTitle);
+    connect(m_session, &StopwatchSession::secondChanged, this, [this] {
+        if (command("miMetronomeOn")->isChecked() && m_metronome)
+            m_metronome->tick();
+    });
     connect(m_view, &StopwatchView::clicked, this, [this] { setFullScreen(false); });
     connect(m_view, &StopwatchView::digitsFitted, this, &MainWindow::chooseRefreshInterval);
     connect(m_view, &StopwatchView::lapsPaneResized, this, &MainWindow::restartOptionsSave);
 
-    m_language = new LanguageMenu(m_menus.at(3), [this](bool written) { reportOptionWrite(written); });
-    m_language->build();
+    (new LanguageMenu(m_menus.at(3), [this](bool written) { reportOptionWrite(written); }))->build();
     m_session->reset();
 
     orvantaTheme = makeOrvantaTheme(isWin8OrLater(), palette().color(QPalette::Base));
     m_view->setLineColor(orvantaTheme.selected.line);
 
     // The hints of both windows show in the program's own tooltip.
-    m_hints = new HintTracker(this);
+    new HintTracker(this);
     m_floating = std::make_unique<FloatingWindow>(m_session, m_view->actions());
     connect(m_floating.get(), &FloatingWindow::digitsChanged, this, &MainWindow::chooseRefreshInterval);
-    connect(m_floating.get(), &FloatingWindow::openMainRequested, this, &MainWindow::bringToFront);
+    connect(m_floating.get(), &FloatingWindow::openMainRequested, this, [this] {
+        if (!isVisible())
+            show();
+        bringWindowToFront(this);
+    });
     connect(m_floating.get(), &FloatingWindow::closedByUser, this, [this] {
         // Ending the program closes every window: the floating one stays chosen for next time.
         if (m_quitting)
@@ -110,13 +121,6 @@ void MainWindow::setUp()
         command("miShowFloatingWindow")->setChecked(appIni->readBool(QStringLiteral("ShowFloatingWindow"), false));
     }
     qApp->installEventFilter(this);
-}
-
-void MainWindow::bringToFront()
-{
-    if (!isVisible())
-        show();
-    bringWindowToFront(this);
 }
 
 void MainWindow::onFirstShow()
@@ -137,7 +141,7 @@ void MainWindow::onFirstShow()
         metronome->setChecked(appIni->readBool(QStringLiteral("MetronomeOn"), false));
         if (metronome->isChecked() && m_metronome)
             m_metronome->prepare();
-        setStayOnTop(appIni->readBool(QStringLiteral("StayOnTop"), m_stayOnTop));
+        setStayOnTop(appIni->readBool(QStringLiteral("StayOnTop"), m_modes->isStayOnTop()));
     }
     m_recheckTimer->setInterval(50);
     m_recheckTimer->start();
@@ -226,7 +230,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // The application is asked to end; the windows are closed next.
     if (watched == qApp && event->type() == QEvent::Quit)
         m_quitting = true;
-    if (event->type() == QEvent::KeyPress && m_fullScreen
+    if (event->type() == QEvent::KeyPress && m_modes->isFullScreen()
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this) {
@@ -247,4 +251,63 @@ void MainWindow::moveEvent(QMoveEvent *event)
 {
     OrvantaForm::moveEvent(event);
     restartOptionsSave();
+}
+
+QAction *MainWindow::command(const char *name) const
+{
+    return m_commands->command(name);
+}
+
+QList<QAction *> MainWindow::commands() const
+{
+    return m_commands->all() + m_view->actions()->all();
+}
+
+void MainWindow::applyLanguage()
+{
+    OrvantaForm::applyLanguage();
+    setWindowTitle(productName() + u' ' + appVersion());
+    m_commands->applyLanguage();
+    m_view->applyLanguage();
+    if (m_messageBar)
+        m_messageBar->setCloseText(Lang ? Lang->text(8, u"Close"_s) : u"Close"_s);
+    // The lap labels take the caption as the language file has it.
+    m_view->setLapPrefix((Lang ? Lang->text(99, u"Lap"_s) : u"Lap"_s) + u' ');
+    prepareToolBar();
+    applyAccessibleTexts(this);
+}
+
+void MainWindow::onExitTriggered()
+{
+    QCoreApplication::quit();
+}
+
+void MainWindow::onMetronomeTriggered()
+{
+    // The check mark has already flipped with the click; the second in progress does not tick.
+    const bool on = command("miMetronomeOn")->isChecked();
+    m_session->skipCurrentSecond();
+    if (on && m_metronome)
+        m_metronome->prepare();
+    if (appIni)
+        reportOptionWrite(appIni->writeBool(QStringLiteral("MetronomeOn"), on));
+}
+
+void MainWindow::runRemoteCommand(int message, quint32 param1, quint32 param2)
+{
+    if (param1 != kRemoteMarker1 || param2 != kRemoteMarker2)
+        return;
+    if (message == kRemoteStop)
+        m_session->stop();
+    else if (message == kRemoteStart)
+        m_session->start();
+    else if (message == kRemoteReset)
+        m_session->reset();
+    else if (message == kRemoteExit)
+        onExitTriggered();
+}
+
+void MainWindow::reportOptionWrite(bool written)
+{
+    m_notices->reportOptionWrite(appIni, written);
 }

@@ -4,20 +4,19 @@
 
 #include <memory>
 
+class CommandToolBar;
 class Dialogs;
 class FloatingWindow;
-class HintTracker;
-class LanguageMenu;
 class MessageBar;
 class Metronome;
 class QAction;
 class QMenu;
 class QTimer;
-class QToolBar;
-class QToolButton;
-class ResultsCommands;
+class SessionNotices;
 class StopwatchSession;
 class StopwatchView;
+class WindowCommands;
+class WindowModes;
 
 // The main window: the stopwatch's view, the menu and the tool bar with the window's commands,
 // the message bar, full screen and stay on top, and the floating window beside it.
@@ -49,8 +48,8 @@ public:
     void keepLapsPaneHeight();
     void setFullScreen(bool on);
     void setStayOnTop(bool on);
-    bool isFullScreenMode() const { return m_fullScreen; }
-    bool isStayOnTop() const { return m_stayOnTop; }
+    bool isFullScreenMode() const;
+    bool isStayOnTop() const;
     void saveOptions();
 
 protected:
@@ -64,58 +63,38 @@ protected:
 
 private:
     friend struct WindowCommandSpec;
-    void createCommands();
     QAction *command(const char *name) const;
-    void createMenus();
     void createToolBar();
     void createMessageBar();
     void setUp();
-    void connectSession();
     void onFirstShow();
     void recheckAfterShow();
     void saveAndStop();
     void onResized();
     void restartOptionsSave();
     void reportOptionWrite(bool written);
-    void showSaveFailure(const QString &error);
-    void onLapLimitReached();
-    void bringToFront();
     void onApplicationDeactivated();
     // The window's commands (the table of them is in MainCommands.cpp).
     void onExitTriggered();
-    void onAutostartTriggered();
     void onFullScreenTriggered();
     void onMetronomeTriggered();
     void onShowFloatingTriggered();
     void onStayOnTopTriggered();
-    void showAbout();
-    void showShortcuts();
 
-    std::unique_ptr<Dialogs> m_ownDialogs;
-    Dialogs *m_dialogs = nullptr;
     StopwatchSession *m_session = nullptr;
     StopwatchView *m_view = nullptr;
-    ResultsCommands *m_results = nullptr;
-    LanguageMenu *m_language = nullptr;
-    QList<QAction *> m_commands; // in the order of the table
+    WindowCommands *m_commands = nullptr;
     QList<QMenu *> m_menus;      // miFile, miStopwatch, miOptions, miLanguage, miHelps, pmMain
-    QToolBar *m_toolBar = nullptr;       // tbrMain
-    QList<QToolButton *> m_captioned;    // tbCopy, tbSave, tbPrint: captions go first when narrow
-    QToolButton *m_chimewickButton = nullptr; // tbChimewick: its caption goes when less wide
-    MessageBar *m_messageBar = nullptr; // barMessage, above the time panel
+    CommandToolBar *m_toolBar = nullptr; // tbrMain
+    MessageBar *m_messageBar = nullptr;  // barMessage, above the time panel
+    SessionNotices *m_notices = nullptr;
     QTimer *m_recheckTimer = nullptr;    // tmrRecheckAfterShow
     QTimer *m_optionsSaveTimer = nullptr; // tmrLasySaveOptions
     Metronome *m_metronome = nullptr;
     std::unique_ptr<FloatingWindow> m_floating;
-    HintTracker *m_hints = nullptr;
     bool m_shown = false;
     bool m_quitting = false; // the program is ending: closing windows is no choice of the user's
-    bool m_fullScreen = false;
-    bool m_stayOnTop = false;
     bool m_standardMenus = false;
-    Qt::WindowStates m_savedWindowState;
-    bool m_savedStayOnTop = false;
+    std::unique_ptr<WindowModes> m_modes;
     int m_lapsHeight = 268;
-    int m_wideThreshold = 462;
-    int m_narrowThreshold = 382;
 };

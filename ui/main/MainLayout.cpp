@@ -10,56 +10,34 @@
 #include "settings/FormPlacement.h"
 #include "stopwatch/StopwatchSession.h"
 #include "ui/floating/Floating.h"
+#include "ui/main/CommandToolBar.h"
 #include "ui/main/MenuLook.h"
 #include "ui/main/MessageBar.h"
+#include "ui/main/SessionNotices.h"
 #include "ui/main/StopwatchView.h"
+#include "ui/main/WindowModes.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 void MainWindow::createToolBar()
 {
-    m_toolBar = new QToolBar(u"tbrMain"_s, this);
-    m_toolBar->setObjectName(u"tbrMain"_s);
-    m_toolBar->setMovable(false);
-    m_toolBar->setFloatable(false);
-    m_toolBar->setIconSize(QSize(16, 16));
-    m_toolBar->toggleViewAction()->setEnabled(false);
+    QList<std::pair<QAction *, bool>> buttons;
+    for (const auto &[name, captioned] : {std::pair{"actCopy", true}, {"actSave", true}, {"actPrint", true}, {"", false},
+                                          {"actFullscreen", false}, {"", false}, {"actWWW", false},
+                                          {"actHelp", false}, {"", false}, {"actChimewick", true}})
+        buttons.append({command(name), captioned});
+    m_toolBar = new CommandToolBar(buttons, this);
     setContextMenuPolicy(Qt::NoContextMenu);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
-    // The buttons are named after their commands: actCopy's is tbCopy; nullptr: a line. Copy,
-    // Save, Print and Chimewick show their captions while the window is wide enough.
-    const std::pair<const char *, bool> buttons[] = {{"actCopy", true}, {"actSave", true}, {"actPrint", true},
-                                                     {nullptr, false}, {"actFullscreen", false}, {nullptr, false},
-                                                     {"actWWW", false}, {"actHelp", false}, {nullptr, false},
-                                                     {"actChimewick", true}};
-    for (const auto &[name, captioned] : buttons) {
-        if (!name) {
-            m_toolBar->addSeparator();
-            continue;
-        }
-        QAction *action = command(name);
-        auto *button = new QToolButton(m_toolBar);
-        button->setDefaultAction(action);
-        button->setAutoRaise(true);
-        button->setToolButtonStyle(captioned ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
-        m_toolBar->addWidget(button);
-        button->setObjectName(u"tb"_s + action->objectName().mid(3));
-        if (action->objectName() == u"actChimewick"_s)
-            m_chimewickButton = button;
-        else if (captioned)
-            m_captioned.append(button);
-    }
+    m_modes = std::make_unique<WindowModes>(this, QList<QWidget *>{m_toolBar, menuBar()});
 }
 
 void MainWindow::createMessageBar()
@@ -75,6 +53,7 @@ void MainWindow::createMessageBar()
     layout->addWidget(m_messageBar);
     layout->addWidget(m_view);
     setCentralWidget(central);
+    m_notices = new SessionNotices(m_session, m_messageBar, this);
     // The floating window shows a mark while the bar shows, with the message as its hint.
     connect(m_messageBar, &MessageBar::messageShown, this, [this](const QString &text) {
         if (m_floating)
@@ -111,44 +90,22 @@ void MainWindow::applyDisplayScale(double scale)
 
 void MainWindow::chooseRefreshInterval()
 {
-    const int main = m_view->digitPointSize();
-    const int floating = m_floating ? m_floating->digitPointSize() : 0;
-    if (main > 100 || floating > 100)
-        m_session->setRefreshInterval(60);
-    else if (main > 50 || floating > 50)
-        m_session->setRefreshInterval(40);
-    else
-        m_session->setRefreshInterval(10);
+    const int points = qMax(m_view->digitPointSize(), m_floating ? m_floating->digitPointSize() : 0);
+    m_session->setRefreshInterval(points > 100 ? 60 : points > 50 ? 40 : 10);
 }
 
 void MainWindow::onResized()
 {
-    if (!m_chimewickButton)
+    if (!m_toolBar)
         return;
-    const int clientWidth = width();
-    m_chimewickButton->setToolButtonStyle(clientWidth < m_wideThreshold ? Qt::ToolButtonIconOnly
-                                                                        : Qt::ToolButtonTextBesideIcon);
-    const Qt::ToolButtonStyle style = clientWidth < m_narrowThreshold ? Qt::ToolButtonIconOnly
-                                                                      : Qt::ToolButtonTextBesideIcon;
-    for (QToolButton *button : std::as_const(m_captioned))
-        button->setToolButtonStyle(style);
+    m_toolBar->fitWidth(width());
     keepLapsPaneHeight();
     restartOptionsSave();
 }
 
 void MainWindow::prepareToolBar()
 {
-    for (QToolButton *button : std::as_const(m_captioned))
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_chimewickButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // Measure with room for every button, whatever the window's width is now.
-    QLayout *layout = m_toolBar->layout();
-    const QRect saved = layout->geometry();
-    layout->setGeometry(QRect(0, 0, 10000, qMax(m_toolBar->height(), m_toolBar->sizeHint().height())));
-    const QRect chimewick = m_chimewickButton->geometry();
-    m_wideThreshold = chimewick.x() + chimewick.width() + 2;
-    m_narrowThreshold = chimewick.x() + 29;
-    layout->setGeometry(saved);
+    m_toolBar->measure();
     onResized();
 }
 
@@ -158,42 +115,27 @@ void MainWindow::keepLapsPaneHeight()
         m_view->keepLapsPaneHeight(m_toolBar->isVisible() ? m_toolBar->height() : 0, m_toolBar->sizeHint().height());
 }
 
+bool MainWindow::isFullScreenMode() const
+{
+    return m_modes->isFullScreen();
+}
+
+bool MainWindow::isStayOnTop() const
+{
+    return m_modes->isStayOnTop();
+}
+
 void MainWindow::setFullScreen(bool on)
 {
-    if (on == m_fullScreen)
-        return;
-    m_fullScreen = on;
-    if (on) {
-        m_savedStayOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        m_savedWindowState = windowState();
-        beginFullScreenPlacement(this);
-        m_toolBar->hide();
-        menuBar()->hide();
-        setWindowFlagsInPlace(this, windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        setWindowState(Qt::WindowFullScreen);
-    } else {
-        m_toolBar->show();
-        menuBar()->show();
-        Qt::WindowFlags flags = windowFlags() & ~Qt::FramelessWindowHint;
-        flags.setFlag(Qt::WindowStaysOnTopHint, m_savedStayOnTop);
-        setWindowFlagsInPlace(this, flags);
-        setWindowState(m_savedWindowState & ~Qt::WindowFullScreen);
-        endFullScreenPlacement(this);
-    }
+    m_modes->setFullScreen(on);
 }
 
 void MainWindow::setStayOnTop(bool on)
 {
-    m_stayOnTop = on;
     if (appIni)
         reportOptionWrite(appIni->writeBool(u"StayOnTop"_s, on));
     command("miStayOnTop")->setChecked(on);
-    if (m_fullScreen) {
-        m_savedStayOnTop = on;
-        return;
-    }
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on)
-        setWindowFlagsInPlace(this, windowFlags() ^ Qt::WindowStaysOnTopHint);
+    m_modes->setStayOnTop(on);
 }
 
 void MainWindow::restartOptionsSave()
@@ -206,12 +148,12 @@ void MainWindow::restartOptionsSave()
 
 void MainWindow::onFullScreenTriggered()
 {
-    setFullScreen(!m_fullScreen);
+    setFullScreen(!m_modes->isFullScreen());
 }
 
 void MainWindow::onStayOnTopTriggered()
 {
-    setStayOnTop(!m_stayOnTop);
+    setStayOnTop(!m_modes->isStayOnTop());
 }
 
 void MainWindow::onShowFloatingTriggered()

@@ -37,11 +37,14 @@ QString resultsFilter()
 ResultsCommands::ResultsCommands(StopwatchView *view, Dialogs *dialogs, QWidget *window)
     : QObject(window)
     , m_view(view)
-    , m_dialogs(dialogs)
+    , m_ownDialogs(dialogs ? nullptr : std::make_unique<Dialogs>())
+    , m_dialogs(dialogs ? dialogs : m_ownDialogs.get())
     , m_window(window)
 {
     setObjectName(u"resultsCommands"_s);
 }
+
+ResultsCommands::~ResultsCommands() = default;
 
 QStringList ResultsCommands::resultsLines() const
 {

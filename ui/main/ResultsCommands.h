@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
 class Dialogs;
 class QWidget;
 class StopwatchView;
@@ -16,8 +18,9 @@ class ResultsCommands : public QObject
     Q_OBJECT
 
 public:
-    // window: the parent of the dialogs.
+    // window: the parent of the dialogs; dialogs: nullptr for the program's own.
     ResultsCommands(StopwatchView *view, Dialogs *dialogs, QWidget *window);
+    ~ResultsCommands() override;
 
     void save();
     void load();
@@ -28,6 +31,7 @@ private:
     QStringList resultsLines() const;
 
     StopwatchView *m_view;
+    std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs *m_dialogs;
     QWidget *m_window;
     TextEncoding m_encoding = TextEncoding::Ansi;
