@@ -3,7 +3,6 @@
 #include "app/CommandFrame.h"
 #include "app/InstanceLock.h"
 #include "app/RemoteCommands.h"
-#include "settings/StartupState.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -703,7 +702,8 @@ int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
 bool findOtherInstances()
 {
     const InstanceBus *bus = InstanceBus::current();
-    return bus && bus->findOtherInstances(closeRequested);
+    // Asked by a window being shown: a run that only ends the others shows none.
+    return bus && bus->findOtherInstances();
 }
 
 namespace {

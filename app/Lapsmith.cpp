@@ -55,22 +55,24 @@ int lapsmithMain(int argc, char **argv)
     orvantaLibStartup();
     orvantaLanguagesStartup();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    const bool settingsRead = appIniClassStartup(arguments);
+    const bool settingsRead = appIniClassStartup();
+    const CommandLine switches = parseCommandLine(arguments);
+    const StartupState startup{userDocumentsFolder(), switches.close, switches.start, switches.stop, switches.reset};
     setTimeSeparator(localeTimeSeparator(QLocale::system()));
-    if (!settingsRead && !closeRequested)
+    if (!settingsRead && !startup.close)
         showErrorReport(nullptr, appIni->errorString()); // before the window exists
 
     int result = 0;
     {
-        auto *mainForm = new MainWindow;
-        if (parseCommandLine(arguments).uninstall)
+        auto *mainForm = new MainWindow(startup);
+        if (switches.uninstall)
             removeAutostartEntry();
         // Qt gives no path when the program's folder is named in bytes that are not text; the
         // name's own bytes still tell the copies of one program file apart.
         QString programFilePath = QCoreApplication::applicationFilePath();
         if (programFilePath.isEmpty())
             programFilePath = QFile::decodeName(programFileNativePath());
-        if (closeRequested) {
+        if (startup.close) {
             // Every other instance of this program file is told to exit; this one ends without a
             // window and without touching the stored state.
             InstanceBus::findInstances(programFilePath, true);
@@ -81,11 +83,11 @@ int lapsmithMain(int argc, char **argv)
             InstanceBus instances(programFilePath, mainForm);
             instances.listen();
             mainForm->applySystemSettings();
-            if (stopRequested)
+            if (startup.stop)
                 postRemoteCommand(mainForm, kRemoteStop);
-            if (resetRequested)
+            if (startup.reset)
                 postRemoteCommand(mainForm, kRemoteReset);
-            if (startRequested)
+            if (startup.start)
                 postRemoteCommand(mainForm, kRemoteStart);
             mainForm->show();
             ShutdownSignals shutdownSignals;

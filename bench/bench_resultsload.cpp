@@ -59,14 +59,14 @@ int main(int argc, char **argv)
     QStringList errors;
     setErrorReportHandler([&errors](const QString &message) { errors << message; });
     setOpenDocumentHandler([](const QString &) {});
-    closeRequested = false;
 
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    documentsFolderPath = dir.path() + u'/';
+    StartupState startup;
+    startup.documentsFolder = dir.path() + u'/';
     appIni = new AppIni;
     appIni->setDecimalSeparator(u'.');
     appIni->setIniFileName(dir.filePath(u"Data.ini"_s));
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
     } answers;
     answers.in = input;
     answers.out = output;
-    auto form = std::make_unique<MainWindow>(&answers);
+    auto form = std::make_unique<MainWindow>(startup, &answers);
     form->applySystemSettings();
     form->show();
     QCoreApplication::processEvents();

@@ -86,9 +86,8 @@ public:
         Clock::setInstance(&clock);
         setErrorReportHandler([this](const QString &message) { errors << message; });
         setOpenDocumentHandler([this](const QString &target) { opened << target; });
-        closeRequested = false;
         dataIni = dir.filePath(QStringLiteral("Data.ini"));
-        documentsFolderPath = dir.path() + u'/';
+        startup.documentsFolder = dir.path() + u'/';
     }
 
     ~MainWindowFixture()
@@ -118,7 +117,7 @@ public:
     MainWindow *start()
     {
         openStore();
-        form = std::make_unique<MainWindow>(&dialogs);
+        form = std::make_unique<MainWindow>(startup, &dialogs);
         form->applySystemSettings();
         form->show();
         return form.get();
@@ -150,6 +149,7 @@ public:
     static FakeDialogs &dialogsOf(const MainWindow *) { return *current; }
 
     FakeDialogs dialogs;
+    StartupState startup; // what the window is started for, its documents folder
     inline static FakeDialogs *current = nullptr;
     ManualClock clock{46013.5};
     QTemporaryDir dir;

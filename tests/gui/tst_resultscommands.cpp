@@ -585,9 +585,9 @@ void TestResultsCommands::printWritesTheReportAndOpensIt()
 void TestResultsCommands::printIntoAMissingFolderMakesIt()
 {
     MainWindowFixture fx;
+    fx.startup.documentsFolder = fx.dir.filePath(u"missing/Documents"_s) + u'/';
     MainWindow *f = fx.start();
     takeTwoLaps(fx, f, true);
-    documentsFolderPath = fx.dir.filePath(u"missing/Documents"_s) + u'/';
     const QString report = fx.dir.filePath(u"missing/Documents/lapsmith.htm"_s);
     part<QAction>(f, "actPrint")->trigger();
     QCOMPARE(fx.errors, QStringList());
@@ -601,13 +601,13 @@ void TestResultsCommands::printIntoAMissingFolderMakesIt()
 void TestResultsCommands::printWhereNoFolderCanBeMadeShowsOneError()
 {
     MainWindowFixture fx;
+    fx.startup.documentsFolder = fx.dir.filePath(u"missing/Documents"_s) + u'/';
     MainWindow *f = fx.start();
     takeTwoLaps(fx, f, true);
     {
         QFile file(fx.dir.filePath(u"missing"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    documentsFolderPath = fx.dir.filePath(u"missing/Documents"_s) + u'/';
     part<QAction>(f, "actPrint")->trigger();
     QCOMPARE(fx.errors.size(), 1);
     QVERIFY2(fx.errors.first().contains(QDir::toNativeSeparators(fx.dir.filePath(u"missing/Documents/lapsmith.htm"_s))),

@@ -178,7 +178,7 @@ void TestDialogStacking::dialogsStandAboveTheirWindow()
         QFile blocker(fx.dir.filePath(u"documents"_s));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
-    documentsFolderPath = fx.dir.filePath(u"documents/inside/"_s);
+    fx.startup.documentsFolder = fx.dir.filePath(u"documents/inside/"_s);
     const QString noResults = fx.dir.filePath(u"notes.txt"_s);
     {
         QFile file(noResults);

@@ -35,8 +35,9 @@
 
 using namespace Qt::StringLiterals;
 
-MainWindow::MainWindow(Dialogs *dialogs, QWidget *parent)
+MainWindow::MainWindow(const StartupState &startup, Dialogs *dialogs, QWidget *parent)
     : OrvantaForm(parent)
+    , m_closing(startup.close)
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(productName());
@@ -47,7 +48,7 @@ MainWindow::MainWindow(Dialogs *dialogs, QWidget *parent)
     m_session = new StopwatchSession(this);
     m_session->setObjectName(QStringLiteral("session"));
     m_view = new StopwatchView(m_session, this);
-    m_commands = new WindowCommands(this, m_view->actions(), new ResultsCommands(m_view, dialogs, this));
+    m_commands = new WindowCommands(this, m_view->actions(), new ResultsCommands(m_view, startup.documentsFolder, dialogs, this));
     m_menus = m_commands->createMenus(menuBar());
     connect(m_view, &StopwatchView::lapMenuRequested, m_menus.last(), [this](const QPoint &at) { m_menus.last()->popup(at); });
     createToolBar();
@@ -77,7 +78,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::setUp()
 {
-    if (closeRequested)
+    if (m_closing)
         return;
     m_metronome = new Metronome(this);
     m_session->setStore(appIni);
@@ -161,7 +162,7 @@ void MainWindow::recheckAfterShow()
 
 void MainWindow::saveAndStop()
 {
-    if (closeRequested)
+    if (m_closing)
         return;
     qApp->removeEventFilter(this);
     // The refresh loop ends, and the last state is on disk, before anything of the window goes away.
@@ -184,7 +185,7 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     OrvantaForm::showEvent(event);
     // The stored state is restored at the first showing only.
-    if (!m_shown && !closeRequested) {
+    if (!m_shown && !m_closing) {
         m_shown = true;
         // Loss of activation of the whole program: another program became active.
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "i18n/OrvantaForms.h"
+#include "settings/StartupState.h"
 
 #include <memory>
 
@@ -25,8 +26,9 @@ class MainWindow : public OrvantaForm
     Q_OBJECT
 
 public:
-    // dialogs: how the window asks the user (nullptr: the program's own dialogs).
-    explicit MainWindow(Dialogs *dialogs = nullptr, QWidget *parent = nullptr);
+    // startup: what the run was started for; dialogs: how the window asks the user (nullptr: the
+    // program's own dialogs).
+    explicit MainWindow(const StartupState &startup = {}, Dialogs *dialogs = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     void applyLanguage() override;
@@ -92,6 +94,7 @@ private:
     QTimer *m_optionsSaveTimer = nullptr; // tmrLasySaveOptions
     Metronome *m_metronome = nullptr;
     std::unique_ptr<FloatingWindow> m_floating;
+    bool m_closing = false; // the run only ends the other instances: no state is touched
     bool m_shown = false;
     bool m_quitting = false; // the program is ending: closing windows is no choice of the user's
     bool m_standardMenus = false;

@@ -7,7 +7,6 @@
 #include "export/Report.h"
 #include "export/ResultsText.h"
 #include "i18n/OrvantaLanguages.h"
-#include "settings/StartupState.h"
 #include "stopwatch/StopwatchSession.h"
 #include "ui/main/Dialogs.h"
 #include "ui/main/StopwatchActions.h"
@@ -34,12 +33,14 @@ QString resultsFilter()
 
 } // namespace
 
-ResultsCommands::ResultsCommands(StopwatchView *view, Dialogs *dialogs, QWidget *window)
+ResultsCommands::ResultsCommands(StopwatchView *view, const QString &documentsFolder, Dialogs *dialogs,
+                                 QWidget *window)
     : QObject(window)
     , m_view(view)
     , m_ownDialogs(dialogs ? nullptr : std::make_unique<Dialogs>())
     , m_dialogs(dialogs ? dialogs : m_ownDialogs.get())
     , m_window(window)
+    , m_documentsFolder(documentsFolder)
 {
     setObjectName(u"resultsCommands"_s);
 }
@@ -130,7 +131,7 @@ void ResultsCommands::print()
     input.dateTimeText = reportDateTimeText(QDateTime::currentDateTime(), QLocale::system());
     input.rightsNotice = rightsNotice();
     input.siteRoot = productSiteRoot();
-    const QString fileName = reportFileName(documentsFolderPath);
+    const QString fileName = reportFileName(m_documentsFolder);
     QString error;
     const bool written = writeReportFile(fileName, buildReportDocument(input), &error);
     if (written)

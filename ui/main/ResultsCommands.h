@@ -18,8 +18,9 @@ class ResultsCommands : public QObject
     Q_OBJECT
 
 public:
-    // window: the parent of the dialogs; dialogs: nullptr for the program's own.
-    ResultsCommands(StopwatchView *view, Dialogs *dialogs, QWidget *window);
+    // documentsFolder: where the report is written, ending in "/"; window: the parent of the
+    // dialogs; dialogs: nullptr for the program's own.
+    ResultsCommands(StopwatchView *view, const QString &documentsFolder, Dialogs *dialogs, QWidget *window);
     ~ResultsCommands() override;
 
     void save();
@@ -34,6 +35,7 @@ private:
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs *m_dialogs;
     QWidget *m_window;
+    QString m_documentsFolder;
     TextEncoding m_encoding = TextEncoding::Ansi;
     QString m_saveFolder;
     QString m_openFolder;
