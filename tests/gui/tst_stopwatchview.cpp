@@ -109,6 +109,13 @@ void TestStopwatchView::twoViewsKeepTheirOwnStopwatch()
     QCOMPARE(first.laps().size(), 1);
     QCOMPARE(second.laps().size(), 1);
     QCOMPARE(partOf<LapListView>(a, "lbAlarmView")->count(), 1);
+    // A lap deleted by the session itself (not through the view) leaves the list too.
+    QCOMPARE(partOf<LapListView>(b, "lbAlarmView")->itemIndex(), 0);
+    QVERIFY(second.deleteLap(0));
+    QCOMPARE(partOf<LapListView>(b, "lbAlarmView")->count(), 0);
+    QCOMPARE(partOf<LapListView>(b, "lbAlarmView")->itemIndex(), -1);
+    QVERIFY(!b->actions()->deleteLap()->isEnabled());
+    QCOMPARE(partOf<LapListView>(a, "lbAlarmView")->count(), 1);
     first.shutdown();
     second.shutdown();
 }

@@ -183,7 +183,8 @@ void StopwatchView::createLapsPane()
     connect(m_lapList, &LapListView::contextMenuRequestedAt, this, &StopwatchView::lapMenuRequested);
 }
 
-// The lap list told of every change of the laps, here only, as long as it is not a model view.
+// The lap list told of every change of the laps, here only, as long as it is not a model view
+// that follows the session itself.
 void StopwatchView::followLapList()
 {
     m_lapList->setLaps(&m_session->laps());
@@ -192,6 +193,9 @@ void StopwatchView::followLapList()
         m_lapList->lapAdded(); // repaints every row
         m_lapList->setItemIndex(0);
     });
+    // Row 0 shows the newest lap: the lap that went was in row (laps now) - index.
+    connect(m_session, &StopwatchSession::lapDeleted, m_lapList,
+            [this](qsizetype index) { m_lapList->lapRemoved(int(m_session->laps().size() - index)); });
 }
 
 void StopwatchView::selectNewestLap()
@@ -211,7 +215,6 @@ void StopwatchView::runLapCommand(int command)
         return;
     if (!m_session->deleteLap(m_lapList->lapIndexOfRow(selected)))
         return;
-    m_lapList->lapRemoved(selected);
     m_lapList->setItemIndex(qMin(selected, m_lapList->count() - 1));
     m_actions->setLapSelected(m_lapList->itemIndex() >= 0);
 }
