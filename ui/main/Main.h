@@ -76,7 +76,7 @@ private:
     void restartOptionsSave();
     void reportOptionWrite(bool written);
     void onApplicationDeactivated();
-    // The window's commands (the table of them is in MainCommands.cpp).
+    // Handlers of the window's commands (the table of them is in WindowCommands.cpp).
     void onExitTriggered();
     void onFullScreenTriggered();
     void onMetronomeTriggered();
