@@ -4,7 +4,6 @@
 #include "app/InstanceLock.h"
 #include "common/RemoteCommands.h"
 #include "common/ThreadRelay.h"
-#include "settings/StartupState.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -673,7 +672,8 @@ int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
 bool findOtherInstances()
 {
     const InstanceBus *bus = InstanceBus::current();
-    return bus && bus->findOtherInstances(closeRequested);
+    // Asked by a window being shown: a run that only ends the others shows none.
+    return bus && bus->findOtherInstances();
 }
 
 namespace {

@@ -14,7 +14,6 @@
 #include "settings/Autostart.h"
 #include "settings/StartupState.h"
 #include "stopwatch/TimeText.h"
-#include "ui/main/AppActions.h"
 #include "ui/main/Main.h"
 
 #include <QApplication>
@@ -80,23 +79,25 @@ int lapsmithMain(int argc, char **argv)
     orvantaLibStartup();
     orvantaLanguagesStartup();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    const bool settingsRead = appIniClassStartup(arguments);
+    const bool settingsRead = appIniClassStartup();
+    const CommandLine switches = parseCommandLine(arguments);
+    const StartupState startup{userDocumentsFolder(), switches.close, switches.start, switches.stop, switches.reset};
     setTimeSeparator(localeTimeSeparator(QLocale::system()));
-    if (!settingsRead && !closeRequested)
+    if (!settingsRead && !startup.close)
         showErrorReport(nullptr, appIni->errorString()); // before the window exists
 
     int result = 0;
     {
-        auto *mainForm = new MainWindow;
+        auto *mainForm = new MainWindow(startup);
         mainForm->setStateOwnership(takeStateOwnership);
-        if (parseCommandLine(arguments).uninstall)
+        if (switches.uninstall)
             removeAutostartEntry();
         // Qt gives no path when the program's folder is named in bytes that are not text; the
         // name's own bytes still tell the copies of one program file apart.
         QString programFilePath = QCoreApplication::applicationFilePath();
         if (programFilePath.isEmpty())
             programFilePath = QFile::decodeName(programFileNativePath());
-        if (closeRequested) {
+        if (startup.close) {
             // Every other instance of this program file is told to exit; this one ends without a
             // window and without touching the stored state.
             InstanceBus::findInstances(programFilePath, true);
@@ -107,15 +108,15 @@ int lapsmithMain(int argc, char **argv)
             InstanceBus instances(programFilePath, mainForm);
             instances.listen();
             mainForm->applySystemSettings();
-            if (stopRequested)
+            if (startup.stop)
                 postRemoteCommand(mainForm, kRemoteStop);
-            if (resetRequested)
+            if (startup.reset)
                 postRemoteCommand(mainForm, kRemoteReset);
-            if (startRequested)
+            if (startup.start)
                 postRemoteCommand(mainForm, kRemoteStart);
             mainForm->show();
             ShutdownSignals shutdownSignals;
-            ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), mainForm->actions()->all(), nullptr);
+            ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), mainForm->commands(), nullptr);
             result = QApplication::exec();
         }
         delete mainForm;

@@ -15,10 +15,13 @@
 #include "common/DateTime.h"
 #include "stopwatch/TimeText.h"
 #include "ui/main/LapListView.h"
+#include "stopwatch/StopwatchSession.h"
+#include "ui/main/Dialogs.h"
 #include "ui/main/Main.h"
 #include "tests/ManualClock.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -57,14 +60,14 @@ int main(int argc, char **argv)
     QStringList errors;
     setErrorReportHandler([&errors](const QString &message) { errors << message; });
     setOpenDocumentHandler([](const QString &) {});
-    closeRequested = false;
 
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    documentsFolderPath = dir.path() + u'/';
+    StartupState startup;
+    startup.documentsFolder = dir.path() + u'/';
     appIni = new AppIni;
     appIni->setDecimalSeparator(u'.');
     appIni->setIniFileName(dir.filePath(u"Data.ini"_s));
@@ -85,28 +88,35 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    auto form = std::make_unique<MainWindow>();
+    // The file dialogs answer with the two files.
+    struct FileAnswers : Dialogs
+    {
+        QString in, out;
+        QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return out; }
+        QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return in; }
+    } answers;
+    answers.in = input;
+    answers.out = output;
+    auto form = std::make_unique<MainWindow>(startup, &answers);
     form->applySystemSettings();
     form->show();
     QCoreApplication::processEvents();
-    form->openDialog = [&input](const QString &, const QString &) { return input; };
-    form->saveDialog = [&output](const QString &, const QString &) { return output; };
 
     std::vector<double> loads;
     std::vector<double> saves;
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        form->onLoadTriggered();
+        form->findChild<QAction *>(QStringLiteral("actLoad"))->trigger();
         QCoreApplication::processEvents(); // the lap list paints its visible rows
         loads.push_back(elapsedMs(timer));
-        if (form->findChild<LapListView *>(QStringLiteral("lbAlarmView"))->count() != LapCount || form->stopwatch().laps().size() != LapCount) {
+        if (form->findChild<LapListView *>(QStringLiteral("lbAlarmView"))->count() != LapCount || form->session()->stopwatch().laps().size() != LapCount) {
             std::fprintf(stderr, "load gave %d rows\n", form->findChild<LapListView *>(QStringLiteral("lbAlarmView"))->count());
             return 1;
         }
 
         timer.start();
-        form->onSaveTriggered();
+        form->findChild<QAction *>(QStringLiteral("actSave"))->trigger();
         saves.push_back(elapsedMs(timer));
     }
     if (!errors.isEmpty()) {

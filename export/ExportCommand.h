@@ -6,7 +6,7 @@
 // read makes happens on a copy.
 
 #include "settings/DataFileLocation.h"
-#include "stopwatch/DateTime.h"
+#include "common/DateTime.h"
 
 #include <QString>
 

@@ -107,13 +107,13 @@ QDateTime momentOf(DateTime localWallClock)
 LapSheet lapSheetOf(const Stopwatch &stopwatch)
 {
     LapSheet sheet;
-    if (stopwatch.isClear)
+    if (stopwatch.isClear())
         return sheet;
     sheet.state = stopwatch.isRunning() ? LapSheet::State::Running : LapSheet::State::Stopped;
-    sheet.started = momentOf(stopwatch.startTime);
+    sheet.started = momentOf(stopwatch.startTime());
     sheet.totalMSecs = durationMSecs(stopwatch.elapsed());
-    sheet.splitMSecs.reserve(stopwatch.laps.size());
-    for (const DateTime split : stopwatch.laps)
+    sheet.splitMSecs.reserve(stopwatch.laps().size());
+    for (const DateTime split : stopwatch.laps())
         sheet.splitMSecs.append(durationMSecs(split));
     return sheet;
 }

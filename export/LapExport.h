@@ -13,7 +13,7 @@
 //
 // JSON (UTF-8, no mark): one object, see lapSheetJson.
 
-#include "stopwatch/DateTime.h"
+#include "common/DateTime.h"
 #include "stopwatch/TimeText.h"
 
 #include <QByteArray>

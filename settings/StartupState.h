@@ -1,19 +1,25 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
-// Set once by the settings unit's start-up step and only read afterwards.
-extern QString documentsFolderPath; // the user's documents folder, ending in "/"; "/" when unknown
-extern bool closeRequested;
-extern bool startRequested;
-extern bool stopRequested;
-extern bool resetRequested;
+// What this run was started for (the switches of its command line) and where its reports go.
+// Built once at start-up and handed to what needs it.
+struct StartupState
+{
+    QString documentsFolder = QStringLiteral("/"); // the user's documents folder, ending in "/"
+    bool close = false; // end the other instances and start none
+    bool start = false;
+    bool stop = false;
+    bool reset = false;
+};
 
-// Creates the settings store, takes the documents folder, points the store at the data file of this run
+// The user's documents folder, ending in "/"; "/" when unknown.
+QString userDocumentsFolder();
+
+// Creates the settings store and points it at the data file of this run
 // (DataFileLocation::findForProgram: the portable Data.ini beside the program when it may be
-// written there, else the user's own; appIni->dataFile() tells which) and reads the switches.
+// written there, else the user's own; appIni->dataFile() tells which).
 // False when that file exists but could not be read or converted (the store's errorString() says
 // why).
-bool appIniClassStartup(const QStringList &arguments);
+bool appIniClassStartup();
 void appIniClassShutdown();

@@ -99,7 +99,7 @@ void StopwatchSession::setTexts(const QString &total, const QString &lap)
 {
     m_totalText = total;
     m_lapText = lap;
-    emit displayChanged(m_totalText, m_lapText);
+    emit displayChanged(m_totalText, m_lapText, m_inRefresh);
 }
 
 void StopwatchSession::start()

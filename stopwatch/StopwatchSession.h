@@ -79,13 +79,10 @@ public:
 
     // Runs the display update on the calling (user-interface) thread; the refresh thread asks for it.
     void refreshDisplay();
-    // Whether the display update running now is the refresh loop's (and not a command's): the
-    // windows paint those at once, and leave the painting after a command to the event loop,
-    // so that commands coming quickly (a flood of laps) repaint no faster than the refresh.
-    bool isRefreshing() const { return m_inRefresh; }
 
 signals:
-    void displayChanged(const QString &totalText, const QString &lapText);
+    // fromRefreshLoop: the update is the refresh loop's, not a command's.
+    void displayChanged(const QString &totalText, const QString &lapText, bool fromRefreshLoop);
     // A new second began on the total: the title changes and the metronome ticks.
     void secondChanged();
     void titleChanged(const QString &title);

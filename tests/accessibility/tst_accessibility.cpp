@@ -224,7 +224,7 @@ void TestAccessibility::controlsHaveNamesAndDescriptions()
     MainWindow *f = fx.start();
     for (const QString &language : std::as_const(languages))
         chooseLanguage(f, language);
-    QWidget *window = floating ? static_cast<QWidget *>(f->floatingWindow()) : f;
+    QWidget *window = floating ? static_cast<QWidget *>(floatingOf(f)) : f;
     QObject *object = nullptr;
     if (part == u"spltMain"_s)
         object = window->findChild<QSplitter *>(part)->handle(1);

@@ -94,13 +94,13 @@ int main(int argc, char **argv)
     {
         Stopwatch watch;
         const DateTime t0 = 46000.5;
-        watch.currentTime = t0;
+        watch.setCurrentTime(t0);
         watch.start(t0);
         for (const int ms : {1234, 2500, 4999}) {
-            watch.currentTime = t0 + ms / MSecsPerDay;
-            watch.lap(watch.currentTime.load());
+            watch.setCurrentTime(t0 + ms / MSecsPerDay);
+            watch.lap(watch.currentTime());
         }
-        watch.currentTime = t0 + 6000 / MSecsPerDay;
+        watch.setCurrentTime(t0 + 6000 / MSecsPerDay);
         watch.stop();
         LapSheet s = lapSheetOf(watch);
         s.notes = QStringList{u"a"_s, QString(), HardNote};

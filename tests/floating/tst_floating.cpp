@@ -3,7 +3,7 @@
 #include "stopwatch/StopwatchSession.h"
 #include "stopwatch/TimeText.h"
 #include "ui/floating/Floating.h"
-#include "ui/main/AppActions.h"
+#include "ui/main/StopwatchActions.h"
 #include "ui/main/TimeLabel.h"
 #include "tests/ManualClock.h"
 
@@ -61,7 +61,7 @@ private:
     ManualClock m_clock{46013.5};
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StopwatchSession> m_session;
-    std::unique_ptr<AppActions> m_actions;
+    std::unique_ptr<StopwatchActions> m_actions;
     std::unique_ptr<FloatingWindow> m_window;
 };
 
@@ -73,7 +73,7 @@ void TestFloating::init()
     appIni = new AppIni;
     QVERIFY(appIni->setIniFileName(m_dir->filePath(u"Data.ini"_s)));
     m_session = std::make_unique<StopwatchSession>();
-    m_actions = std::make_unique<AppActions>(m_session.get(), nullptr);
+    m_actions = std::make_unique<StopwatchActions>(m_session.get(), nullptr);
     m_window = std::make_unique<FloatingWindow>(m_session.get(), m_actions.get());
 }
 

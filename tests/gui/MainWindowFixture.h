@@ -7,14 +7,25 @@
 #include "settings/AppIniClass.h"
 #include "settings/StartupState.h"
 #include "common/DateTime.h"
+#include "stopwatch/StopwatchSession.h"
+#include "stopwatch/TimerThread.h"
 #include "stopwatch/TimeText.h"
+#include "ui/floating/Floating.h"
+#include "ui/main/Dialogs.h"
 #include "ui/main/Main.h"
 #include "tests/ManualClock.h"
+#include "ui/main/Metronome.h"
+#include "ui/main/StopwatchView.h"
+#include "ui/main/TimeLabel.h"
+
+#include <QApplication>
 
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 #include <memory>
 
@@ -29,20 +40,55 @@ T *part(const QObject *window, const char *name)
     return found;
 }
 
+// The window's dialogs answered by the test: the file dialogs give what save and open return
+// for (initial folder, filter); unset, the real dialogs show. Errors are reported as usual.
+class FakeDialogs : public Dialogs
+{
+public:
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &folder,
+                         const QString &filter) override
+    {
+        return save ? save(folder, filter) : Dialogs::saveFileName(parent, caption, folder, filter);
+    }
+    QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
+                         const QString &filter) override
+    {
+        return open ? open(folder, filter) : Dialogs::openFileName(parent, caption, folder, filter);
+    }
+
+    std::function<QString(const QString &, const QString &)> save;
+    std::function<QString(const QString &, const QString &)> open;
+};
+
+// What the window's parts show, by their names.
+inline QString timeTextOf(const QObject *window) { return part<TimeLabel>(window, "lblTime")->text(); }
+inline QString lapTimeTextOf(const QObject *window) { return part<TimeLabel>(window, "lblTimeLap")->text(); }
+inline Metronome *metronomeOf(const QObject *window) { return part<Metronome>(window, "metronome"); }
+
+// The floating window beside the main window (a window of its own, not one of its children).
+inline FloatingWindow *floatingOf(const QObject *)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *floating = qobject_cast<FloatingWindow *>(w))
+            return floating;
+    }
+    return nullptr;
+}
+
 class MainWindowFixture
 {
 public:
     MainWindowFixture()
     {
+        current = &dialogs;
         QStandardPaths::setTestModeEnabled(true);
         setTimeSeparator(u':');
         orvantaLanguagesStartup();
         Clock::setInstance(&clock);
         setErrorReportHandler([this](const QString &message) { errors << message; });
         setOpenDocumentHandler([this](const QString &target) { opened << target; });
-        closeRequested = false;
         dataIni = dir.filePath(QStringLiteral("Data.ini"));
-        documentsFolderPath = dir.path() + u'/';
+        startup.documentsFolder = dir.path() + u'/';
     }
 
     ~MainWindowFixture()
@@ -72,7 +118,7 @@ public:
     MainWindow *start()
     {
         openStore();
-        form = std::make_unique<MainWindow>();
+        form = std::make_unique<MainWindow>(startup, &dialogs);
         form->applySystemSettings();
         form->show();
         return form.get();
@@ -100,6 +146,12 @@ public:
 
     static DateTime sec(double s) { return s * 1000.0 / MSecsPerDay; }
 
+    // The dialogs of the window the test runs (one fixture at a time).
+    static FakeDialogs &dialogsOf(const MainWindow *) { return *current; }
+
+    FakeDialogs dialogs;
+    StartupState startup; // what the window is started for, its documents folder
+    inline static FakeDialogs *current = nullptr;
     ManualClock clock{46013.5};
     QTemporaryDir dir;
     QString dataIni;

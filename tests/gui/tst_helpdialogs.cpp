@@ -5,7 +5,6 @@
 #include "common/OrvantaLib.h"
 #include "common/ProductInfo.h"
 #include "ui/help/HelpDialogs.h"
-#include "ui/main/AppActions.h"
 
 #include <QAction>
 #include <QDir>
@@ -174,13 +173,13 @@ void TestHelpDialogs::shortcutListHasEveryKey()
     orvantaLanguagesStartup(langs(), QLocale(code));
     MainWindow *f = fx.start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    AppActions *a = f->actions();
-    QVERIFY(a->exit()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
-    QCOMPARE(a->shortcuts()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Question));
-    QCOMPARE(a->shortcuts()->shortcut().toString(QKeySequence::PortableText), u"Ctrl+?"_s);
-    QCOMPARE(a->shortcuts()->shortcutContext(), Qt::WindowShortcut);
-    QVERIFY(static_cast<QWidget *>(f)->actions().contains(a->shortcuts())); // reachable from the whole window
-    a->shortcuts()->trigger();
+    auto a = [f](const char *name) { return part<QAction>(f, name); };
+    QVERIFY(a("actExit")->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    QCOMPARE(a("actShortcuts")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Question));
+    QCOMPARE(a("actShortcuts")->shortcut().toString(QKeySequence::PortableText), u"Ctrl+?"_s);
+    QCOMPARE(a("actShortcuts")->shortcutContext(), Qt::WindowShortcut);
+    QVERIFY(static_cast<QWidget *>(f)->actions().contains(a("actShortcuts"))); // reachable from the whole window
+    a("actShortcuts")->trigger();
     const QList<ShortcutsDialog *> dialogs = f->findChildren<ShortcutsDialog *>();
     QCOMPARE(dialogs.size(), 1);
     ShortcutsDialog *dialog = dialogs.first();
@@ -195,11 +194,11 @@ void TestHelpDialogs::shortcutListHasEveryKey()
         rows.insert(table->item(row, 0)->text(), table->item(row, 1)->text());
     auto native = [](const QKeySequence &keys) { return keys.toString(QKeySequence::NativeText); };
     const std::pair<QKeySequence, QAction *> keyed[] = {
-        {Qt::Key_F2, a->start()}, {Qt::Key_F3, a->stop()}, {Qt::Key_F4, a->lap()}, {Qt::Key_F5, a->reset()},
-        {Qt::Key_F11, a->fullScreen()}, {Qt::Key_F1, a->help()}, {Qt::CTRL | Qt::Key_C, a->copy()},
-        {Qt::CTRL | Qt::Key_S, a->save()}, {Qt::CTRL | Qt::Key_O, a->load()}, {Qt::CTRL | Qt::Key_P, a->print()},
-        {Qt::CTRL | Qt::Key_Q, a->exit()}, {Qt::CTRL | Qt::Key_Question, a->shortcuts()},
-        {Qt::Key_Delete, a->deleteLap()}};
+        {Qt::Key_F2, a("actStart")}, {Qt::Key_F3, a("actStop")}, {Qt::Key_F4, a("actLap")}, {Qt::Key_F5, a("actReset")},
+        {Qt::Key_F11, a("actFullscreen")}, {Qt::Key_F1, a("actHelp")}, {Qt::CTRL | Qt::Key_C, a("actCopy")},
+        {Qt::CTRL | Qt::Key_S, a("actSave")}, {Qt::CTRL | Qt::Key_O, a("actLoad")}, {Qt::CTRL | Qt::Key_P, a("actPrint")},
+        {Qt::CTRL | Qt::Key_Q, a("actExit")}, {Qt::CTRL | Qt::Key_Question, a("actShortcuts")},
+        {Qt::Key_Delete, a("actDelete")}};
     for (const auto &[keys, action] : keyed) {
         QVERIFY2(rows.contains(native(keys)), qPrintable(native(keys)));
         QCOMPARE(rows.value(native(keys)), plain(action->text()));
@@ -229,11 +228,11 @@ void TestHelpDialogs::webHelpStaysAsItWas()
 {
     MainWindowFixture fx;
     MainWindow *f = fx.start();
-    AppActions *a = f->actions();
-    QCOMPARE(a->help()->shortcut(), QKeySequence(Qt::Key_F1));
-    a->help()->trigger();
-    a->webSite()->trigger();
-    a->donate()->trigger();
+    auto a = [f](const char *name) { return part<QAction>(f, name); };
+    QCOMPARE(a("actHelp")->shortcut(), QKeySequence(Qt::Key_F1));
+    a("actHelp")->trigger();
+    a("actWWW")->trigger();
+    a("actDonate")->trigger();
     QCOMPARE(fx.opened, (QStringList{productSiteRoot() + u"online.html"_s, productSiteRoot(),
                                      productSiteRoot() + u"donate.html"_s}));
     QVERIFY(f->findChildren<AboutDialog *>().isEmpty());

@@ -96,7 +96,7 @@ void TestHintPlaces::hintsStayInsideTheWorkArea()
     QWidget *host = f;
     if (window.startsWith(u"floating"_s)) {
         part<QAction>(f, "miShowFloatingWindow")->trigger();
-        FloatingWindow *floating = f->floatingWindow();
+        FloatingWindow *floating = floatingOf(f);
         QVERIFY(QTest::qWaitForWindowExposed(floating));
         if (window.endsWith(u"full screen"_s))
             floating->setFullScreen(true);
@@ -119,7 +119,7 @@ void TestHintPlaces::hintsStayInsideTheWorkArea()
     else
         QVERIFY2(tip.top() > pointer.y(), qPrintable(u"hint top %1, pointer %2"_s.arg(tip.top()).arg(pointer.y())));
     leave(button);
-    if (auto *floating = f->floatingWindow())
+    if (auto *floating = floatingOf(f))
         floating->setFullScreen(false);
 }
 

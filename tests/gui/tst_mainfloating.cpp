@@ -1,7 +1,6 @@
 #include "MainWindowFixture.h"
 
 #include "ui/floating/Floating.h"
-#include "ui/main/AppActions.h"
 #include "ui/main/TimeLabel.h"
 
 #include <QAction>
@@ -35,7 +34,7 @@ void TestMainFloating::menuToggleShowsAndHides()
 {
     MainWindowFixture fx;
     MainWindow *f = fx.start();
-    FloatingWindow *floating = f->floatingWindow();
+    FloatingWindow *floating = floatingOf(f);
     QVERIFY(floating && !floating->isVisible());
     QVERIFY(toggle(f)->isEnabled());
     toggle(f)->trigger();
@@ -52,8 +51,8 @@ void TestMainFloating::closingUnticksAndIsStored()
     toggle(f)->trigger();
     f->saveOptions();
     QVERIFY(fx.fileBytes().contains("ShowFloatingWindow=1\r\n"));
-    f->floatingWindow()->close();
-    QVERIFY(!f->floatingWindow()->isVisible());
+    floatingOf(f)->close();
+    QVERIFY(!floatingOf(f)->isVisible());
     QVERIFY(!toggle(f)->isChecked());
     f->saveOptions();
     QVERIFY(fx.fileBytes().contains("ShowFloatingWindow=0\r\n"));
@@ -74,12 +73,12 @@ void TestMainFloating::programEndKeepsItShownNextTime()
     MainWindowFixture fx;
     fx.writeFile("\xEF\xBB\xBF[Main]\r\nShowFloatingWindow=1\r\n");
     MainWindow *f = fx.start();
-    QTRY_VERIFY(f->floatingWindow()->isVisible());
+    QTRY_VERIFY(floatingOf(f)->isVisible());
     QTimer::singleShot(0, f, [f, byTheMainWindow] {
         if (byTheMainWindow)
             f->close();
         else
-            f->actions()->exit()->trigger();
+            part<QAction>(f, "actExit")->trigger();
     });
     QCoreApplication::exec(); // ends as the program's loop does
     QVERIFY(toggle(f)->isChecked());
@@ -92,13 +91,13 @@ void TestMainFloating::refreshPauseFollowsTheLargerDigits()
     MainWindowFixture fx;
     MainWindow *f = fx.start();
     f->resize(420, 400); // small digits in the main window
-    QTRY_COMPARE(f->refreshInterval(), 10);
+    QTRY_COMPARE(f->session()->refreshInterval(), 10);
     toggle(f)->trigger();
-    f->floatingWindow()->resize(1400, 500);
-    QVERIFY(f->floatingWindow()->digitPointSize() > 100);
-    QCOMPARE(f->refreshInterval(), 60);
+    floatingOf(f)->resize(1400, 500);
+    QVERIFY(floatingOf(f)->digitPointSize() > 100);
+    QCOMPARE(f->session()->refreshInterval(), 60);
     toggle(f)->trigger(); // hidden: only the main window's digits count again
-    QCOMPARE(f->refreshInterval(), 10);
+    QCOMPARE(f->session()->refreshInterval(), 10);
 }
 
 void TestMainFloating::storedOptionShowsItAtStart()
@@ -107,7 +106,7 @@ void TestMainFloating::storedOptionShowsItAtStart()
     fx.writeFile("\xEF\xBB\xBF[Main]\r\nShowFloatingWindow=1\r\n");
     MainWindow *f = fx.start();
     QVERIFY(toggle(f)->isChecked());
-    QTRY_VERIFY(f->floatingWindow()->isVisible());
+    QTRY_VERIFY(floatingOf(f)->isVisible());
 }
 
 void TestMainFloating::timeFollowsTheSession()
@@ -115,7 +114,7 @@ void TestMainFloating::timeFollowsTheSession()
     MainWindowFixture fx;
     MainWindow *f = fx.start();
     toggle(f)->trigger();
-    auto *label = f->floatingWindow()->findChild<TimeLabel *>(u"lblTime"_s);
+    auto *label = floatingOf(f)->findChild<TimeLabel *>(u"lblTime"_s);
     f->session()->start();
     fx.clock.advanceMSecs(2340);
     QTRY_COMPARE(label->text(), u"00:00:02.34"_s);
@@ -129,7 +128,7 @@ void TestMainFloating::plainClickShowsTheMainWindow()
     MainWindow *f = fx.start();
     toggle(f)->trigger();
     f->hide();
-    FloatingWindow *floating = f->floatingWindow();
+    FloatingWindow *floating = floatingOf(f);
     const QPoint p = floating->mapToGlobal(QPoint(200, 60));
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(200, 60), QPointF(p), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);

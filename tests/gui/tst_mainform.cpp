@@ -113,8 +113,8 @@ QString TestMainForm::state(MainWindow *f)
 // Lets the refresh thread sample the clock once and runs its update.
 void TestMainForm::runUpdates(MainWindow *f)
 {
-    const quint64 before = f->refreshThread()->updateCount();
-    QTRY_VERIFY(f->refreshThread()->updateCount() > before + 1);
+    const quint64 before = f->session()->refreshThread()->updateCount();
+    QTRY_VERIFY(f->session()->refreshThread()->updateCount() > before + 1);
 }
 
 void TestMainForm::firstStartIsClear()
@@ -122,10 +122,10 @@ void TestMainForm::firstStartIsClear()
     MainWindowFixture fx;
     MainWindow *f = fx.start();
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
-    QCOMPARE(f->timeText(), u"00:00:00.00"_s);
-    QCOMPARE(f->lapTimeText(), u"00:00:00.00"_s);
+    QCOMPARE(timeTextOf(f), u"00:00:00.00"_s);
+    QCOMPARE(lapTimeTextOf(f), u"00:00:00.00"_s);
     QCOMPARE(state(f), u"Start - - - | Start green | Reset"_s);
-    QVERIFY(f->stopwatch().isClear());
+    QVERIFY(f->session()->stopwatch().isClear());
     QVERIFY(!part<QAction>(f, "miMetronomeOn")->isChecked());
     QVERIFY(!f->isStayOnTop());
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 0);
@@ -140,11 +140,11 @@ void TestMainForm::stateTable()
     auto check = [&](const QString &expected) {
         QCOMPARE(state(f), expected);
         // A clear stopwatch keeps stale clock values until the next start overwrites them.
-        QVERIFY2(f->stopwatch().isClear() || f->stopwatch().lapStartMatchesLastSplit(),
-                 qPrintable(QString::number(f->stopwatch().startTimeLap() - f->stopwatch().startTime(), 'g', 17) + u' '
-                            + QString::number(f->stopwatch().laps().value(f->stopwatch().laps().size() - 1), 'g', 17)));
-        QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), int(f->stopwatch().laps().size()));
-        QCOMPARE(f->stopwatch().isRunning(), !part<QAction>(f, "actStart")->isEnabled());
+        QVERIFY2(f->session()->stopwatch().isClear() || f->session()->stopwatch().lapStartMatchesLastSplit(),
+                 qPrintable(QString::number(f->session()->stopwatch().startTimeLap() - f->session()->stopwatch().startTime(), 'g', 17) + u' '
+                            + QString::number(f->session()->stopwatch().laps().value(f->session()->stopwatch().laps().size() - 1), 'g', 17)));
+        QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), int(f->session()->stopwatch().laps().size()));
+        QCOMPARE(f->session()->stopwatch().isRunning(), !part<QAction>(f, "actStart")->isEnabled());
     };
     part<QAction>(f, "actStop")->trigger(); // nothing to stop
     f->session()->lap();  // nothing to lap
@@ -153,10 +153,10 @@ void TestMainForm::stateTable()
 
     f->session()->start();
     check(u"- Stop Lap - | Stop red | Lap"_s);
-    const DateTime startTime = f->stopwatch().startTime();
+    const DateTime startTime = f->session()->stopwatch().startTime();
     fx.clock.advanceMSecs(1000);
     f->session()->start(); // already running: nothing changes
-    QCOMPARE(f->stopwatch().startTime(), startTime);
+    QCOMPARE(f->session()->stopwatch().startTime(), startTime);
 
     fx.clock.advanceMSecs(9000);
     f->session()->lap();
@@ -168,21 +168,21 @@ void TestMainForm::stateTable()
     runUpdates(f);
     f->session()->stop();
     check(u"Start - - Reset | Start green | Reset"_s);
-    QCOMPARE(f->timeText(), u"00:00:12.00"_s);
-    QCOMPARE(f->stopwatch().stopTime(), f->stopwatch().currentTime());
+    QCOMPARE(timeTextOf(f), u"00:00:12.00"_s);
+    QCOMPARE(f->session()->stopwatch().stopTime(), f->session()->stopwatch().currentTime());
 
     fx.clock.advanceMSecs(60000);
     part<QPushButton>(f, "btnStart")->click(); // resumes
     check(u"- Stop Lap - | Stop red | Lap"_s);
     fx.clock.advanceMSecs(3000);
     runUpdates(f);
-    QCOMPARE(f->timeText(), u"00:00:15.00"_s);
-    QCOMPARE(f->lapTimeText(), u"00:00:05.00"_s);
+    QCOMPARE(timeTextOf(f), u"00:00:15.00"_s);
+    QCOMPARE(lapTimeTextOf(f), u"00:00:05.00"_s);
     part<QPushButton>(f, "btnStart")->click(); // stops
     part<ActionButton>(f, "btnReset")->click(); // bound to Reset while stopped
     check(u"Start - - - | Start green | Reset"_s);
-    QVERIFY(f->stopwatch().isClear());
-    QCOMPARE(f->timeText(), u"00:00:00.00"_s);
+    QVERIFY(f->session()->stopwatch().isClear());
+    QCOMPARE(timeTextOf(f), u"00:00:00.00"_s);
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
     QVERIFY(!part<QAction>(f, "actDelete")->isEnabled());
 }
@@ -246,7 +246,7 @@ void TestMainForm::digitsArePaintedWithTheUpdate()
     f->session()->start();
     fx.clock.advanceMSecs(5000);
     runUpdates(f);
-    QTRY_COMPARE(f->timeText(), u"00:00:05.00"_s);
+    QTRY_COMPARE(timeTextOf(f), u"00:00:05.00"_s);
     QCoreApplication::processEvents();
     const auto pixels = [f](const char *name) {
         auto *label = part<TimeLabel>(f, name);
@@ -265,13 +265,13 @@ void TestMainForm::digitsArePaintedWithTheUpdate()
     // event loop, and on a busy machine they outlast a pause): the refresh thread then waits for
     // it before it samples again, so it is served here as the event loop would serve it.
     while (f->session()->stopwatch().currentTime() != moved && waited.elapsed() < 10000) {
-        f->refreshThread()->servePendingUpdate();
+        f->session()->refreshThread()->servePendingUpdate();
         QThread::msleep(1);
     }
-    const quint64 served = f->refreshThread()->updateCount();
-    while (f->refreshThread()->updateCount() == served && waited.elapsed() < 10000)
-        f->refreshThread()->servePendingUpdate();
-    QCOMPARE(f->timeText(), u"00:00:07.34"_s);
+    const quint64 served = f->session()->refreshThread()->updateCount();
+    while (f->session()->refreshThread()->updateCount() == served && waited.elapsed() < 10000)
+        f->session()->refreshThread()->servePendingUpdate();
+    QCOMPARE(timeTextOf(f), u"00:00:07.34"_s);
     QVERIFY2(pixels("lblTime") != totalBefore, "the total time was not painted with the update");
     QVERIFY2(pixels("lblTimeLap") != lapBefore, "the lap time was not painted with the update");
 }
@@ -287,17 +287,17 @@ void TestMainForm::metronomeTicksOncePerSecond()
     part<QAction>(f, "miMetronomeOn")->trigger();
     QVERIFY(fx.fileBytes().contains("MetronomeOn=1"));
     runUpdates(f);
-    QCOMPARE(f->metronome()->tickCount(), 0);
+    QCOMPARE(metronomeOf(f)->tickCount(), 0);
     for (int second = 1; second <= 3; ++second) {
         fx.clock.advanceMSecs(1000);
         runUpdates(f);
         runUpdates(f);
-        QCOMPARE(f->metronome()->tickCount(), second);
+        QCOMPARE(metronomeOf(f)->tickCount(), second);
     }
     f->session()->stop();
     fx.clock.advanceMSecs(5000);
     QTest::qWait(50);
-    QCOMPARE(f->metronome()->tickCount(), 3);
+    QCOMPARE(metronomeOf(f)->tickCount(), 3);
 }
 
 void TestMainForm::resetWhileRunningStopsFirst()
@@ -313,8 +313,8 @@ void TestMainForm::resetWhileRunningStopsFirst()
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 0);
     // No display update from before the stop may overwrite the cleared labels.
     QTest::qWait(50);
-    QCOMPARE(f->timeText(), u"00:00:00.00"_s);
-    QCOMPARE(f->lapTimeText(), u"00:00:00.00"_s);
+    QCOMPARE(timeTextOf(f), u"00:00:00.00"_s);
+    QCOMPARE(lapTimeTextOf(f), u"00:00:00.00"_s);
 }
 
 void TestMainForm::remoteCommands_data()
@@ -354,12 +354,12 @@ void TestMainForm::remoteCommands()
             QCoreApplication::postEvent(f, new RemoteCommandEvent(message, kRemoteMarker1, 0));
     }
     // Posted commands run only once the event loop runs.
-    QCOMPARE(f->stopwatch().isRunning(), running);
+    QCOMPARE(f->session()->stopwatch().isRunning(), running);
     QCoreApplication::processEvents();
     QCOMPARE(state(f), expected);
     if (messages.size() == 3) {
-        QVERIFY(f->stopwatch().laps().isEmpty());
-        QCOMPARE(f->stopwatch().startTime(), fx.clock.now()); // the new run starts from zero
+        QVERIFY(f->session()->stopwatch().laps().isEmpty());
+        QCOMPARE(f->session()->stopwatch().startTime(), fx.clock.now()); // the new run starts from zero
     }
 }
 
@@ -374,11 +374,11 @@ void TestMainForm::runningStateResumesWithTheClosedTime()
 
     fx.clock.advanceMSecs(60000);
     f = fx.start();
-    QVERIFY(f->stopwatch().isRunning());
+    QVERIFY(f->session()->stopwatch().isRunning());
     QCOMPARE(state(f), u"- Stop Lap - | Stop red | Lap"_s);
     fx.clock.advanceMSecs(250);
     runUpdates(f);
-    QCOMPARE(f->timeText(), u"00:01:10.25"_s);
+    QCOMPARE(timeTextOf(f), u"00:01:10.25"_s);
     fx.clock.advanceMSecs(1000);
     runUpdates(f);
     QCOMPARE(f->windowTitle(), u"00:01:11 - Lapsmith"_s);
@@ -392,19 +392,19 @@ void TestMainForm::stoppedStateKeepsItsFrozenTime()
     fx.clock.advanceMSecs(5120);
     runUpdates(f);
     f->session()->stop();
-    const QString frozen = f->timeText();
+    const QString frozen = timeTextOf(f);
     fx.stop();
 
     fx.clock.advanceMSecs(3600000);
     f = fx.start();
-    QCOMPARE(f->timeText(), frozen);
+    QCOMPARE(timeTextOf(f), frozen);
     QCOMPARE(f->windowTitle(), u"00:00:05 - Lapsmith"_s);
     QCOMPARE(state(f), u"Start - - Reset | Start green | Reset"_s);
     fx.clock.advanceMSecs(1000);
     f->session()->start();
     fx.clock.advanceMSecs(1000);
     runUpdates(f);
-    QCOMPARE(f->timeText(), u"00:00:06.12"_s);
+    QCOMPARE(timeTextOf(f), u"00:00:06.12"_s);
 }
 
 void TestMainForm::lapsComeBackNewestFirst()
@@ -421,12 +421,12 @@ void TestMainForm::lapsComeBackNewestFirst()
 
     f = fx.start();
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 3);
-    QCOMPARE(f->stopwatch().laps().size(), 3);
-    QCOMPARE(LapListView::lapRowTexts(f->stopwatch().laps(), part<LapListView>(f, "lbAlarmView")->lapIndexOfRow(0), f->lapPrefix()).label,
+    QCOMPARE(f->session()->stopwatch().laps().size(), 3);
+    QCOMPARE(LapListView::lapRowTexts(f->session()->stopwatch().laps(), part<LapListView>(f, "lbAlarmView")->lapIndexOfRow(0), part<StopwatchView>(f, "stopwatchView")->lapPrefix()).label,
              u"Lap 3"_s);
     runUpdates(f);
-    QCOMPARE(f->lapTimeText(), u"00:00:04.00"_s); // the current lap goes on from the last lap
-    QVERIFY(f->stopwatch().lapStartMatchesLastSplit());
+    QCOMPARE(lapTimeTextOf(f), u"00:00:04.00"_s); // the current lap goes on from the last lap
+    QVERIFY(f->session()->stopwatch().lapStartMatchesLastSplit());
 }
 
 void TestMainForm::damagedFileGivesClear_data()
@@ -467,10 +467,10 @@ void TestMainForm::wrongLapCountKeepsStoredLaps()
                  "IsStopped=1\r\nLapsCount=" + count + "\r\nLap0=0.01\r\nLap1=0.03\r\nLap2=0.05\r\n");
     MainWindow *f = fx.start();
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), rows);
-    QCOMPARE(f->stopwatch().laps().size(), rows);
+    QCOMPARE(f->session()->stopwatch().laps().size(), rows);
     // The laps that are stored come back in their places; the missing ones hold the clock value.
-    QCOMPARE(f->stopwatch().laps().mid(0, 3), QList<DateTime>({0.01, 0.03, 0.05}));
-    QCOMPARE(f->stopwatch().laps().last(), 46013.5);
+    QCOMPARE(f->session()->stopwatch().laps().mid(0, 3), QList<DateTime>({0.01, 0.03, 0.05}));
+    QCOMPARE(f->session()->stopwatch().laps().last(), 46013.5);
     QCOMPARE(state(f), u"Start - - Reset | Start green | Reset"_s);
     QVERIFY(fx.errors.isEmpty());
 }
@@ -515,7 +515,7 @@ void TestMainForm::deletingALapIsSavedAtDestruction()
     f->session()->stop();
     f->session()->saveState(true);
     part<LapListView>(f, "lbAlarmView")->setItemIndex(0);
-    f->onDeleteTriggered();
+    part<QAction>(f, "actDelete")->trigger();
     QVERIFY(!f->session()->saveTimer()->isActive()); // a deletion schedules no save of its own
     fx.stop();
     QVERIFY(fx.fileBytes().contains("LapsCount=1\r\n"));

@@ -92,11 +92,11 @@ void TestMainLanguage::menuListsTheLanguagesAndSwitchesBothWindows()
     QVERIFY(!english->isChecked());
     QCOMPARE(LangId, 7);
     QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), u"Datei"_s);
-    QCOMPARE(f->lapPrefix(), u"Runde "_s);
+    QCOMPARE(part<StopwatchView>(f, "stopwatchView")->lapPrefix(), u"Runde "_s);
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->lapPrefix(), u"Runde "_s);
     // The floating window follows in the same pass.
-    QCOMPARE(f->floatingWindow()->findChild<QAction *>(u"pmiClose"_s)->text(), u"Schließen"_s);
-    QCOMPARE(f->floatingWindow()->findChild<QToolButton *>(u"btnFullscreen"_s)->toolTip(), u"Vollbild"_s);
+    QCOMPARE(floatingOf(f)->findChild<QAction *>(u"pmiClose"_s)->text(), u"Schließen"_s);
+    QCOMPARE(floatingOf(f)->findChild<QToolButton *>(u"btnFullscreen"_s)->toolTip(), u"Vollbild"_s);
     fx.stop();
     QVERIFY(fx.fileBytes().contains("Language=7\r\n"));
 }
@@ -113,7 +113,7 @@ void TestMainLanguage::switchWhileRunningTranslatesTheStartButton()
     QCOMPARE(f->findChild<QPushButton *>(u"btnStart"_s)->text(), u"Start"_s);
     languageItem(f, u"English"_s)->trigger();
     QCOMPARE(f->findChild<QAction *>(u"actStop"_s)->text(), u"Stop"_s);
-    QCOMPARE(f->lapPrefix(), u"Lap "_s);
+    QCOMPARE(part<StopwatchView>(f, "stopwatchView")->lapPrefix(), u"Lap "_s);
 }
 
 void TestMainLanguage::storedChoiceWinsAndIsWrittenOnlyWhenChosen()

@@ -3,7 +3,6 @@
 #include "common/FitSearch.h"
 #include "settings/FormPlacement.h"
 #include "ui/main/ActionButton.h"
-#include "ui/main/AppActions.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/TimeLabel.h"
 #include "ui/main/TimePanel.h"
@@ -71,7 +70,7 @@ void TestMainLayout::buttonWidths()
     MainWindowFixture fx;
     MainWindow *f = fx.start();
     part<TimePanel>(f, "pnlTop")->resize(width, 223);
-    f->layoutTimePanel();
+    part<StopwatchView>(f, "stopwatchView")->layoutTimePanel();
     QCOMPARE(part<QPushButton>(f, "btnStart")->geometry(), QRect(16, 223 - 54, buttonWidth, 41));
     QCOMPARE(part<ActionButton>(f, "btnReset")->geometry(), QRect(buttonWidth + 32, 223 - 54, buttonWidth, 41));
     QCOMPARE(part<TimeLabel>(f, "lblTime")->geometry(), QRect(16, 48, width - 32, 223 - 110));
@@ -95,7 +94,7 @@ void TestMainLayout::digitsFitBetweenLimits()
     MainWindowFixture fx;
     MainWindow *f = fx.start();
     part<TimePanel>(f, "pnlTop")->resize(panel);
-    f->layoutTimePanel();
+    part<StopwatchView>(f, "stopwatchView")->layoutTimePanel();
     const int size = part<TimeLabel>(f, "lblTime")->font().pointSize();
     if (expected != 0) {
         QCOMPARE(size, expected);
@@ -111,7 +110,7 @@ void TestMainLayout::digitsFitBetweenLimits()
     QVERIFY(!fits(size + 1));
     // The fixed pattern is measured, so the running text never changes the size.
     part<TimeLabel>(f, "lblTime")->setText(u"11:11:11.11"_s);
-    f->layoutTimePanel();
+    part<StopwatchView>(f, "stopwatchView")->layoutTimePanel();
     QCOMPARE(part<TimeLabel>(f, "lblTime")->font().pointSize(), size);
 }
 
@@ -138,11 +137,11 @@ void TestMainLayout::digitsFitAsSteppingWould()
     MainWindow *f = fx.start();
     auto *label = part<TimeLabel>(f, "lblTime");
     part<TimePanel>(f, "pnlTop")->resize(panel);
-    f->layoutTimePanel();
+    part<StopwatchView>(f, "stopwatchView")->layoutTimePanel();
     QFont start = label->font();
     start.setPointSize(startPoints);
     label->setFont(start);
-    f->layoutTimePanel();
+    part<StopwatchView>(f, "stopwatchView")->layoutTimePanel();
     const QSize room = label->size();
 
     QFont font = start;
@@ -190,7 +189,7 @@ void TestMainLayout::actionIconsDrawTheirFiles()
     MainWindowFixture fx;
     MainWindow *f = fx.start();
     QAction *found = nullptr;
-    for (QAction *a : f->actions()->all()) {
+    for (QAction *a : f->commands()) {
         if (a->objectName() == action)
             found = a;
     }
@@ -273,7 +272,7 @@ void TestMainLayout::refreshPauseFollowsTheDigits()
     font.setPointSize(points);
     part<TimeLabel>(f, "lblTime")->setFont(font);
     f->chooseRefreshInterval();
-    QCOMPARE(f->refreshInterval(), interval);
+    QCOMPARE(f->session()->refreshInterval(), interval);
 }
 
 void TestMainLayout::lapsPaneRule()

@@ -6,7 +6,6 @@
 #include "common/LapLimit.h"
 #include "tests/theme/ThemePalettes.h"
 #include "ui/floating/Floating.h"
-#include "ui/main/AppActions.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/MessageBar.h"
 
@@ -121,8 +120,8 @@ void TestMessageBar::failedSavesShowInTheBar()
     f->activateWindow();
     auto *bar = part<MessageBar>(f, "barMessage");
     auto *timePanel = part<QWidget>(f, "pnlTop");
-    auto *mark = part<QLabel>(f->floatingWindow(), "imgWarning");
-    f->floatingWindow()->show();
+    auto *mark = part<QLabel>(floatingOf(f), "imgWarning");
+    floatingOf(f)->show();
     QVERIFY(bar->isHidden());
     QSignalSpy shown(bar, &MessageBar::messageShown);
     FullDisk disk;
@@ -190,7 +189,7 @@ void TestMessageBar::keysGoOnWhileTheBarShows()
         f->session()->waitForSaves();
         QTRY_COMPARE(disk.failures, i + 2);
     }
-    QCOMPARE(f->stopwatch().laps().size(), 5);
+    QCOMPARE(f->session()->stopwatch().laps().size(), 5);
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 5);
     QVERIFY(bar->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -233,16 +232,16 @@ void TestMessageBar::closeButtonHidesTheBar()
     MainWindowFixture fx;
     MainWindow *f = fx.start();
     auto *bar = part<MessageBar>(f, "barMessage");
-    auto *mark = part<QLabel>(f->floatingWindow(), "imgWarning");
+    auto *mark = part<QLabel>(floatingOf(f), "imgWarning");
     QSignalSpy cleared(bar, &MessageBar::messageCleared);
     bar->showMessage(DiskFull, MessageBar::Topic::SaveFailure);
-    QVERIFY(mark->isVisibleTo(f->floatingWindow()));
+    QVERIFY(mark->isVisibleTo(floatingOf(f)));
     auto *close = part<QToolButton>(bar, "btnCloseMessage");
     QCOMPARE(close->focusPolicy(), Qt::TabFocus); // reached with Tab, never by showing
     QVERIFY(!close->toolTip().isEmpty());
     close->click();
     QVERIFY(bar->isHidden());
-    QVERIFY(!mark->isVisibleTo(f->floatingWindow()));
+    QVERIFY(!mark->isVisibleTo(floatingOf(f)));
     QCOMPARE(cleared.size(), 1);
 }
 
@@ -294,23 +293,23 @@ void TestMessageBar::lapAtTheLimitSaysSoAndKeepsTheLaps()
     MainWindow *f = fx.start();
     auto *bar = part<MessageBar>(f, "barMessage");
     auto *list = part<LapListView>(f, "lbAlarmView");
-    QCOMPARE(f->stopwatch().laps().size(), kMaxLaps - 1);
+    QCOMPARE(f->session()->stopwatch().laps().size(), kMaxLaps - 1);
     f->session()->start();
-    QAction *lap = f->actions()->lap();
+    QAction *lap = part<QAction>(f, "actLap");
     fx.clock.advanceMSecs(1000);
     lap->trigger();
-    QCOMPARE(f->stopwatch().laps().size(), kMaxLaps);
+    QCOMPARE(f->session()->stopwatch().laps().size(), kMaxLaps);
     QVERIFY(bar->isHidden());
-    const DateTime last = f->stopwatch().laps().last();
+    const DateTime last = f->session()->stopwatch().laps().last();
     QSignalSpy shown(bar, &MessageBar::messageShown);
     for (int i = 1; i <= 2; ++i) {
         fx.clock.advanceMSecs(1000);
         lap->trigger();
         QCOMPARE(shown.size(), i);
     }
-    QCOMPARE(f->stopwatch().laps().size(), kMaxLaps);
+    QCOMPARE(f->session()->stopwatch().laps().size(), kMaxLaps);
     QCOMPARE(list->count(), kMaxLaps);
-    QCOMPARE(f->stopwatch().laps().last(), last);
+    QCOMPARE(f->session()->stopwatch().laps().last(), last);
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->topic(), MessageBar::Topic::Notice);
     QVERIFY2(bar->text().contains(QLocale().toString(qlonglong(kMaxLaps))), qPrintable(bar->text()));
@@ -364,10 +363,10 @@ void TestMessageBar::loadOfTooManyLapsTouchesNothing()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(resultsText(laps));
     }
-    f->openDialog = [&results](const QString &, const QString &) { return results; };
-    f->actions()->load()->trigger();
+    MainWindowFixture::dialogsOf(f).open = [&results](const QString &, const QString &) { return results; };
+    part<QAction>(f, "actLoad")->trigger();
     if (loaded) {
-        QCOMPARE(f->stopwatch().laps().size(), laps);
+        QCOMPARE(f->session()->stopwatch().laps().size(), laps);
         QVERIFY(fx.errors.isEmpty());
         f->session()->saveState(true);
         f->session()->waitForSaves();
@@ -375,13 +374,13 @@ void TestMessageBar::loadOfTooManyLapsTouchesNothing()
         // The state the load gave is one the next start reads.
         QVERIFY(QFileInfo(fx.dataIni).size() <= AppIni::kMaxFileBytes);
         MainWindow *again = fx.start();
-        QCOMPARE(again->stopwatch().laps().size(), laps);
+        QCOMPARE(again->session()->stopwatch().laps().size(), laps);
         return;
     }
     QCOMPARE(fx.errors.size(), 1);
     QVERIFY2(fx.errors.first().contains(QLocale().toString(qlonglong(laps))), qPrintable(fx.errors.first()));
     QVERIFY(fx.errors.first().contains(QLocale().toString(qlonglong(kMaxLaps))));
-    QCOMPARE(f->stopwatch().laps().size(), 1);
+    QCOMPARE(f->session()->stopwatch().laps().size(), 1);
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 1);
     QVERIFY(!f->session()->saveTimer()->isActive());
     QCOMPARE(fx.fileBytes(), before);

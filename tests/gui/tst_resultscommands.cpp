@@ -69,7 +69,7 @@ qint64 toMSecs(DateTime value)
 QList<qint64> lapMSecs(const MainWindow *f)
 {
     QList<qint64> result;
-    for (const DateTime lap : f->stopwatch().laps())
+    for (const DateTime lap : f->session()->stopwatch().laps())
         result << toMSecs(lap);
     return result;
 }
@@ -127,8 +127,8 @@ QString TestResultsCommands::state(MainWindow *f)
 // Lets the refresh thread sample the clock once and runs its update.
 void TestResultsCommands::runUpdates(MainWindow *f)
 {
-    const quint64 before = f->refreshThread()->updateCount();
-    QTRY_VERIFY(f->refreshThread()->updateCount() > before + 1);
+    const quint64 before = f->session()->refreshThread()->updateCount();
+    QTRY_VERIFY(f->session()->refreshThread()->updateCount() > before + 1);
 }
 
 // Laps at 5.22 s and 11.42 s, then 4.10 s more on the clock; stopped there when asked.
@@ -147,12 +147,12 @@ void TestResultsCommands::takeTwoLaps(MainWindowFixture &fx, MainWindow *f, bool
 
 void TestResultsCommands::answerSave(MainWindow *f, const QString &path)
 {
-    f->saveDialog = [path](const QString &, const QString &) { return path; };
+    MainWindowFixture::dialogsOf(f).save = [path](const QString &, const QString &) { return path; };
 }
 
 void TestResultsCommands::answerOpen(MainWindow *f, const QString &path)
 {
-    f->openDialog = [path](const QString &, const QString &) { return path; };
+    MainWindowFixture::dialogsOf(f).open = [path](const QString &, const QString &) { return path; };
 }
 
 void TestResultsCommands::initTestCase()
@@ -179,7 +179,7 @@ void TestResultsCommands::saveWritesTheResultsText()
     MainWindow *f = fx.start();
     takeTwoLaps(fx, f, true);
     answerSave(f, fx.dir.filePath(answer));
-    f->onSaveTriggered();
+    part<QAction>(f, "actSave")->trigger();
     // Latin-1 stands in for the 8-bit code page: no byte-order mark before any load.
     QCOMPARE(readBytes(fx.dir.filePath(written)), TwoLapsText);
     QVERIFY(fx.errors.isEmpty());
@@ -188,7 +188,7 @@ void TestResultsCommands::saveWritesTheResultsText()
 
     // Saving again replaces the file.
     f->session()->reset();
-    f->onSaveTriggered();
+    part<QAction>(f, "actSave")->trigger();
     QCOMPARE(readBytes(fx.dir.filePath(written)), QByteArray("00:00:00.00\r\n"));
 }
 
@@ -198,12 +198,12 @@ void TestResultsCommands::cancelledSaveWritesNothing()
     MainWindow *f = fx.start();
     takeTwoLaps(fx, f, false);
     int asked = 0;
-    f->saveDialog = [&asked](const QString &, const QString &) {
+    MainWindowFixture::dialogsOf(f).save = [&asked](const QString &, const QString &) {
         ++asked;
         return QString();
     };
     const QStringList before = QDir(fx.dir.path()).entryList(QDir::Files);
-    f->onSaveTriggered();
+    part<QAction>(f, "actSave")->trigger();
     QCOMPARE(asked, 1);
     QCOMPARE(QDir(fx.dir.path()).entryList(QDir::Files), before);
     QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
@@ -217,12 +217,12 @@ void TestResultsCommands::saveWhileRunningKeepsRunning()
     MainWindow *f = fx.start();
     takeTwoLaps(fx, f, false);
     answerSave(f, fx.dir.filePath(u"running.txt"_s));
-    f->onSaveTriggered();
+    part<QAction>(f, "actSave")->trigger();
     QCOMPARE(readBytes(fx.dir.filePath(u"running.txt"_s)), TwoLapsText);
     QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
     fx.clock.advanceMSecs(1000);
     runUpdates(f);
-    QCOMPARE(f->timeText(), u"00:00:16.52"_s);
+    QCOMPARE(timeTextOf(f), u"00:00:16.52"_s);
 }
 
 void TestResultsCommands::saveFailureShowsTheError()
@@ -231,17 +231,17 @@ void TestResultsCommands::saveFailureShowsTheError()
     MainWindow *f = fx.start();
     takeTwoLaps(fx, f, true);
     QStringList folders;
-    f->saveDialog = [&](const QString &folder, const QString &) {
+    MainWindowFixture::dialogsOf(f).save = [&](const QString &folder, const QString &) {
         folders << folder;
         return folders.size() == 1 ? fx.dir.filePath(u"first.txt"_s) : fx.dir.filePath(u"missing/second.txt"_s);
     };
-    f->onSaveTriggered();
-    f->onSaveTriggered();
+    part<QAction>(f, "actSave")->trigger();
+    part<QAction>(f, "actSave")->trigger();
     QCOMPARE(fx.errors.size(), 1);
     QVERIFY(!fx.errors.first().isEmpty());
     QVERIFY(!QFileInfo::exists(fx.dir.filePath(u"missing"_s)));
     // The failed save does not move the dialog's folder.
-    f->onSaveTriggered();
+    part<QAction>(f, "actSave")->trigger();
     QCOMPARE(folders.value(2), fx.dir.path());
     QCOMPARE(state(f), u"Start - - Reset | Reset"_s);
 }
@@ -257,20 +257,20 @@ void TestResultsCommands::dialogsStartInTheFolderOfTheirLastUse()
     MainWindow *f = fx.start();
 
     QStringList saveFolders, openFolders, filters;
-    f->saveDialog = [&](const QString &folder, const QString &filter) {
+    MainWindowFixture::dialogsOf(f).save = [&](const QString &folder, const QString &filter) {
         saveFolders << folder;
         filters << filter;
         return savedFolder + u"/out"_s;
     };
-    f->openDialog = [&](const QString &folder, const QString &filter) {
+    MainWindowFixture::dialogsOf(f).open = [&](const QString &folder, const QString &filter) {
         openFolders << folder;
         filters << filter;
         return loadedFolder + u"/in.txt"_s;
     };
-    f->onSaveTriggered();
-    f->onLoadTriggered();
-    f->onSaveTriggered();
-    f->onLoadTriggered();
+    part<QAction>(f, "actSave")->trigger();
+    part<QAction>(f, "actLoad")->trigger();
+    part<QAction>(f, "actSave")->trigger();
+    part<QAction>(f, "actLoad")->trigger();
     QCOMPARE(saveFolders, (QStringList{QString(), savedFolder}));
     QCOMPARE(openFolders, (QStringList{QString(), loadedFolder}));
     for (const QString &filter : std::as_const(filters))
@@ -284,13 +284,13 @@ void TestResultsCommands::loadGivesAStoppedStopwatch()
     QVERIFY(writeBytes(path, TwoLapsText));
     MainWindow *f = fx.start();
     answerOpen(f, path);
-    f->onLoadTriggered();
+    part<QAction>(f, "actLoad")->trigger();
 
     QCOMPARE(state(f), u"Start - - Reset | Reset"_s);
-    QVERIFY(!f->stopwatch().isClear());
-    QVERIFY(!f->stopwatch().isRunning());
-    QCOMPARE(f->timeText(), u"00:00:15.52"_s);
-    QCOMPARE(f->lapTimeText(), u"00:00:04.10"_s);
+    QVERIFY(!f->session()->stopwatch().isClear());
+    QVERIFY(!f->session()->stopwatch().isRunning());
+    QCOMPARE(timeTextOf(f), u"00:00:15.52"_s);
+    QCOMPARE(lapTimeTextOf(f), u"00:00:04.10"_s);
     QCOMPARE(f->windowTitle(), u"00:00:15 - Lapsmith"_s);
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 2);
@@ -305,8 +305,8 @@ void TestResultsCommands::loadGivesAStoppedStopwatch()
     f->session()->start();
     fx.clock.advanceMSecs(1000);
     runUpdates(f);
-    QCOMPARE(f->timeText(), u"00:00:16.52"_s);
-    QCOMPARE(f->lapTimeText(), u"00:00:05.10"_s);
+    QCOMPARE(timeTextOf(f), u"00:00:16.52"_s);
+    QCOMPARE(lapTimeTextOf(f), u"00:00:05.10"_s);
     f->session()->lap();
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420, 16520}));
 }
@@ -319,15 +319,15 @@ void TestResultsCommands::loadWhileRunningStopsFirst()
     MainWindow *f = fx.start();
     takeTwoLaps(fx, f, false);
     answerOpen(f, path);
-    f->onLoadTriggered();
+    part<QAction>(f, "actLoad")->trigger();
     QCOMPARE(state(f), u"Start - - Reset | Reset"_s);
-    QVERIFY(f->refreshThread()->isPaused());
+    QVERIFY(f->session()->refreshThread()->isPaused());
     QCOMPARE(lapMSecs(f), (QList<qint64>{60000, 150000}));
     // No display update of the run before the load may overwrite the loaded times.
     fx.clock.advanceMSecs(5000);
     QTest::qWait(50);
-    QCOMPARE(f->timeText(), u"00:03:00.00"_s);
-    QCOMPARE(f->lapTimeText(), u"00:00:30.00"_s);
+    QCOMPARE(timeTextOf(f), u"00:03:00.00"_s);
+    QCOMPARE(lapTimeTextOf(f), u"00:00:30.00"_s);
 }
 
 void TestResultsCommands::firstLineThatDoesNotParseGivesClear_data()
@@ -365,14 +365,14 @@ void TestResultsCommands::wrongFileLeavesTheStopwatchAlone()
     QTRY_VERIFY_WITH_TIMEOUT(fx.fileBytes().contains("LapsCount=2\r\n"), 5000);
     const QByteArray stored = fx.fileBytes();
     answerOpen(f, path);
-    f->onLoadTriggered();
+    part<QAction>(f, "actLoad")->trigger();
     QCOMPARE(fx.errors.size(), 1);
     QVERIFY2(fx.errors.first().contains(QDir::toNativeSeparators(path)), qPrintable(fx.errors.first()));
     QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 2);
     runUpdates(f);
-    QCOMPARE(f->timeText(), u"00:00:15.52"_s);
+    QCOMPARE(timeTextOf(f), u"00:00:15.52"_s);
     // No save follows: the stored state stays the one of the running stopwatch.
     QTest::qWait(1300);
     QCOMPARE(fx.fileBytes(), stored);
@@ -387,13 +387,13 @@ void TestResultsCommands::firstLineThatDoesNotParseGivesClear()
     MainWindow *f = fx.start();
     takeTwoLaps(fx, f, true);
     answerOpen(f, path);
-    f->onLoadTriggered();
+    part<QAction>(f, "actLoad")->trigger();
     QCOMPARE(state(f), u"Start - - - | Reset"_s);
-    QVERIFY(f->stopwatch().isClear());
-    QVERIFY(f->stopwatch().laps().isEmpty());
+    QVERIFY(f->session()->stopwatch().isClear());
+    QVERIFY(f->session()->stopwatch().laps().isEmpty());
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 0);
-    QCOMPARE(f->timeText(), u"00:00:00.00"_s);
-    QCOMPARE(f->lapTimeText(), u"00:00:00.00"_s);
+    QCOMPARE(timeTextOf(f), u"00:00:00.00"_s);
+    QCOMPARE(lapTimeTextOf(f), u"00:00:00.00"_s);
     QCOMPARE(f->windowTitle(), u"Lapsmith"_s);
     QVERIFY(fx.errors.isEmpty());
 }
@@ -412,18 +412,18 @@ void TestResultsCommands::loadThatFindsNoFileChangesNothing()
     MainWindow *f = fx.start();
     takeTwoLaps(fx, f, false);
     answerOpen(f, answer.isEmpty() ? answer : fx.dir.filePath(answer));
-    f->onLoadTriggered();
+    part<QAction>(f, "actLoad")->trigger();
     QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 2);
     QVERIFY(fx.errors.isEmpty());
     // Nothing was opened, so the dialog's folder stays where it was.
     QString folder = u"unasked"_s;
-    f->openDialog = [&folder](const QString &initial, const QString &) {
+    MainWindowFixture::dialogsOf(f).open = [&folder](const QString &initial, const QString &) {
         folder = initial;
         return QString();
     };
-    f->onLoadTriggered();
+    part<QAction>(f, "actLoad")->trigger();
     QCOMPARE(folder, QString());
 }
 
@@ -434,7 +434,7 @@ void TestResultsCommands::unreadableFileShowsAnError()
     MainWindow *f = fx.start();
     takeTwoLaps(fx, f, false);
     answerOpen(f, fx.dir.filePath(u"folder.txt"_s));
-    f->onLoadTriggered();
+    part<QAction>(f, "actLoad")->trigger();
     QCOMPARE(fx.errors.size(), 1);
     QVERIFY(!fx.errors.first().isEmpty());
     QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
@@ -469,11 +469,11 @@ void TestResultsCommands::saveUsesTheEncodingOfTheLastLoad()
     answerOpen(f, in);
     for (const QByteArray &bytes : std::as_const(loads)) {
         QVERIFY(writeBytes(in, bytes));
-        f->onLoadTriggered();
+        part<QAction>(f, "actLoad")->trigger();
     }
     const QString out = fx.dir.filePath(u"out.txt"_s);
     answerSave(f, out);
-    f->onSaveTriggered();
+    part<QAction>(f, "actSave")->trigger();
     QCOMPARE(readBytes(out), saved);
     QVERIFY(fx.errors.isEmpty());
 }
@@ -488,7 +488,7 @@ void TestResultsCommands::loadedStateReachesTheSettingsFile()
     f->session()->waitForSaves();
     QVERIFY(fx.fileBytes().contains("IsClear=1"));
     answerOpen(f, path);
-    f->onLoadTriggered();
+    part<QAction>(f, "actLoad")->trigger();
     QVERIFY(f->session()->saveTimer()->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(fx.fileBytes().contains("LapsCount=2\r\n"), 5000);
     const QByteArray bytes = fx.fileBytes();
@@ -499,8 +499,8 @@ void TestResultsCommands::loadedStateReachesTheSettingsFile()
     fx.stop();
     fx.clock.advanceMSecs(3600000);
     f = fx.start();
-    QCOMPARE(f->timeText(), u"00:00:15.52"_s);
-    QCOMPARE(f->lapTimeText(), u"00:00:04.10"_s);
+    QCOMPARE(timeTextOf(f), u"00:00:15.52"_s);
+    QCOMPARE(lapTimeTextOf(f), u"00:00:04.10"_s);
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
     QCOMPARE(state(f), u"Start - - Reset | Reset"_s);
 }
@@ -532,9 +532,9 @@ void TestResultsCommands::copyPutsTheResultsOnTheClipboard()
         f->session()->stop();
     }
     QGuiApplication::clipboard()->setText(u"before"_s);
-    f->onCopyTriggered();
+    part<QAction>(f, "actCopy")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
-    QCOMPARE(f->stopwatch().isRunning(), !stop);
+    QCOMPARE(f->session()->stopwatch().isRunning(), !stop);
     QVERIFY(fx.errors.isEmpty());
 }
 
@@ -545,7 +545,7 @@ void TestResultsCommands::printWritesTheReportAndOpensIt()
     takeTwoLaps(fx, f, true);
     const QString report = fx.dir.filePath(u"lapsmith.htm"_s);
     QCOMPARE(busyCursorCount(), 0);
-    f->onPrintTriggered();
+    part<QAction>(f, "actPrint")->trigger();
     QCOMPARE(fx.opened, QStringList{report});
     QVERIFY(fx.errors.isEmpty());
     QCOMPARE(busyCursorCount(), 0);
@@ -572,7 +572,7 @@ void TestResultsCommands::printWritesTheReportAndOpensIt()
 
     // A second print replaces the same file; the cursor count returns to 0 again.
     f->session()->reset();
-    f->onPrintTriggered();
+    part<QAction>(f, "actPrint")->trigger();
     QCOMPARE(fx.opened, (QStringList{report, report}));
     QCOMPARE(busyCursorCount(), 0);
     QVERIFY(!QApplication::overrideCursor());
@@ -585,11 +585,11 @@ void TestResultsCommands::printWritesTheReportAndOpensIt()
 void TestResultsCommands::printIntoAMissingFolderMakesIt()
 {
     MainWindowFixture fx;
+    fx.startup.documentsFolder = fx.dir.filePath(u"missing/Documents"_s) + u'/';
     MainWindow *f = fx.start();
     takeTwoLaps(fx, f, true);
-    documentsFolderPath = fx.dir.filePath(u"missing/Documents"_s) + u'/';
     const QString report = fx.dir.filePath(u"missing/Documents/lapsmith.htm"_s);
-    f->onPrintTriggered();
+    part<QAction>(f, "actPrint")->trigger();
     QCOMPARE(fx.errors, QStringList());
     QCOMPARE(fx.opened, QStringList{report});
     QVERIFY(readBytes(report).contains("<table cellspacing=0"));
@@ -601,14 +601,14 @@ void TestResultsCommands::printIntoAMissingFolderMakesIt()
 void TestResultsCommands::printWhereNoFolderCanBeMadeShowsOneError()
 {
     MainWindowFixture fx;
+    fx.startup.documentsFolder = fx.dir.filePath(u"missing/Documents"_s) + u'/';
     MainWindow *f = fx.start();
     takeTwoLaps(fx, f, true);
     {
         QFile file(fx.dir.filePath(u"missing"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    documentsFolderPath = fx.dir.filePath(u"missing/Documents"_s) + u'/';
-    f->onPrintTriggered();
+    part<QAction>(f, "actPrint")->trigger();
     QCOMPARE(fx.errors.size(), 1);
     QVERIFY2(fx.errors.first().contains(QDir::toNativeSeparators(fx.dir.filePath(u"missing/Documents/lapsmith.htm"_s))),
              qPrintable(fx.errors.first()));

@@ -56,7 +56,7 @@ void TestMessageBarScreens::barOnTheScreen()
     auto *bar = part<MessageBar>(f, "barMessage");
     bar->showMessage(u"Cannot save \"/home/user/.config/Lapsmith/Data.ini\": No space left on device"_s,
                      MessageBar::Topic::SaveFailure);
-    FloatingWindow *floating = f->floatingWindow();
+    FloatingWindow *floating = floatingOf(f);
     floating->show();
     QVERIFY(QTest::qWaitForWindowExposed(floating));
 

@@ -319,7 +319,7 @@ void TestThemeContrast::renderedTextReads()
     case Pair::PressedFloatingDigits: {
         MainWindowFixture fx;
         MainWindow *f = fx.start();
-        FloatingWindow *floating = f->floatingWindow();
+        FloatingWindow *floating = floatingOf(f);
         QVERIFY(floating);
         floating->show();
         QVERIFY(QTest::qWaitForWindowExposed(floating));
@@ -356,7 +356,7 @@ void TestThemeContrast::lookFollowsThePaletteChange()
     QVERIFY(bar->styleSheet() != standardToolBarStyleSheet());
     QVERIFY(!f->menuBar()->styleSheet().isEmpty());
     // The floating window's digits lie on its light face.
-    auto *digits = part<TimeLabel>(f->floatingWindow(), "lblTime");
+    auto *digits = part<TimeLabel>(floatingOf(f), "lblTime");
     auto faceIsLight = [digits] { return relativeLuminance(digits->palette().color(QPalette::Window)) > 0.5; };
     QVERIFY(faceIsLight());
 
@@ -428,14 +428,14 @@ void TestThemeContrast::renderedIconsStandOut()
         surface = part<QToolBar>(f, "tbrMain");
         button = part<QToolButton>(f, "tbFullscreen");
     } else {
-        FloatingWindow *floating = f->floatingWindow();
+        FloatingWindow *floating = floatingOf(f);
         floating->show();
         QVERIFY(QTest::qWaitForWindowExposed(floating));
         surface = floating;
         if (where == u"floating lap flag") {
             f->session()->start(); // the second button stands for Lap while running
             button = part<QToolButton>(floating, "btnReset");
-            QCOMPARE(button->icon().cacheKey(), f->actions()->lap()->icon().cacheKey());
+            QCOMPARE(button->icon().cacheKey(), part<QAction>(f, "actLap")->icon().cacheKey());
         } else if (where == u"floating close") {
             floating->setFullScreen(true); // the close button shows in full screen only
             button = part<QToolButton>(floating, "btnClose");

@@ -119,7 +119,7 @@ void TestThemeScreens::mainAndFloatingWindows()
     const double time = inkContrast(shot, digitsRect, shot.pixelColor(digitsRect.topLeft() + QPoint(1, 1)));
     QVERIFY2(time >= MinimumTextContrast, qPrintable(u"time digits: contrast %1"_s.arg(time, 0, 'f', 2)));
 
-    FloatingWindow *floating = f->floatingWindow();
+    FloatingWindow *floating = floatingOf(f);
     floating->show();
     QVERIFY(QTest::qWaitForWindowExposed(floating));
     auto *faceDigits = part<TimeLabel>(floating, "lblTime");

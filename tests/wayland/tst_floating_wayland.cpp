@@ -6,7 +6,7 @@
 #include "settings/FormPlacement.h"
 #include "stopwatch/StopwatchSession.h"
 #include "ui/floating/Floating.h"
-#include "ui/main/AppActions.h"
+#include "ui/main/StopwatchActions.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -41,7 +41,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StopwatchSession> m_session;
-    std::unique_ptr<AppActions> m_actions;
+    std::unique_ptr<StopwatchActions> m_actions;
     std::unique_ptr<FloatingWindow> m_window;
 };
 
@@ -60,7 +60,7 @@ void TestFloatingWayland::init()
     appIni = new AppIni;
     QVERIFY(appIni->setIniFileName(m_dir->filePath(u"Data.ini"_s)));
     m_session = std::make_unique<StopwatchSession>();
-    m_actions = std::make_unique<AppActions>(m_session.get(), nullptr);
+    m_actions = std::make_unique<StopwatchActions>(m_session.get(), nullptr);
     m_window = std::make_unique<FloatingWindow>(m_session.get(), m_actions.get());
 }
 

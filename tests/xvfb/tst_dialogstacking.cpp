@@ -9,7 +9,6 @@
 #include "tests/xvfb/WindowManagerView.h"
 
 #include "common/LapLimit.h"
-#include "ui/main/AppActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -179,7 +178,7 @@ void TestDialogStacking::dialogsStandAboveTheirWindow()
         QFile blocker(fx.dir.filePath(u"documents"_s));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
-    documentsFolderPath = fx.dir.filePath(u"documents/inside/"_s);
+    fx.startup.documentsFolder = fx.dir.filePath(u"documents/inside/"_s);
     const QString noResults = fx.dir.filePath(u"notes.txt"_s);
     {
         QFile file(noResults);
@@ -246,10 +245,10 @@ void TestDialogStacking::dialogsStandAboveTheirWindow()
         other.kill();
         other.waitForFinished();
     });
-    AppActions *actions = f->actions();
-    QAction *action = command == u"save dialog" ? actions->save()
-                      : command == u"print error" ? actions->print()
-                                                   : actions->load();
+    auto actions = [f](const char *name) { return part<QAction>(f, name); };
+    QAction *action = command == u"save dialog" ? actions("actSave")
+                      : command == u"print error" ? actions("actPrint")
+                                                   : actions("actLoad");
     const Seen seen = inspectModalOf(f, [action] { action->trigger(); }, answer);
     QVERIFY2(seen.found, "no modal window showed");
     qInfo("%s: %s; stacking (bottom to top): %s", qPrintable(command), qPrintable(seen.kind),
@@ -260,7 +259,7 @@ void TestDialogStacking::dialogsStandAboveTheirWindow()
         QVERIFY(seen.wmTransientIsMain);
         QVERIFY2(seen.stackedAbove, qPrintable(seen.stack));
     }
-    QVERIFY(f->stopwatch().laps().isEmpty());
+    QVERIFY(f->session()->stopwatch().laps().isEmpty());
     if (mode == u"full screen")
         f->setFullScreen(false);
 }

@@ -344,7 +344,7 @@ void TestWindowManager::floatingFullScreenReturnsToItsPlace()
     MainWindowFixture fx;
     MainWindow *f = fx.start();
     part<QAction>(f, "miShowFloatingWindow")->trigger();
-    FloatingWindow *floating = f->floatingWindow();
+    FloatingWindow *floating = floatingOf(f);
     const QRect place(200, 300, 400, 120);
     floating->setGeometry(place);
     QTRY_COMPARE_WITH_TIMEOUT(wm::view(nativeId(floating)).client, place, Deadline);

@@ -8,7 +8,8 @@
 #include "settings/FormPlacement.h"
 #include "stopwatch/StopwatchSession.h"
 #include "ui/main/Accessibility.h"
-#include "ui/main/AppActions.h"
+#include "ui/main/CommandTable.h"
+#include "ui/main/StopwatchActions.h"
 #include "ui/main/OrvantaTheme.h"
 #include "ui/main/TimeLabel.h"
 
@@ -77,7 +78,7 @@ int fittedFontSize(QFont font, const QString &text, const QSize &room)
     return largestFitting(4, 1000, font.pointSize(), fits);
 }
 
-FloatingWindow::FloatingWindow(StopwatchSession *session, AppActions *actions, QWidget *parent)
+FloatingWindow::FloatingWindow(StopwatchSession *session, StopwatchActions *actions, QWidget *parent)
     : OrvantaForm(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_session(session)
     , m_actions(actions)
@@ -130,7 +131,7 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, AppActions *actions, Q
     m_start = makeButton(u"btnStart"_s, 2, 146);
     m_reset = makeButton(u"btnReset"_s, 26, 146);
     m_fullScreenButton = makeButton(u"btnFullscreen"_s, 50, 146);
-    m_fullScreenButton->setIcon(actions->fullScreen()->icon());
+    m_fullScreenButton->setIcon(commandImage(18));
     m_fullScreenButton->setToolTip(u"Full Screen"_s);
     m_fullScreenButton->installEventFilter(this);
     connect(m_fullScreenButton, &QToolButton::clicked, this, [this] { setFullScreen(!m_fullScreen); });
@@ -146,11 +147,11 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, AppActions *actions, Q
     m_stayOnTopItem->setObjectName(u"pmiStayOnTop"_s);
     m_stayOnTopItem->setCheckable(true);
     connect(m_stayOnTopItem, &QAction::triggered, this, [this] { setStayOnTop(!m_stayOnTop); });
-    m_fullScreenItem = m_menu->addAction(actions->fullScreen()->icon(), u"Full Screen"_s);
+    m_fullScreenItem = m_menu->addAction(commandImage(18), u"Full Screen"_s);
     m_fullScreenItem->setObjectName(u"pmiFullscreen"_s);
     m_fullScreenItem->setCheckable(true);
     connect(m_fullScreenItem, &QAction::triggered, this, [this] { setFullScreen(!m_fullScreen); });
-    m_closeItem = m_menu->addAction(actions->exit()->icon(), u"Close"_s);
+    m_closeItem = m_menu->addAction(commandImage(12), u"Close"_s);
     m_closeItem->setObjectName(u"pmiClose"_s);
     connect(m_closeItem, &QAction::triggered, this, &QWidget::close);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -163,18 +164,18 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, AppActions *actions, Q
     m_saveTimer->setSingleShot(true);
     connect(m_saveTimer, &QTimer::timeout, this, &FloatingWindow::savePlacement);
 
-    connect(session, &StopwatchSession::displayChanged, this, [this](const QString &total, const QString &) {
+    connect(session, &StopwatchSession::displayChanged, this, [this](const QString &total, const QString &, bool fromRefreshLoop) {
         // Painted straight away, as the main window's digits are.
         if (!isVisible())
             return;
         if (const QRect r = m_time->changeText(total); r.isEmpty())
             return;
-        else if (m_session->isRefreshing())
+        else if (fromRefreshLoop)
             m_time->repaint(r);
         else
             m_time->update(r);
     });
-    connect(actions, &AppActions::bindingsChanged, this, &FloatingWindow::rebindButtons);
+    connect(actions, &StopwatchActions::bindingsChanged, this, &FloatingWindow::rebindButtons);
     rebindButtons();
 
     if (appIni)

@@ -5,7 +5,7 @@
 #include <QPoint>
 #include <QRect>
 
-class AppActions;
+class StopwatchActions;
 class QAction;
 class QLabel;
 class QMenu;
@@ -29,7 +29,7 @@ class FloatingWindow : public OrvantaForm
     Q_OBJECT
 
 public:
-    FloatingWindow(StopwatchSession *session, AppActions *actions, QWidget *parent = nullptr);
+    FloatingWindow(StopwatchSession *session, StopwatchActions *actions, QWidget *parent = nullptr);
     ~FloatingWindow() override;
 
     void applyLanguage() override;
@@ -86,7 +86,7 @@ private:
     bool gripEvent(QEvent *event);
 
     StopwatchSession *m_session;
-    AppActions *m_actions;
+    StopwatchActions *m_actions;
     TimeLabel *m_time = nullptr;
     QLabel *m_grip = nullptr;
     QLabel *m_warning = nullptr;

@@ -4,6 +4,7 @@
 #include "i18n/OrvantaLanguages.h"
 #include "ui/main/ActionButton.h"
 #include "ui/main/AppActions.h"
+#include "ui/main/StopwatchActions.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/TimeLabel.h"
 
@@ -578,7 +579,7 @@ void applyAccessibleTexts(QWidget *window)
 
     // The large buttons keep their captions as names; the description is the hint of the command
     // each stands for now, and follows it when the stopwatch starts or stops.
-    auto *actions = window->findChild<AppActions *>();
+    auto *actions = window->findChild<StopwatchActions *>();
     auto *start = window->findChild<QPushButton *>(u"btnStart"_s);
     auto *second = window->findChild<ActionButton *>(u"btnReset"_s);
     if (actions && (start || second)) {
@@ -591,7 +592,7 @@ void applyAccessibleTexts(QWidget *window)
         describe();
         if (!actions->property("lapsmithDescribesButtons").toBool()) {
             actions->setProperty("lapsmithDescribesButtons", true);
-            QObject::connect(actions, &AppActions::bindingsChanged, window, describe);
+            QObject::connect(actions, &StopwatchActions::bindingsChanged, window, describe);
         }
     }
 

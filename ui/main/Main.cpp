@@ -9,72 +9,62 @@
 #include "settings/Autostart.h"
 #include "settings/FormPlacement.h"
 #include "settings/StartupState.h"
-#include "stopwatch/TimerThread.h"
-#include "ui/main/AppActions.h"
-#include "ui/main/HintTracker.h"
+#include "stopwatch/StopwatchSession.h"
 #include "ui/floating/Floating.h"
-#include "ui/help/HelpDialogs.h"
-#include "stopwatch/TimeText.h"
-#include "ui/main/ActionButton.h"
-#include "ui/main/LapListView.h"
-#include "ui/main/MenuLook.h"
+#include "ui/main/Accessibility.h"
+#include "ui/main/HintTracker.h"
+#include "ui/main/LanguageMenu.h"
+#include "ui/main/MessageBar.h"
 #include "ui/main/Metronome.h"
 #include "ui/main/OrvantaTheme.h"
-#include "ui/main/TimeLabel.h"
-#include "ui/main/TimePanel.h"
+#include "ui/main/ResultsCommands.h"
+#include "ui/main/SessionNotices.h"
+#include "ui/main/StopwatchActions.h"
+#include "ui/main/StopwatchView.h"
+#include "ui/main/WindowCommands.h"
+#include "ui/main/WindowModes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QScreen>
-#include <QSplitter>
 #include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
 
-MainWindow *mainWindow = nullptr;
-
-namespace {
-
-QFont tahoma(int points, bool bold)
-{
-    QFont font(QStringLiteral("Tahoma"), points);
-    // Where Tahoma is missing, a Latin face with a bold weight, whatever the user's language:
-    // a Chinese or Japanese locale would otherwise get a face without bold for the digits.
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
-    font.setBold(bold);
-    return font;
-}
-
-} // namespace
-
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(const StartupState &startup, Dialogs *dialogs, QWidget *parent)
     : OrvantaForm(parent)
+    , m_closing(startup.close)
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(productName());
     setWindowIcon(QIcon(QStringLiteral(":/icons/lapsmith.svg")));
-    setFont(tahoma(8, false));
+    QFont font(QStringLiteral("Tahoma"), 8);
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    setFont(font);
     m_session = new StopwatchSession(this);
     m_session->setObjectName(QStringLiteral("session"));
-    m_actions = new AppActions(m_session, this);
-    createActions();
-    createMenus();
+    m_view = new StopwatchView(m_session, this);
+    m_commands = new WindowCommands(this, m_view->actions(), new ResultsCommands(m_view, startup.documentsFolder, dialogs, this));
+    m_menus = m_commands->createMenus(menuBar());
+    connect(m_view, &StopwatchView::lapMenuRequested, m_menus.last(), [this](const QPoint &at) { m_menus.last()->popup(at); });
     createToolBar();
-    createPanels();
     createMessageBar();
     // The window opens with the keyboard on Start/Stop, so that Space starts and stops (set once
     // the panels have their final parents: moving a widget takes its focus away).
-    m_startButton->setFocus(Qt::OtherFocusReason);
-    createTimers();
+    m_view->focusStartButton();
+    auto timer = [this](const QString &name, void (MainWindow::*slot)()) {
+        auto *t = new QTimer(this);
+        t->setObjectName(name);
+        t->setSingleShot(true);
+        connect(t, &QTimer::timeout, this, slot);
+        return t;
+    };
+    m_recheckTimer = timer(u"tmrRecheckAfterShow"_s, &MainWindow::recheckAfterShow);
+    m_optionsSaveTimer = timer(u"tmrLasySaveOptions"_s, &MainWindow::saveOptions);
+    m_optionsSaveTimer->setInterval(5000);
     resize(564, 522 + menuBar()->sizeHint().height());
     applyLanguage();
     setUp();
@@ -83,305 +73,64 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     saveAndStop();
-    if (mainWindow == this)
-        mainWindow = nullptr;
-}
-
-void MainWindow::createActions()
-{
-    addActions(m_actions->all());
-    connect(m_actions->edit(), &QAction::triggered, this, &MainWindow::onEditTriggered);
-    connect(m_actions->deleteLap(), &QAction::triggered, this, &MainWindow::onDeleteTriggered);
-    connect(m_actions->exit(), &QAction::triggered, this, &MainWindow::onExitTriggered);
-    connect(m_actions->save(), &QAction::triggered, this, &MainWindow::onSaveTriggered);
-    connect(m_actions->load(), &QAction::triggered, this, &MainWindow::onLoadTriggered);
-    connect(m_actions->copy(), &QAction::triggered, this, &MainWindow::onCopyTriggered);
-    connect(m_actions->print(), &QAction::triggered, this, &MainWindow::onPrintTriggered);
-    connect(m_actions->fullScreen(), &QAction::triggered, this, &MainWindow::onFullScreenTriggered);
-    // The web pages of the product.
-    connect(m_actions->webSite(), &QAction::triggered, this, [] { openDocument(productSiteRoot()); });
-    connect(m_actions->help(), &QAction::triggered, this, [] { openDocument(productSiteRoot() + u"online.html"_s); });
-    connect(m_actions->donate(), &QAction::triggered, this, [] { openDocument(productSiteRoot() + u"donate.html"_s); });
-    connect(m_actions->chimewick(), &QAction::triggered, this,
-            [] { openDocument(otherProductSiteRoot() + u"advanced-stopwatch/"_s); });
-    connect(m_actions->autostart(), &QAction::triggered, this, &MainWindow::onAutostartTriggered);
-    connect(m_actions->about(), &QAction::triggered, this, [this] {
-        AboutDialog::showFor(this, {appVersion(), rightsNotice(), appIni ? appIni->dataFile().displayPath() : QString(),
-                                    productSiteRoot()});
-    });
-    connect(m_actions->shortcuts(), &QAction::triggered, this, [this] {
-        const AppActions &a = *m_actions;
-        ShortcutsDialog::showFor(this, shortcutRows({a.start(), a.stop(), a.lap(), a.reset(), a.copy(), a.save(),
-                                                     a.load(), a.print(), a.fullScreen(), a.help(), a.shortcuts(),
-                                                     a.exit()},
-                                                    keysWithoutActions(a.deleteLap()->text())));
-    });
-
-    m_metronomeItem = new QAction(QStringLiteral("Turn on metronome (ticking every second)"), this);
-    m_metronomeItem->setObjectName(QStringLiteral("miMetronomeOn"));
-    m_metronomeItem->setCheckable(true);
-    connect(m_metronomeItem, &QAction::triggered, this, &MainWindow::onMetronomeTriggered);
-    m_floatingItem = new QAction(QStringLiteral("Show stopwatch in floating window"), this);
-    m_floatingItem->setObjectName(QStringLiteral("miShowFloatingWindow"));
-    m_floatingItem->setCheckable(true);
-    connect(m_floatingItem, &QAction::triggered, this, &MainWindow::onShowFloatingTriggered);
-    m_stayOnTopItem = new QAction(QStringLiteral("Stay on top"), this);
-    m_stayOnTopItem->setObjectName(QStringLiteral("miStayOnTop"));
-    m_stayOnTopItem->setCheckable(true);
-    connect(m_stayOnTopItem, &QAction::triggered, this, &MainWindow::onStayOnTopTriggered);
-}
-
-void MainWindow::createMenus()
-{
-    QMenuBar *bar = menuBar();
-    m_fileMenu = bar->addMenu(QStringLiteral("File"));
-    m_fileMenu->setObjectName(QStringLiteral("miFile"));
-    m_fileMenu->addAction(m_actions->copy());
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_actions->save());
-    m_fileMenu->addAction(m_actions->load());
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_actions->print());
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_actions->exit());
-
-    m_stopwatchMenu = bar->addMenu(QStringLiteral("Stopwatch"));
-    m_stopwatchMenu->setObjectName(QStringLiteral("miStopwatch"));
-    m_stopwatchMenu->addAction(m_actions->start());
-    m_stopwatchMenu->addAction(m_actions->stop());
-    m_stopwatchMenu->addSeparator();
-    m_stopwatchMenu->addAction(m_actions->lap());
-    m_stopwatchMenu->addAction(m_actions->reset());
-    m_stopwatchMenu->addSeparator();
-    m_stopwatchMenu->addAction(m_actions->deleteLap());
-
-    m_optionsMenu = bar->addMenu(QStringLiteral("Options"));
-    m_optionsMenu->setObjectName(QStringLiteral("miOptions"));
-    m_optionsMenu->addAction(m_actions->autostart());
-    m_optionsMenu->addSeparator();
-    m_optionsMenu->addAction(m_metronomeItem);
-    m_optionsMenu->addAction(m_floatingItem);
-    m_optionsMenu->addAction(m_stayOnTopItem);
-    m_optionsMenu->addAction(m_actions->fullScreen());
-    m_optionsMenu->addSeparator();
-    m_languageMenu = m_optionsMenu->addMenu(QStringLiteral("Language"));
-    m_languageMenu->setObjectName(QStringLiteral("miLanguage"));
-
-
-    m_helpMenu = bar->addMenu(QStringLiteral("Help"));
-    m_helpMenu->setObjectName(QStringLiteral("miHelps"));
-    m_helpMenu->addAction(m_actions->help());
-    m_helpMenu->addSeparator();
-    m_helpMenu->addAction(m_actions->webSite());
-    m_helpMenu->addAction(m_actions->chimewick());
-    m_helpMenu->addSeparator();
-    m_helpMenu->addAction(m_actions->donate());
-    m_helpMenu->addSeparator();
-    m_helpMenu->addAction(m_actions->shortcuts());
-    m_helpMenu->addAction(m_actions->about());
-
-    m_lapMenu = new QMenu(this);
-    m_lapMenu->setObjectName(QStringLiteral("pmMain"));
-    m_lapMenu->addAction(m_actions->deleteLap());
-}
-
-void MainWindow::createToolBar()
-{
-    m_toolBar = new QToolBar(QStringLiteral("tbrMain"), this);
-    m_toolBar->setObjectName(QStringLiteral("tbrMain"));
-    m_toolBar->setMovable(false);
-    m_toolBar->setFloatable(false);
-    m_toolBar->setIconSize(QSize(16, 16));
-    m_toolBar->toggleViewAction()->setEnabled(false);
-    setContextMenuPolicy(Qt::NoContextMenu);
-    addToolBar(Qt::TopToolBarArea, m_toolBar);
-
-    auto addButton = [this](QAction *action, bool caption) {
-        auto *button = new QToolButton(m_toolBar);
-        button->setDefaultAction(action);
-        button->setAutoRaise(true);
-        button->setToolButtonStyle(caption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
-        m_toolBar->addWidget(button);
-        // The tool buttons are named after their actions: m_actions->copy()'s is m_copyButton.
-        button->setObjectName(u"tb"_s + action->objectName().mid(3));
-        return button;
-    };
-    m_copyButton = addButton(m_actions->copy(), true);
-    m_saveButton = addButton(m_actions->save(), true);
-    m_printButton = addButton(m_actions->print(), true);
-    m_toolBar->addSeparator();
-    m_fullScreenButton = addButton(m_actions->fullScreen(), false);
-    m_toolBar->addSeparator();
-    m_webSiteButton = addButton(m_actions->webSite(), false);
-    m_helpButton = addButton(m_actions->help(), false);
-    m_toolBar->addSeparator();
-    m_chimewickButton = addButton(m_actions->chimewick(), true);
-}
-
-void MainWindow::createPanels()
-{
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_splitter->setObjectName(QStringLiteral("spltMain"));
-    m_splitter->setHandleWidth(5);
-    m_splitter->setChildrenCollapsible(false);
-    m_splitter->setOpaqueResize(true);
-    setCentralWidget(m_splitter);
-
-    m_timePanel = new TimePanel(m_splitter);
-    m_timePanel->setObjectName(QStringLiteral("pnlTop"));
-    m_lapTimeLabel = new TimeLabel(m_timePanel);
-    m_lapTimeLabel->setObjectName(QStringLiteral("lblTimeLap"));
-    m_lapTimeLabel->setFont(tahoma(12, true));
-    m_lapTimeLabel->setForegroundRole(QPalette::PlaceholderText);
-    m_lapTimeLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    m_timeLabel = new TimeLabel(m_timePanel);
-    m_timeLabel->setObjectName(QStringLiteral("lblTime"));
-    m_timeLabel->setFont(tahoma(36, true));
-    m_timeLabel->setAlignment(Qt::AlignCenter);
-    m_startButton = new QPushButton(QStringLiteral("Start"), m_timePanel);
-    m_startButton->setObjectName(QStringLiteral("btnStart"));
-    m_startButton->setFont(tahoma(12, true));
-    m_startButton->setFocusPolicy(Qt::TabFocus);
-    QPalette startPalette = m_startButton->palette();
-    startPalette.setColor(QPalette::ButtonText, QColor(0x00, 0x80, 0x00));
-    m_startButton->setPalette(startPalette);
-    m_secondButton = new ActionButton(m_timePanel);
-    m_secondButton->setObjectName(QStringLiteral("btnReset"));
-    m_secondButton->setFont(tahoma(12, true));
-    m_secondButton->setFocusPolicy(Qt::TabFocus);
-    m_secondButton->setAction(m_actions->reset());
-    connect(m_startButton, &QPushButton::clicked, m_session, &StopwatchSession::startOrStop);
-    connect(m_timePanel, &TimePanel::resized, this, &MainWindow::layoutTimePanel);
-    connect(m_timePanel, &TimePanel::clicked, this, &MainWindow::onTimePanelClicked);
-    connect(m_timeLabel, &TimeLabel::clicked, this, &MainWindow::onTimePanelClicked);
-    connect(m_lapTimeLabel, &TimeLabel::clicked, this, &MainWindow::onTimePanelClicked);
-
-    m_lapsPane = new QWidget(m_splitter);
-    m_lapsPane->setObjectName(QStringLiteral("pnlLaps"));
-    auto *lapsLayout = new QVBoxLayout(m_lapsPane);
-    lapsLayout->setContentsMargins(3, 0, 3, 3);
-    m_lapListFrame = new QWidget(m_lapsPane);
-    m_lapListFrame->setObjectName(QStringLiteral("shpAlarmView"));
-    auto *frameLayout = new QVBoxLayout(m_lapListFrame);
-    frameLayout->setContentsMargins(1, 1, 1, 1);
-    m_lapList = new LapListView(m_lapListFrame);
-    m_lapList->setObjectName(QStringLiteral("lbAlarmView"));
-    m_lapList->setLaps(&m_session->laps());
-    frameLayout->addWidget(m_lapList);
-    lapsLayout->addWidget(m_lapListFrame);
-    m_lapsPane->installEventFilter(this);
-
-    connect(m_lapList, &LapListView::selectionChanged, this, [this] { updateActions(); });
-    connect(m_lapList, &LapListView::deleteRequested, this, &MainWindow::onDeleteTriggered);
-    connect(m_lapList, &LapListView::editRequested, this, &MainWindow::onEditTriggered);
-    connect(m_lapList, &LapListView::contextMenuRequestedAt, this,
-            [this](const QPoint &globalPos) { m_lapMenu->popup(globalPos); });
-
-    m_splitter->addWidget(m_timePanel);
-    m_splitter->addWidget(m_lapsPane);
-    m_splitter->setStretchFactor(0, 1);
-    m_splitter->setStretchFactor(1, 0);
-    m_splitter->setSizes({522 - 26 - 5 - 268, 268});
-    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { onLapsPaneResized(); });
-}
-
-void MainWindow::createTimers()
-{
-    m_recheckTimer = new QTimer(this);
-    m_recheckTimer->setObjectName(QStringLiteral("tmrRecheckAfterShow"));
-    m_recheckTimer->setInterval(50);
-    m_recheckTimer->setSingleShot(true);
-    connect(m_recheckTimer, &QTimer::timeout, this, &MainWindow::recheckAfterShow);
-    m_optionsSaveTimer = new QTimer(this);
-    m_optionsSaveTimer->setObjectName(QStringLiteral("tmrLasySaveOptions"));
-    m_optionsSaveTimer->setInterval(5000);
-    m_optionsSaveTimer->setSingleShot(true);
-    connect(m_optionsSaveTimer, &QTimer::timeout, this, &MainWindow::saveOptions);
 }
 
 void MainWindow::setUp()
 {
-    if (closeRequested)
+    if (m_closing)
         return;
-    mainWindow = this;
-    m_metronome = std::make_unique<Metronome>();
-    m_scale = 1.0;
-    m_wideThreshold = 462;
-    m_narrowThreshold = 382;
-    m_fullScreen = false;
-    m_stayOnTop = false;
+    m_metronome = new Metronome(this);
     m_session->setStore(appIni);
-    connectSession();
+    connect(m_session, &StopwatchSession::titleChanged, this, &QWidget::setWindowTitle);
+    connect(m_session, &StopwatchSession::secondChanged, this, [this] {
+        if (command("miMetronomeOn")->isChecked() && m_metronome)
+            m_metronome->tick();
+    });
+    connect(m_view, &StopwatchView::clicked, this, [this] { setFullScreen(false); });
+    connect(m_view, &StopwatchView::digitsFitted, this, &MainWindow::chooseRefreshInterval);
+    connect(m_view, &StopwatchView::lapsPaneResized, this, &MainWindow::restartOptionsSave);
 
-    buildLanguageMenu();
+    (new LanguageMenu(m_menus.at(3), [this](bool written) { reportOptionWrite(written); }))->build();
     m_session->reset();
 
     orvantaTheme = makeOrvantaTheme(isWin8OrLater(), palette().color(QPalette::Base));
-    m_timePanel->setLineColor(orvantaTheme.selected.line);
-    m_lapListFrame->setAutoFillBackground(true);
-    QPalette framePalette = m_lapListFrame->palette();
-    framePalette.setColor(QPalette::Window, orvantaTheme.selected.line);
-    m_lapListFrame->setPalette(framePalette);
+    m_view->setLineColor(orvantaTheme.selected.line);
 
     // The hints of both windows show in the program's own tooltip.
-    m_hints = new HintTracker(this);
-    m_floating = std::make_unique<FloatingWindow>(m_session, m_actions);
+    new HintTracker(this);
+    m_floating = std::make_unique<FloatingWindow>(m_session, m_view->actions());
     connect(m_floating.get(), &FloatingWindow::digitsChanged, this, &MainWindow::chooseRefreshInterval);
-    connect(m_floating.get(), &FloatingWindow::openMainRequested, this, &MainWindow::bringToFront);
+    connect(m_floating.get(), &FloatingWindow::openMainRequested, this, [this] {
+        if (!isVisible())
+            show();
+        bringWindowToFront(this);
+    });
     connect(m_floating.get(), &FloatingWindow::closedByUser, this, [this] {
         // Ending the program closes every window: the floating one stays chosen for next time.
         if (m_quitting)
             return;
-        m_floatingItem->setChecked(false);
+        command("miShowFloatingWindow")->setChecked(false);
         restartOptionsSave();
     });
-    m_floatingItem->setEnabled(true);
 
-    updateActions();
-    m_actions->autostart()->setChecked(isAutostartRegistered());
+    m_view->actions()->setLapSelected(false); // no lap is shown yet
+    command("actAutostart")->setChecked(isAutostartRegistered());
     if (appIni) {
         restoreFormPlacement(*appIni, this, QStringLiteral("TMainForm"), true);
         m_lapsHeight = appIni->readInteger(QStringLiteral("LapsHeight"), m_lapsHeight);
-        m_floatingItem->setChecked(appIni->readBool(QStringLiteral("ShowFloatingWindow"), false));
+        command("miShowFloatingWindow")->setChecked(appIni->readBool(QStringLiteral("ShowFloatingWindow"), false));
     }
     qApp->installEventFilter(this);
 }
 
-void MainWindow::setLapsPaneHeight(int height)
-{
-    const QList<int> sizes = m_splitter->sizes();
-    int total = sizes.value(0) + sizes.value(1);
-    if (total <= 0)
-        total = m_splitter->height() - m_splitter->handleWidth();
-    height = qBound(0, height, total);
-    m_splitter->setSizes({total - height, height});
-}
-
-void MainWindow::onAutostartTriggered()
-{
-    // The tick follows what the log-in entry really is; a failure is not reported.
-    if (isAutostartRegistered())
-        unregisterAutostart();
-    else
-        registerAutostart();
-    m_actions->autostart()->setChecked(isAutostartRegistered());
-}
-
-void MainWindow::bringToFront()
-{
-    if (!isVisible())
-        show();
-    bringWindowToFront(this);
-}
-
 void MainWindow::onFirstShow()
 {
-    if (m_floatingItem->isChecked() && m_floating)
+    if (command("miShowFloatingWindow")->isChecked() && m_floating)
         m_floating->show();
     if (QWindow *window = windowHandle())
         connect(window, &QWindow::screenChanged, this, [this] { applySystemSettings(); });
     // The splitter has its real height only now; the stored pane height can be applied exactly.
-    setLapsPaneHeight(m_lapsHeight);
+    m_view->setLapsPaneHeight(m_lapsHeight);
     keepInWorkAreaOnceFramed(this);
     // The stored state belongs to this instance only when no other one of this program file runs
     // and it holds the lock beside the settings file, kept until the window's last save.
@@ -389,10 +138,11 @@ void MainWindow::onFirstShow()
     m_session->setOwnsState(!m_takeStateOwnership || m_takeStateOwnership(this, dataFileName));
     m_session->restoreState();
     if (appIni) {
-        m_metronomeItem->setChecked(appIni->readBool(QStringLiteral("MetronomeOn"), false));
-        if (m_metronomeItem->isChecked() && m_metronome)
+        QAction *metronome = command("miMetronomeOn");
+        metronome->setChecked(appIni->readBool(QStringLiteral("MetronomeOn"), false));
+        if (metronome->isChecked() && m_metronome)
             m_metronome->prepare();
-        setStayOnTop(appIni->readBool(QStringLiteral("StayOnTop"), m_stayOnTop));
+        setStayOnTop(appIni->readBool(QStringLiteral("StayOnTop"), m_modes->isStayOnTop()));
     }
     m_recheckTimer->setInterval(50);
     m_recheckTimer->start();
@@ -401,7 +151,7 @@ void MainWindow::onFirstShow()
 void MainWindow::recheckAfterShow()
 {
     m_recheckTimer->stop();
-    layoutTimePanel();
+    m_view->layoutTimePanel();
     if (m_recheckTimer->interval() == 200) {
         keepLapsPaneHeight();
         return;
@@ -412,46 +162,13 @@ void MainWindow::recheckAfterShow()
 
 void MainWindow::saveAndStop()
 {
-    if (closeRequested)
+    if (m_closing)
         return;
     qApp->removeEventFilter(this);
     // The refresh loop ends, and the last state is on disk, before anything of the window goes away.
     m_session->shutdown();
     saveOptions();
     m_floating.reset();
-}
-
-void MainWindow::applySystemSettings()
-{
-    // A high-contrast scheme gets the desktop's own menus, for the rest of the run.
-    if (!m_standardMenus && isHighContrast(QApplication::palette()))
-        m_standardMenus = true;
-    // A palette whose text does not read on the painted colours (a dark one) gets them while it lasts.
-    const bool standard = m_standardMenus || !paintedMenusReadable(QApplication::palette());
-    const QString menuLook = standard ? QString() : paintedMenuStyleSheet();
-    menuBar()->setStyleSheet(menuLook);
-    for (QMenu *menu : {m_fileMenu, m_stopwatchMenu, m_optionsMenu, m_languageMenu, m_helpMenu, m_lapMenu})
-        menu->setStyleSheet(menuLook);
-    m_toolBar->setStyleSheet(standard ? standardToolBarStyleSheet() : toolBarStyleSheet(isWin8OrLater()));
-
-    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    applyDisplayScale(s ? s->logicalDotsPerInch() / 96.0 : 1.0);
-}
-
-void MainWindow::applyDisplayScale(double scale)
-{
-    m_scale = scale;
-    prepareToolBar();
-    m_lapList->setScale(m_scale);
-    m_lapList->setItemHeight(int(36 * m_scale));
-    const int minimum = int(150 * m_scale);
-    m_timePanel->setMinimumHeight(minimum);
-    m_lapsPane->setMinimumHeight(minimum);
-}
-
-void MainWindow::onExitTriggered()
-{
-    QCoreApplication::quit();
 }
 
 bool MainWindow::event(QEvent *event)
@@ -464,33 +181,11 @@ bool MainWindow::event(QEvent *event)
     return OrvantaForm::event(event);
 }
 
-void MainWindow::runRemoteCommand(int message, quint32 param1, quint32 param2)
-{
-    if (param1 != kRemoteMarker1 || param2 != kRemoteMarker2)
-        return;
-    switch (message) {
-    case kRemoteStop:
-        m_session->stop();
-        break;
-    case kRemoteStart:
-        m_session->start();
-        break;
-    case kRemoteReset:
-        m_session->reset();
-        break;
-    case kRemoteExit:
-        onExitTriggered();
-        break;
-    default:
-        break;
-    }
-}
-
 void MainWindow::showEvent(QShowEvent *event)
 {
     OrvantaForm::showEvent(event);
     // The stored state is restored at the first showing only.
-    if (!m_shown && !closeRequested) {
+    if (!m_shown && !m_closing) {
         m_shown = true;
         // Loss of activation of the whole program: another program became active.
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -514,10 +209,10 @@ void MainWindow::changeEvent(QEvent *event)
     // A new application palette reaches the window as its own palette change.
     if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) && m_shown) {
         applySystemSettings();
-        setRunningButtons(m_session->isRunning());
+        m_view->showRunning(m_session->isRunning());
     }
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        onDeactivated();
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && QGuiApplication::screens().size() == 1)
+        setFullScreen(false);
 }
 
 void MainWindow::onApplicationDeactivated()
@@ -531,32 +226,18 @@ void MainWindow::onApplicationDeactivated()
         m_floating->setFullScreen(false);
 }
 
-void MainWindow::onDeactivated()
-{
-    if (QGuiApplication::screens().size() == 1)
-        setFullScreen(false);
-}
-
-bool MainWindow::handleKey(int key)
-{
-    if (key == Qt::Key_Escape && m_fullScreen) {
-        setFullScreen(false);
-        return true;
-    }
-    return false;
-}
-
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // The application is asked to end; the windows are closed next.
     if (watched == qApp && event->type() == QEvent::Quit)
         m_quitting = true;
-    if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && m_modes->isFullScreen()
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this && handleKey(static_cast<QKeyEvent *>(event)->key()))
+        if (widget && widget->window() == this) {
+            setFullScreen(false);
             return true;
-    } else if (watched == m_lapsPane && event->type() == QEvent::Resize) {
-        onLapsPaneResized();
+        }
     }
     return OrvantaForm::eventFilter(watched, event);
 }
@@ -571,4 +252,63 @@ void MainWindow::moveEvent(QMoveEvent *event)
 {
     OrvantaForm::moveEvent(event);
     restartOptionsSave();
+}
+
+QAction *MainWindow::command(const char *name) const
+{
+    return m_commands->command(name);
+}
+
+QList<QAction *> MainWindow::commands() const
+{
+    return m_commands->all() + m_view->actions()->all();
+}
+
+void MainWindow::applyLanguage()
+{
+    OrvantaForm::applyLanguage();
+    setWindowTitle(productName() + u' ' + appVersion());
+    m_commands->applyLanguage();
+    m_view->applyLanguage();
+    if (m_messageBar)
+        m_messageBar->setCloseText(Lang ? Lang->text(8, u"Close"_s) : u"Close"_s);
+    // The lap labels take the caption as the language file has it.
+    m_view->setLapPrefix((Lang ? Lang->text(99, u"Lap"_s) : u"Lap"_s) + u' ');
+    prepareToolBar();
+    applyAccessibleTexts(this);
+}
+
+void MainWindow::onExitTriggered()
+{
+    QCoreApplication::quit();
+}
+
+void MainWindow::onMetronomeTriggered()
+{
+    // The check mark has already flipped with the click; the second in progress does not tick.
+    const bool on = command("miMetronomeOn")->isChecked();
+    m_session->skipCurrentSecond();
+    if (on && m_metronome)
+        m_metronome->prepare();
+    if (appIni)
+        reportOptionWrite(appIni->writeBool(QStringLiteral("MetronomeOn"), on));
+}
+
+void MainWindow::runRemoteCommand(int message, quint32 param1, quint32 param2)
+{
+    if (param1 != kRemoteMarker1 || param2 != kRemoteMarker2)
+        return;
+    if (message == kRemoteStop)
+        m_session->stop();
+    else if (message == kRemoteStart)
+        m_session->start();
+    else if (message == kRemoteReset)
+        m_session->reset();
+    else if (message == kRemoteExit)
+        onExitTriggered();
+}
+
+void MainWindow::reportOptionWrite(bool written)
+{
+    m_notices->reportOptionWrite(appIni, written);
 }

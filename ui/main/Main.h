@@ -1,41 +1,35 @@
 #pragma once
 
 #include "i18n/OrvantaForms.h"
-#include "common/TextEncoding.h"
-#include "stopwatch/Stopwatch.h"
-#include "stopwatch/StopwatchSession.h"
-
-#include <QStringList>
+#include "settings/StartupState.h"
 
 #include <functional>
 #include <memory>
 
-class AppActions;
+class CommandToolBar;
+class Dialogs;
 class FloatingWindow;
-class HintTracker;
-class QAction;
-class QMenu;
-class QPushButton;
-class QSplitter;
-class QTimer;
-class QToolBar;
-class QToolButton;
-class ActionButton;
-class LapListView;
 class MessageBar;
 class Metronome;
-class TimeLabel;
-class TimePanel;
-class TimerThread;
+class QAction;
+class QMenu;
+class QTimer;
+class SessionNotices;
+class StopwatchSession;
+class StopwatchView;
+class WindowCommands;
+class WindowModes;
 
-// The main window: the time panel with the two time labels and the two large buttons, the lap
-// list below a splitter, the menu and the tool bar, all driven by one set of actions.
+// The main window: the stopwatch's view, the menu and the tool bar with the window's commands,
+// the message bar, full screen and stay on top, and the floating window beside it.
 class MainWindow : public OrvantaForm
 {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // startup: what the run was started for; dialogs: how the window asks the user (nullptr: the
+    // program's own dialogs).
+    explicit MainWindow(const StartupState &startup = {}, Dialogs *dialogs = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     void applyLanguage() override;
@@ -46,7 +40,8 @@ public:
 
     // The stopwatch this window shows and drives.
     StopwatchSession *session() const { return m_session; }
-    AppActions *actions() const { return m_actions; }
+    // Every command of the window and of its stopwatch, for the scripted runs.
+    QList<QAction *> commands() const;
 
     // Decides, when the window is first shown, whether this instance owns the stored stopwatch
     // state (the application shell asks the other instances and takes the lock); without one set,
@@ -54,52 +49,17 @@ public:
     using StateOwnership = std::function<bool(QObject *holder, const QString &dataFileName)>;
     void setStateOwnership(StateOwnership take) { m_takeStateOwnership = std::move(take); }
 
-    void updateActions();
-    void onExitTriggered();
-    void onMetronomeTriggered();
-
     // A command message taken from the queue.
     void runRemoteCommand(int message, quint32 param1, quint32 param2);
 
-    // Layout, full screen, stay on top.
-    void layoutTimePanel();
     void chooseRefreshInterval();
-    void onResized();
     void prepareToolBar();
     void keepLapsPaneHeight();
     void setFullScreen(bool on);
     void setStayOnTop(bool on);
-    void restartOptionsSave();
-    void onFullScreenTriggered();
-    void onTimePanelClicked();
-    void onStayOnTopTriggered();
-    void onShowFloatingTriggered();
-    void onLapsPaneResized();
+    bool isFullScreenMode() const;
+    bool isStayOnTop() const;
     void saveOptions();
-
-    // Lap list commands.
-    void onDeleteTriggered();
-    void onEditTriggered();
-
-    // Results.
-    void onSaveTriggered();
-    void onLoadTriggered();
-    void onCopyTriggered();
-    void onPrintTriggered();
-
-    // Read by the results and the report, and by tests.
-    const Stopwatch &stopwatch() const { return m_session->stopwatch(); }
-    QString lapPrefix() const { return m_lapPrefix; }
-    QString timeText() const;
-    QString lapTimeText() const;
-    bool ownsState() const { return m_session->ownsState(); }
-    bool isFullScreenMode() const { return m_fullScreen; }
-    bool isStayOnTop() const { return m_stayOnTop; }
-    int refreshInterval() const { return m_session->refreshInterval(); }
-    double displayScale() const { return m_scale; }
-    TimerThread *refreshThread() const { return m_session->refreshThread(); }
-    Metronome *metronome() const { return m_metronome.get(); }
-    FloatingWindow *floatingWindow() const { return m_floating.get(); }
 
 protected:
     bool event(QEvent *event) override;
@@ -111,93 +71,41 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void createActions();
-    void createMenus();
+    friend struct WindowCommandSpec;
+    QAction *command(const char *name) const;
     void createToolBar();
-    void createPanels();
-    void createTimers();
     void createMessageBar();
     void setUp();
     void onFirstShow();
-    void onDeactivated();
-    void onApplicationDeactivated();
-    bool handleKey(int key);
-    void saveAndStop();
-    void connectSession();
-    void setRunningButtons(bool running);
-    void onLapsReset();
-    void onLapAdded();
-    // Faults that must not take the keyboard away: shown in the message bar.
-    void showSaveFailure(const QString &error);
-    void onStateSaved();
-    void reportOptionWrite(bool written);
-    void onLapLimitReached();
     void recheckAfterShow();
-    void setLapsPaneHeight(int height);
-    void buildLanguageMenu();
-    void bringToFront();
-    void onAutostartTriggered();
-    void onLanguageChosen(QAction *item);
+    void saveAndStop();
+    void onResized();
+    void restartOptionsSave();
+    void reportOptionWrite(bool written);
+    void onApplicationDeactivated();
+    // Handlers of the window's commands (the table of them is in WindowCommands.cpp).
+    void onExitTriggered();
+    void onFullScreenTriggered();
+    void onMetronomeTriggered();
+    void onShowFloatingTriggered();
+    void onStayOnTopTriggered();
 
     StopwatchSession *m_session = nullptr;
-    AppActions *m_actions = nullptr;
-
-    // The window's parts; each carries the program's name for it as its object name.
-    QAction *m_metronomeItem = nullptr;  // miMetronomeOn
-    QAction *m_floatingItem = nullptr;   // miShowFloatingWindow
-    QAction *m_stayOnTopItem = nullptr;  // miStayOnTop
-    QMenu *m_fileMenu = nullptr;         // miFile
-    QMenu *m_stopwatchMenu = nullptr;    // miStopwatch
-    QMenu *m_optionsMenu = nullptr;      // miOptions
-    QMenu *m_languageMenu = nullptr;     // miLanguage
-    QMenu *m_helpMenu = nullptr;         // miHelps
-    QMenu *m_lapMenu = nullptr;          // pmMain
-    QToolBar *m_toolBar = nullptr;       // tbrMain
-    QToolButton *m_copyButton = nullptr; // tbCopy and so on
-    QToolButton *m_saveButton = nullptr;
-    QToolButton *m_printButton = nullptr;
-    QToolButton *m_fullScreenButton = nullptr;
-    QToolButton *m_webSiteButton = nullptr;
-    QToolButton *m_helpButton = nullptr;
-    QToolButton *m_chimewickButton = nullptr;
-    MessageBar *m_messageBar = nullptr; // barMessage, above the time panel
-    TimePanel *m_timePanel = nullptr;   // pnlTop
-    TimeLabel *m_lapTimeLabel = nullptr; // lblTimeLap
-    TimeLabel *m_timeLabel = nullptr;   // lblTime
-    QPushButton *m_startButton = nullptr; // btnStart
-    ActionButton *m_secondButton = nullptr; // btnReset: Lap while running, else Reset
-    QSplitter *m_splitter = nullptr;     // spltMain
-    QWidget *m_lapsPane = nullptr;       // pnlLaps
-    QWidget *m_lapListFrame = nullptr;   // shpAlarmView
-    LapListView *m_lapList = nullptr;   // lbAlarmView
+    StopwatchView *m_view = nullptr;
+    WindowCommands *m_commands = nullptr;
+    QList<QMenu *> m_menus;      // miFile, miStopwatch, miOptions, miLanguage, miHelps, pmMain
+    CommandToolBar *m_toolBar = nullptr; // tbrMain
+    MessageBar *m_messageBar = nullptr;  // barMessage, above the time panel
+    SessionNotices *m_notices = nullptr;
     QTimer *m_recheckTimer = nullptr;    // tmrRecheckAfterShow
     QTimer *m_optionsSaveTimer = nullptr; // tmrLasySaveOptions
-    std::unique_ptr<Metronome> m_metronome;
+    Metronome *m_metronome = nullptr;
     std::unique_ptr<FloatingWindow> m_floating;
     StateOwnership m_takeStateOwnership;
-    HintTracker *m_hints = nullptr;
-    QString m_lapPrefix = QStringLiteral("Lap ");
-    double m_scale = 1.0;
+    bool m_closing = false; // the run only ends the other instances: no state is touched
     bool m_shown = false;
     bool m_quitting = false; // the program is ending: closing windows is no choice of the user's
-    bool m_fullScreen = false;
-    bool m_stayOnTop = false;
     bool m_standardMenus = false;
-    Qt::WindowStates m_savedWindowState;
-    bool m_savedStayOnTop = false;
+    std::unique_ptr<WindowModes> m_modes;
     int m_lapsHeight = 268;
-    int m_wideThreshold = 462;
-    int m_narrowThreshold = 382;
-    QStringList m_resultsLines;
-    TextEncoding m_resultsEncoding = TextEncoding::Ansi;
-    QString m_saveFolder;
-    QString m_openFolder;
-
-public:
-    // The file dialogs of Save and Load: (initial folder, filter) -> chosen file, empty when
-    // cancelled. Tests put their own answers here.
-    std::function<QString(const QString &, const QString &)> saveDialog;
-    std::function<QString(const QString &, const QString &)> openDialog;
 };
-
-extern MainWindow *mainWindow;

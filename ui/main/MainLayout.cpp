@@ -1,99 +1,59 @@
-// Layout of the main window: the time panel, the fitted digits, the tool bar captions, the laps
-// pane, full screen, stay on top and the delayed save of the layout options.
+// Layout of the main window: the tool bar and its captions, the message bar, the laps pane's
+// height, the display scale and menus that follow the system, full screen, stay on top and the
+// delayed save of the layout options.
 
 #include "ui/main/Main.h"
 
-#include "ui/main/AppActions.h"
-
+#include "common/OrvantaLib.h"
+#include "common/OrvantaLibGui.h"
 #include "settings/AppIniClass.h"
 #include "settings/FormPlacement.h"
-#include "common/FitSearch.h"
-#include "common/OrvantaLibGui.h"
+#include "stopwatch/StopwatchSession.h"
 #include "ui/floating/Floating.h"
-#include "ui/main/ActionButton.h"
-#include "ui/main/LapListView.h"
+#include "ui/main/CommandToolBar.h"
+#include "ui/main/MenuLook.h"
 #include "ui/main/MessageBar.h"
-#include "ui/main/TimeLabel.h"
-#include "ui/main/TimePanel.h"
+#include "ui/main/SessionNotices.h"
+#include "ui/main/StopwatchView.h"
+#include "ui/main/WindowModes.h"
 
 #include <QAction>
-#include <QFontMetrics>
-#include <QLayout>
+#include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QSplitter>
+#include <QScreen>
 #include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
-#include <vector>
+using namespace Qt::StringLiterals;
 
-namespace {
-
-const QString DigitPattern = QStringLiteral("00:00:00.00");
-
-// The font size in points at which the fixed pattern fills, but does not exceed, the given
-// size: grown from the current size by whole points while it stays strictly inside, then shrunk
-// until it fits, within 4 to 1000 points. Each size tried loads a font, so the sizes are found by
-// halving, starting from the size the current one scales to, with the same result.
-int fittedPointSize(QFont font, const QSize &room)
+void MainWindow::createToolBar()
 {
-    struct Measure
-    {
-        int points;
-        int width;
-        int height;
-    };
-    std::vector<Measure> measured;
-    auto measure = [&font, &measured](int points) {
-        for (const Measure &m : measured) {
-            if (m.points == points)
-                return m;
-        }
-        font.setPointSize(points);
-        const QFontMetrics metrics(font);
-        measured.push_back({points, metrics.horizontalAdvance(DigitPattern), metrics.height()});
-        return measured.back();
-    };
-    auto inside = [&](int points) {
-        const Measure m = measure(points);
-        return m.width < room.width() && m.height < room.height();
-    };
-    auto fits = [&](int points) {
-        const Measure m = measure(points);
-        return m.width <= room.width() && m.height <= room.height();
-    };
-    const int current = qBound(4, font.pointSize(), 1000);
-    const Measure now = measure(current);
-    const double scale = qMin(now.width > 0 ? double(room.width()) / now.width : 1000.0,
-                              now.height > 0 ? double(room.height()) / now.height : 1000.0);
-    const int guess = int(qBound(4.0, current * scale, 1000.0));
-    if (inside(current)) {
-        // Grown while strictly inside: the first size that is not, or 1000; then the largest
-        // size up to it that fits.
-        const int lastInside = largestFitting(current, 1000, guess, inside);
-        const int grown = qMin(lastInside + 1, 1000);
-        return fits(grown) ? grown : lastInside;
-    }
-    return largestFitting(4, current, guess, fits);
+    QList<std::pair<QAction *, bool>> buttons;
+    for (const auto &[name, captioned] : {std::pair{"actCopy", true}, {"actSave", true}, {"actPrint", true}, {"", false},
+                                          {"actFullscreen", false}, {"", false}, {"actWWW", false},
+                                          {"actHelp", false}, {"", false}, {"actChimewick", true}})
+        buttons.append({command(name), captioned});
+    m_toolBar = new CommandToolBar(buttons, this);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    m_modes = std::make_unique<WindowModes>(this, QList<QWidget *>{m_toolBar, menuBar()});
 }
-} // namespace
 
 void MainWindow::createMessageBar()
 {
     // The bar stands across the window above the time panel and takes room only while it shows,
     // in full screen too.
     auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("pnlMain"));
+    central->setObjectName(u"pnlMain"_s);
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_messageBar = new MessageBar(central);
     layout->addWidget(m_messageBar);
-    layout->addWidget(takeCentralWidget()); // the splitter with the time panel and the laps
+    layout->addWidget(m_view);
     setCentralWidget(central);
+    m_notices = new SessionNotices(m_session, m_messageBar, this);
     // The floating window shows a mark while the bar shows, with the message as its hint.
     connect(m_messageBar, &MessageBar::messageShown, this, [this](const QString &text) {
         if (m_floating)
@@ -105,120 +65,77 @@ void MainWindow::createMessageBar()
     });
 }
 
-void MainWindow::layoutTimePanel()
+void MainWindow::applySystemSettings()
 {
-    const int w = m_timePanel->width();
-    const int h = m_timePanel->height();
-    const int b = (w - 48) / 2;
-    m_lapTimeLabel->setGeometry(16, 16, w - 32, 19);
-    m_timeLabel->setGeometry(16, 48, w - 32, h - 110);
-    m_startButton->setGeometry(16, h - 54, b, 41);
-    m_secondButton->setGeometry(b + 32, h - 54, b, 41);
+    // A high-contrast scheme gets the desktop's own menus, for the rest of the run.
+    if (!m_standardMenus && isHighContrast(QApplication::palette()))
+        m_standardMenus = true;
+    // A palette whose text does not read on the painted colours (a dark one) gets them while it lasts.
+    const bool standard = m_standardMenus || !paintedMenusReadable(QApplication::palette());
+    const QString menuLook = standard ? QString() : paintedMenuStyleSheet();
+    menuBar()->setStyleSheet(menuLook);
+    for (QMenu *menu : std::as_const(m_menus))
+        menu->setStyleSheet(menuLook);
+    m_toolBar->setStyleSheet(standard ? standardToolBarStyleSheet() : toolBarStyleSheet(isWin8OrLater()));
 
-    QFont font = m_timeLabel->font();
-    font.setPointSize(fittedPointSize(font, m_timeLabel->size()));
-    if (font.pointSize() != m_timeLabel->font().pointSize())
-        m_timeLabel->setFont(font);
-    chooseRefreshInterval();
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    applyDisplayScale(s ? s->logicalDotsPerInch() / 96.0 : 1.0);
+}
+
+void MainWindow::applyDisplayScale(double scale)
+{
+    prepareToolBar();
+    m_view->setScale(scale);
 }
 
 void MainWindow::chooseRefreshInterval()
 {
-    const int main = m_timeLabel->font().pointSize();
-    const int floating = m_floating ? m_floating->digitPointSize() : 0;
-    if (main > 100 || floating > 100)
-        m_session->setRefreshInterval(60);
-    else if (main > 50 || floating > 50)
-        m_session->setRefreshInterval(40);
-    else
-        m_session->setRefreshInterval(10);
+    const int points = qMax(m_view->digitPointSize(), m_floating ? m_floating->digitPointSize() : 0);
+    m_session->setRefreshInterval(points > 100 ? 60 : points > 50 ? 40 : 10);
 }
 
 void MainWindow::onResized()
 {
-    if (!m_lapList)
+    if (!m_toolBar)
         return;
-    m_lapList->viewport()->update();
-    const int clientWidth = width();
-    m_chimewickButton->setToolButtonStyle(clientWidth < m_wideThreshold ? Qt::ToolButtonIconOnly
-                                                                  : Qt::ToolButtonTextBesideIcon);
-    const Qt::ToolButtonStyle style = clientWidth < m_narrowThreshold ? Qt::ToolButtonIconOnly
-                                                                      : Qt::ToolButtonTextBesideIcon;
-    m_saveButton->setToolButtonStyle(style);
-    m_copyButton->setToolButtonStyle(style);
-    m_printButton->setToolButtonStyle(style);
+    m_toolBar->fitWidth(width());
     keepLapsPaneHeight();
     restartOptionsSave();
 }
 
 void MainWindow::prepareToolBar()
 {
-    for (QToolButton *button : {m_saveButton, m_copyButton, m_printButton, m_chimewickButton})
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // Measure with room for every button, whatever the window's width is now.
-    QLayout *layout = m_toolBar->layout();
-    const QRect saved = layout->geometry();
-    layout->setGeometry(QRect(0, 0, 10000, qMax(m_toolBar->height(), m_toolBar->sizeHint().height())));
-    const QRect chimewick = m_chimewickButton->geometry();
-    m_wideThreshold = chimewick.x() + chimewick.width() + 2;
-    m_narrowThreshold = chimewick.x() + 29;
-    layout->setGeometry(saved);
+    m_toolBar->measure();
     onResized();
 }
 
 void MainWindow::keepLapsPaneHeight()
 {
-    if (!isVisible())
-        return;
-    const int t = m_timePanel->height();
-    const int l = m_lapsPane->height();
-    const int m = m_timePanel->minimumHeight();
-    const int s = m_splitter->handleWidth();
-    const int b = m_toolBar->sizeHint().height();
-    const int c = m_splitter->height() + (m_toolBar->isVisible() ? m_toolBar->height() : 0);
-    if (t < m || (t > m && l < 250)) {
-        const int laps = qMax(m_lapsPane->minimumHeight(), c - s - b - m);
-        const int total = t + l;
-        m_splitter->setSizes({qMax(0, total - laps), laps});
-    }
+    if (isVisible())
+        m_view->keepLapsPaneHeight(m_toolBar->isVisible() ? m_toolBar->height() : 0, m_toolBar->sizeHint().height());
+}
+
+bool MainWindow::isFullScreenMode() const
+{
+    return m_modes->isFullScreen();
+}
+
+bool MainWindow::isStayOnTop() const
+{
+    return m_modes->isStayOnTop();
 }
 
 void MainWindow::setFullScreen(bool on)
 {
-    if (on == m_fullScreen)
-        return;
-    m_fullScreen = on;
-    if (on) {
-        m_savedStayOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        m_savedWindowState = windowState();
-        beginFullScreenPlacement(this);
-        m_toolBar->hide();
-        menuBar()->hide();
-        setWindowFlagsInPlace(this, windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        setWindowState(Qt::WindowFullScreen);
-    } else {
-        m_toolBar->show();
-        menuBar()->show();
-        Qt::WindowFlags flags = windowFlags() & ~Qt::FramelessWindowHint;
-        flags.setFlag(Qt::WindowStaysOnTopHint, m_savedStayOnTop);
-        setWindowFlagsInPlace(this, flags);
-        setWindowState(m_savedWindowState & ~Qt::WindowFullScreen);
-        endFullScreenPlacement(this);
-    }
+    m_modes->setFullScreen(on);
 }
 
 void MainWindow::setStayOnTop(bool on)
 {
-    m_stayOnTop = on;
     if (appIni)
-        reportOptionWrite(appIni->writeBool(QStringLiteral("StayOnTop"), on));
-    m_stayOnTopItem->setChecked(on);
-    if (m_fullScreen) {
-        m_savedStayOnTop = on;
-        return;
-    }
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on)
-        setWindowFlagsInPlace(this, windowFlags() ^ Qt::WindowStaysOnTopHint);
+        reportOptionWrite(appIni->writeBool(u"StayOnTop"_s, on));
+    command("miStayOnTop")->setChecked(on);
+    m_modes->setStayOnTop(on);
 }
 
 void MainWindow::restartOptionsSave()
@@ -231,30 +148,19 @@ void MainWindow::restartOptionsSave()
 
 void MainWindow::onFullScreenTriggered()
 {
-    setFullScreen(!m_fullScreen);
-}
-
-void MainWindow::onTimePanelClicked()
-{
-    if (m_fullScreen)
-        setFullScreen(false);
+    setFullScreen(!m_modes->isFullScreen());
 }
 
 void MainWindow::onStayOnTopTriggered()
 {
-    setStayOnTop(!m_stayOnTop);
+    setStayOnTop(!m_modes->isStayOnTop());
 }
 
 void MainWindow::onShowFloatingTriggered()
 {
     // The item's tick has flipped with the click.
     if (m_floating)
-        m_floating->setVisible(m_floatingItem->isChecked());
-    restartOptionsSave();
-}
-
-void MainWindow::onLapsPaneResized()
-{
+        m_floating->setVisible(command("miShowFloatingWindow")->isChecked());
     restartOptionsSave();
 }
 
@@ -265,9 +171,9 @@ void MainWindow::saveOptions()
         return;
     // Failures are not reported: the options are written again at the next change.
     AppIni::Batch batch(*appIni);
-    appIni->writeBool(QStringLiteral("ShowFloatingWindow"), m_floatingItem->isChecked());
+    appIni->writeBool(u"ShowFloatingWindow"_s, command("miShowFloatingWindow")->isChecked());
     // In full screen this stores the placement the window returns to.
-    saveFormPlacement(*appIni, this, QStringLiteral("TMainForm"));
-    appIni->writeInteger(QStringLiteral("LapsHeight"), m_lapsPane->height());
+    saveFormPlacement(*appIni, this, u"TMainForm"_s);
+    appIni->writeInteger(u"LapsHeight"_s, m_view->lapsPaneHeight());
     (void)batch.commit();
 }

@@ -57,7 +57,11 @@ const qint64 leadMicroseconds = 50000;
 
 } // namespace
 
-Metronome::Metronome() = default;
+Metronome::Metronome(QObject *parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("metronome"));
+}
 
 Metronome::~Metronome()
 {

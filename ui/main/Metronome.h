@@ -2,6 +2,7 @@
 
 #include <QAudioFormat>
 #include <QByteArray>
+#include <QObject>
 
 #include <memory>
 
@@ -13,10 +14,12 @@ class QAudioSink;
 // Each tick is pushed to the audio output followed by silence up to the output's buffer size: a
 // sound server starts a stream only once its buffer is full, so a bare tick (shorter than the
 // buffer) would wait there until later ticks fill it, and several would sound at once or none.
-class Metronome
+class Metronome : public QObject
 {
+    Q_OBJECT
+
 public:
-    Metronome();
+    explicit Metronome(QObject *parent = nullptr);
     ~Metronome();
 
     // Loads the sound ahead of the first tick (when the metronome is switched on).

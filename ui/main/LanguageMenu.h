@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+
+// The Language menu: one item for each language file, the chosen one ticked. Choosing one loads
+// that language into every window and stores its number.
+class LanguageMenu : public QObject
+{
+    Q_OBJECT
+
+public:
+    // written: told whether the number of the chosen language reached the settings file.
+    LanguageMenu(QMenu *menu, std::function<void(bool written)> written);
+
+    // Loads the stored language and lists the languages.
+    void build();
+
+private:
+    void choose(QAction *item);
+
+    QMenu *m_menu;
+    std::function<void(bool)> m_written;
+};

@@ -1,0 +1,201 @@
+// The window's commands, each defined once in the table below.
+
+#include "ui/main/WindowCommands.h"
+
+#include "common/OrvantaLib.h"
+#include "common/OrvantaLibGui.h"
+#include "common/ProductInfo.h"
+#include "i18n/OrvantaForms.h"
+#include "i18n/OrvantaLanguages.h"
+#include "settings/AppIniClass.h"
+#include "settings/Autostart.h"
+#include "ui/help/HelpDialogs.h"
+#include "ui/main/CommandTable.h"
+#include "ui/main/Main.h"
+#include "ui/main/ResultsCommands.h"
+#include "ui/main/StopwatchActions.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace Qt::StringLiterals;
+
+struct WindowCommandSpec
+{
+    enum Kind { Plain, Checkable, Option }; // Option: a checkable menu item, its caption its hint
+    CommandSpec spec;
+    Kind kind;
+    void (*handler)(WindowCommands &);
+    // The window's commands in the order of their menus.
+    static const QList<WindowCommandSpec> &table();
+};
+
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr const char16_t *AutostartCaption = u"Run at Windows startup";
+#else
+constexpr const char16_t *AutostartCaption = u"Run at log-in";
+#endif
+
+template <void (MainWindow::*member)()>
+void call(WindowCommands &c) { (c.window()->*member)(); }
+template <void (WindowCommands::*member)()>
+void own(WindowCommands &c) { (c.*member)(); }
+template <void (ResultsCommands::*member)()>
+void results(WindowCommands &c) { (c.results()->*member)(); }
+template <const char16_t *page>
+void openPage(WindowCommands &) { openDocument(productSiteRoot() + QString::fromUtf16(page)); }
+
+constexpr char16_t HomePage[] = u"";
+constexpr char16_t HelpPage[] = u"online.html";
+constexpr char16_t DonatePage[] = u"donate.html";
+void openChimewick(WindowCommands &) { openDocument(otherProductSiteRoot() + u"advanced-stopwatch/"_s); }
+
+
+// Windows calls the moment the entry starts the program its start-up; elsewhere it is the log-in.
+#ifdef Q_OS_WIN
+constexpr int AutostartText = 42;
+#else
+constexpr int AutostartText = 220;
+#endif
+
+QString textOf(int number, const QString &defaultText)
+{
+    return Lang ? Lang->text(number, defaultText) : defaultText;
+}
+
+} // namespace
+
+const QList<WindowCommandSpec> &WindowCommandSpec::table()
+{
+    using W = WindowCommandSpec;
+    const Qt::Key None = Qt::Key_unknown;
+    static const QList<WindowCommandSpec> commands = {
+        {{"actCopy", u"Copy to Clipboard", u"Copy Results to Clipboard", 102, 10, Qt::CTRL | Qt::Key_C, "miFile", 0}, W::Plain, &results<&ResultsCommands::copy>},
+        {{"actSave", u"Save to File", u"Save Results to File", 101, 4, Qt::CTRL | Qt::Key_S, "miFile", 1}, W::Plain, &results<&ResultsCommands::save>},
+        {{"actLoad", u"Load from File", u"", 103, 19, Qt::CTRL | Qt::Key_O, "miFile", 1}, W::Plain, &results<&ResultsCommands::load>},
+        {{"actPrint", u"Print", u"Print Results", 115, 5, Qt::CTRL | Qt::Key_P, "miFile", 2}, W::Plain, &results<&ResultsCommands::print>},
+        {{"actExit", u"Exit", u"Exit", 9, 12, Qt::CTRL | Qt::Key_Q, "miFile", 3}, W::Plain, &call<&MainWindow::onExitTriggered>},
+        {{"actAutostart", AutostartCaption, u"", -1, -1, None, "miOptions", 0}, W::Checkable, &own<&WindowCommands::toggleAutostart>},
+        {{"miMetronomeOn", u"Turn on metronome (ticking every second)", u"", 114, -1, None, "miOptions", 1}, W::Option, &call<&MainWindow::onMetronomeTriggered>},
+        {{"miShowFloatingWindow", u"Show stopwatch in floating window", u"", 108, -1, None, "miOptions", 1}, W::Option, &call<&MainWindow::onShowFloatingTriggered>},
+        {{"miStayOnTop", u"Stay on top", u"", 59, -1, None, "miOptions", 1}, W::Option, &call<&MainWindow::onStayOnTopTriggered>},
+        {{"actFullscreen", u"Full Screen", u"Full Screen", 123, 18, Qt::Key_F11, "miOptions", 1}, W::Plain, &call<&MainWindow::onFullScreenTriggered>},
+        {{"actHelp", u"Help", u"Help", -1, 9, Qt::Key_F1, "miHelps", 0}, W::Plain, &openPage<HelpPage>},
+        {{"actWWW", u"Open Web-site", u"Open Web-site", 7, 11, None, "miHelps", 1}, W::Plain, &openPage<HomePage>},
+        {{"actChimewick", u"Chimewick", u"Chimewick", -1, 17, None, "miHelps", 1}, W::Plain, &openChimewick},
+        {{"actDonate", u"Donate", u"", 116, 16, None, "miHelps", 2}, W::Plain, &openPage<DonatePage>},
+        // "Ctrl+?" as the desktops have it; on most keyboards the key event is Ctrl+Shift+/, which Qt
+        // matches to "Ctrl+?" by the symbol the keys produce.
+        {{"actShortcuts", u"Keyboard Shortcuts", u"", -1, -1, Qt::CTRL | Qt::Key_Question, "miHelps", 3}, W::Plain, &own<&WindowCommands::showShortcuts>},
+        {{"actAbout", u"About Lapsmith", u"", -1, -1, None, "miHelps", 3}, W::Plain, &own<&WindowCommands::showAbout>},
+    };
+    return commands;
+}
+
+using W = WindowCommandSpec;
+
+WindowCommands::WindowCommands(MainWindow *window, StopwatchActions *stopwatch, ResultsCommands *results)
+    : QObject(window)
+    , m_window(window)
+    , m_stopwatch(stopwatch)
+    , m_results(results)
+{
+    setObjectName(u"windowCommands"_s);
+    for (const WindowCommandSpec &c : WindowCommandSpec::table()) {
+        QAction *a = makeCommandAction(c.spec, window);
+        a->setCheckable(c.kind != W::Plain);
+        if (c.kind == W::Option)
+            a->setToolTip(QString()); // the caption
+        else
+            window->addAction(a);
+        connect(a, &QAction::triggered, this, [this, handler = c.handler] { handler(*this); });
+        m_actions.append(a);
+    }
+    command("actAbout")->setMenuRole(QAction::AboutRole);
+    // The stopwatch's keys act anywhere in the window.
+    window->addActions(stopwatch->all());
+}
+
+QAction *WindowCommands::command(const char *name) const
+{
+    for (QAction *a : m_actions) {
+        if (a->objectName() == QLatin1StringView(name))
+            return a;
+    }
+    return nullptr;
+}
+
+QList<QMenu *> WindowCommands::createMenus(QMenuBar *bar)
+{
+    QList<CommandSpec> specs;
+    for (const WindowCommandSpec &c : WindowCommandSpec::table())
+        specs.append(c.spec);
+    auto add = [this, &specs](QMenu *menu, const char *name) {
+        menu->setObjectName(QString::fromLatin1(name));
+        placeCommands(menu, m_actions, specs.constData(), specs.size());
+        m_menus.append(menu);
+        return menu;
+    };
+    add(bar->addMenu(u"File"_s), "miFile");
+    m_stopwatch->placeInMenu(add(bar->addMenu(u"Stopwatch"_s), "miStopwatch"));
+    QMenu *options = add(bar->addMenu(u"Options"_s), "miOptions");
+    options->addSeparator();
+    add(options->addMenu(u"Language"_s), "miLanguage");
+    add(bar->addMenu(u"Help"_s), "miHelps");
+    auto *lapMenu = new QMenu(m_window);
+    lapMenu->setObjectName(u"pmMain"_s);
+    lapMenu->addAction(m_stopwatch->deleteLap());
+    m_menus.append(lapMenu);
+    return m_menus;
+}
+
+void WindowCommands::applyLanguage()
+{
+    const QList<WindowCommandSpec> &Commands = WindowCommandSpec::table();
+    for (qsizetype i = 0; i < Commands.size(); ++i) {
+        if (Commands[i].kind == W::Option)
+            translateMenuItem(m_actions.at(i), Commands[i].spec.text);
+        else
+            translateCommand(m_actions.at(i), Commands[i].spec);
+    }
+    const int menuTexts[] = {13, 57, 104, 105, 12};
+    for (int i = 0; i < 5 && i < m_menus.size(); ++i)
+        translateMenuItem(m_menus.at(i), menuTexts[i]);
+    const QString help = textOf(12, u"Help"_s);
+    QAction *helpCommand = command("actHelp");
+    helpCommand->setText(captionText(help + u": "_s + productName() + u" Portable "_s + appVersion()));
+    helpCommand->setToolTip(help);
+    helpCommand->setStatusTip(help);
+    QAction *autostart = command("actAutostart");
+    autostart->setText(captionText(OrvantaLang::formatText(textOf(AutostartText, autostart->text()), {productName()})));
+    command("actAbout")->setText(captionText(OrvantaLang::formatText(textOf(221, u"About %1"_s), {productName()})));
+    command("actShortcuts")->setText(captionText(textOf(222, u"Keyboard Shortcuts"_s)));
+}
+
+void WindowCommands::toggleAutostart()
+{
+    // The tick follows what the log-in entry really is; a failure is not reported.
+    if (isAutostartRegistered())
+        unregisterAutostart();
+    else
+        registerAutostart();
+    command("actAutostart")->setChecked(isAutostartRegistered());
+}
+
+void WindowCommands::showAbout()
+{
+    AboutDialog::showFor(m_window, {appVersion(), rightsNotice(),
+                                    appIni ? appIni->dataFile().displayPath() : QString(), productSiteRoot()});
+}
+
+void WindowCommands::showShortcuts()
+{
+    const StopwatchActions &s = *m_stopwatch;
+    QList<QAction *> listed = {s.start(), s.stop(), s.lap(), s.reset()};
+    for (const char *name : {"actCopy", "actSave", "actLoad", "actPrint", "actFullscreen", "actHelp", "actShortcuts", "actExit"})
+        listed.append(command(name));
+    ShortcutsDialog::showFor(m_window, shortcutRows(listed, keysWithoutActions(s.deleteLap()->text())));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+class MainWindow;
+class QAction;
+class QMenu;
+class QMenuBar;
+class ResultsCommands;
+class StopwatchActions;
+
+// The main window's own commands (results, options, web pages, help, exit) as actions, each
+// defined once in one table: object name, caption and text number, image, key, menu place and
+// handler. Each action carries its command's name as its object name ("actSave", ...).
+class WindowCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // stopwatch: the commands of the stopwatch shown, placed in the Stopwatch menu.
+    WindowCommands(MainWindow *window, StopwatchActions *stopwatch, ResultsCommands *results);
+
+    QAction *command(const char *name) const;
+    QList<QAction *> all() const { return m_actions; }
+    // The menus with the commands in their places: miFile, miStopwatch, miOptions, miLanguage,
+    // miHelps, and the lap list's pmMain.
+    QList<QMenu *> createMenus(QMenuBar *bar);
+    void applyLanguage();
+
+    MainWindow *window() const { return m_window; }
+    ResultsCommands *results() const { return m_results; }
+
+private:
+    friend struct WindowCommandSpec;
+    void toggleAutostart();
+    void showAbout();
+    void showShortcuts();
+
+    MainWindow *m_window;
+    StopwatchActions *m_stopwatch;
+    ResultsCommands *m_results;
+    QList<QAction *> m_actions; // in the order of the table
+    QList<QMenu *> m_menus;
+};
