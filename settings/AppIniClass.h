@@ -68,6 +68,26 @@ public:
     void beginBatch();
     bool commitBatch(QString *error = nullptr);
 
+    // While one lives, the reads and writes of its thread go to another section of the INI file
+    // (a group of the native settings) instead of "Main"; it holds the store meanwhile, so no
+    // other thread's read or write lands in that section.
+    class SectionScope
+    {
+    public:
+        SectionScope(const AppIni &store, const QString &section);
+        ~SectionScope();
+        SectionScope(const SectionScope &) = delete;
+        SectionScope &operator=(const SectionScope &) = delete;
+
+    private:
+        const AppIni &m_store;
+        QString m_previous;
+    };
+    // Whether the file holds a section of that name; drops one with everything in it (written at
+    // once unless a batch is open).
+    bool hasSection(const QString &section) const;
+    bool removeSection(const QString &section);
+
     // What went wrong in the last failed operation.
     QString errorString() const;
 
@@ -98,6 +118,7 @@ private:
     // Every public call holds it: the state is saved on a worker thread while the user-interface
     // thread writes options. A batch holds it from beginBatch to commitBatch.
     mutable std::recursive_mutex m_lock;
+    mutable QString m_section; // where reads and writes go; guarded by m_lock
     std::unique_ptr<QSettings> m_registry;
     std::unique_ptr<IniFile> m_ini;
     QString m_fileName;
