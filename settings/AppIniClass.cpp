@@ -374,6 +374,29 @@ DateTime AppIni::readDateTime(const QString &name, DateTime defaultValue) const
     return defaultValue;
 }
 
+QString AppIni::readString(const QString &name, const QString &defaultValue) const
+{
+    const std::lock_guard lock(m_lock);
+    if (!m_ini) {
+        const QVariant v = m_registry->value(name);
+        return v.isValid() ? v.toString() : defaultValue;
+    }
+    QString text;
+    return readText(name, &text) ? text : defaultValue;
+}
+
+bool AppIni::writeString(const QString &name, const QString &value)
+{
+    QString line = value;
+    line.replace(u'\r', u' ').replace(u'\n', u' ');
+    const std::lock_guard lock(m_lock);
+    if (!m_ini) {
+        m_registry->setValue(name, line);
+        return true;
+    }
+    return writeText(name, line.trimmed());
+}
+
 bool AppIni::writeBool(const QString &name, bool value)
 {
     const std::lock_guard lock(m_lock);

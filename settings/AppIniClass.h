@@ -50,12 +50,15 @@ public:
     bool readBool(const QString &name, bool defaultValue) const;
     int readInteger(const QString &name, int defaultValue) const;
     DateTime readDateTime(const QString &name, DateTime defaultValue) const;
+    QString readString(const QString &name, const QString &defaultValue) const;
 
     // Each write reaches the file at once, unless a batch is open. False when the file could not
     // be written: the value is kept in memory and the file on disk stays as it was.
     bool writeBool(const QString &name, bool value);
     bool writeInteger(const QString &name, int value);
     bool writeDateTime(const QString &name, DateTime value);
+    // A text of one line (line breaks would end the value in the file: they are written as blanks).
+    bool writeString(const QString &name, const QString &value);
 
     // A numbered run of date-time values: the same as readDateTime(prefix + i, defaultValue) for
     // i from 0 to count - 1, and writeDateTime(prefix + i, values[i]) for every value in order.

@@ -11,11 +11,13 @@
 #include <memory>
 
 class QTimer;
-class StateSaver;
 class AppIni;
 class TimerThread;
 struct LoadedResults;
 struct StoredStopwatch;
+template <typename State>
+class BasicStateSaver;
+using StateSaver = BasicStateSaver<StoredStopwatch>;
 
 // One stopwatch session: the timing model, the refresh thread that keeps its display moving, the
 // title, and the stored state with its delayed save. Every window shows this one session and
@@ -84,10 +86,11 @@ public:
     // then stops the save timers and calls handler instead of writing. An empty one writes again.
     using SaveHandler = std::function<void(bool reportFailure)>;
     void setSaveHandler(SaveHandler handler) { m_saveHandler = std::move(handler); }
-    // Tells the outcome of a save made for this session (stateSaved or saveFailed).
-    void reportSaveOutcome(bool written, const QString &error, bool reportFailure)
+    // Tells the outcome of a save made for this session by stateSaved or saveFailed, on this
+    // session's thread; may be called from any thread (the writer's).
+    void postSaveOutcome(bool written, const QString &error, bool reportFailure)
     {
-        saveFinished(written, error, reportFailure);
+        m_deliverSave(error, written, reportFailure);
     }
     // Hands a snapshot of the state to the writer; a failure is told by saveFailed when asked.
     void saveState(bool reportFailure);
