@@ -4,8 +4,6 @@
 #include "common/LapLimit.h"
 #include "stopwatch/Stopwatch.h"
 
-#include <QStringList>
-
 #include <algorithm>
 
 namespace {
@@ -103,9 +101,6 @@ StoredStopwatchSet readStoredStopwatchSet(const AppIni &ini, DateTime now)
         }
     }
 
-    QStringList names;
-    if (!set.firstName.isEmpty())
-        names.append(set.firstName);
     // Laps filled in for counts beyond the stored ones: no more for all together than for one.
     qsizetype fillBudget = maxStoredLaps(ini.valueCount());
     for (const int number : std::as_const(numbers)) {
@@ -116,10 +111,6 @@ StoredStopwatchSet readStoredStopwatchSet(const AppIni &ini, DateTime now)
         StoredExtraStopwatch extra;
         extra.number = number;
         extra.name = cleanStopwatchName(ini.readString(QStringLiteral("Name"), QString()));
-        if (names.contains(extra.name, Qt::CaseInsensitive))
-            extra.name.clear();
-        else if (!extra.name.isEmpty())
-            names.append(extra.name);
         extra.state = readState(ini, now, fillBudget);
         fillBudget = qMax<qsizetype>(0, fillBudget - extra.state.laps.size());
         set.extras.append(std::move(extra));

@@ -72,8 +72,8 @@ QString stopwatchSectionName(int number);
 QString cleanStopwatchName(const QString &name);
 
 // Reads every stopwatch. A further stopwatch whose section is missing, whose number is out of
-// range or repeated, or that is beyond kMaxStopwatches, is left out; a name that is empty or that
-// an earlier stopwatch already has comes back empty (a default is given); a selection that names
+// range or repeated, or that is beyond kMaxStopwatches, is left out; names come back cleaned (a
+// set gives a default name for an empty one or one an earlier stopwatch has); a selection that names
 // no stopwatch read selects the first. A damaged value gets its default as in the first stopwatch,
 // and the laps filled in for counts larger than the laps stored are bounded for all of them
 // together as for one.

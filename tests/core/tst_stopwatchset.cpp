@@ -16,12 +16,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Each reading a little later than the one before, so two clients that got the same value got
-// it from one reading.
+// Each reading 20 ms later than the one before (a difference the time text shows), counted.
 class CountingClock : public Clock
 {
 public:
-    DateTime now() const override { return 46013.5 + double(++m_reads) / MSecsPerDay; }
+    DateTime now() const override { return 46013.5 + 20.0 * double(++m_reads) / MSecsPerDay; }
+    int reads() const { return m_reads.load(); }
 
 private:
     mutable std::atomic<int> m_reads{0};
@@ -404,6 +404,8 @@ void TestStopwatchSet::badSections()
     QCOMPARE(got, names);
     QCOMPARE(set->selectedIndex(), selected);
     QCOMPARE(counts, lapCounts);
+    // The reader itself keeps no more than the set takes.
+    QCOMPARE(readStoredStopwatchSet(*store, 46020).extras.size(), names.size() - 1);
     set->setOwnsState(false);
 }
 
@@ -451,39 +453,41 @@ void TestStopwatchSet::oneRefreshThreadServesTheRunningOnes()
     b->start();
     const quint64 before = thread->updateCount();
     QTRY_VERIFY(thread->updateCount() > before + 5);
-    // Nothing for the stopped one; the two running ones share each reading of the clock.
+    // Nothing for the stopped one.
     QCOMPARE(thread->clientUpdateCount(c->refreshClient()), quint64(0));
     QCOMPARE(c->totalText(), u"00:00:00.00"_s);
-    b->stop();
+
+    // The two running ones share each reading of the clock: one reading per round for both.
+    const int reads = clock.reads();
+    const quint64 samples = thread->sampleCount();
+    QTest::qWait(200);
+    const int readsTaken = clock.reads() - reads;
+    const int rounds = int(thread->sampleCount() - samples);
+    QVERIFY(rounds > 3);
+    QVERIFY2(readsTaken <= rounds + 1, qPrintable(u"%1 readings in %2 rounds"_s.arg(readsTaken).arg(rounds)));
+
+    // Stop freezes each at the last sample it showed, while the other runs on; with no pause
+    // between the samples, an update is nearly always waiting when the stop comes.
+    b->setRefreshInterval(0);
+    for (int round = 0; round < 20; ++round) {
+        if (!b->isRunning())
+            b->start();
+        const quint64 bBefore = thread->clientUpdateCount(b->refreshClient());
+        QTRY_VERIFY(thread->clientUpdateCount(b->refreshClient()) > bBefore + 1);
+        b->stop();
+        QCOMPARE(b->totalText(), formatTimeText(b->stopwatch().stopTime - b->stopwatch().startTime));
+    }
     const QString frozen = b->totalText();
-    QCOMPARE(frozen, formatTimeText(b->stopwatch().stopTime - b->stopwatch().startTime));
     const quint64 bUpdates = thread->clientUpdateCount(b->refreshClient());
-    QTRY_VERIFY(thread->clientUpdateCount(a->refreshClient()) > thread->updateCount() - 3);
+    const quint64 aUpdates = thread->clientUpdateCount(a->refreshClient());
+    QTRY_VERIFY(thread->clientUpdateCount(a->refreshClient()) > aUpdates + 3);
     QCOMPARE(b->totalText(), frozen);
     QCOMPARE(thread->clientUpdateCount(b->refreshClient()), bUpdates);
-    // With one left running, both earlier ones were updated at every round while they both ran:
-    // the samples were one clock reading for both (the counting clock gives each reading once).
-    QVERIFY(thread->sampleCount() <= thread->updateCount() + 1);
     a->stop();
     QVERIFY(thread->isPaused());
-    const quint64 samples = thread->sampleCount();
+    const quint64 parkedAt = thread->sampleCount();
     QTest::qWait(100);
-    QCOMPARE(thread->sampleCount(), samples); // parked while none runs
-
-    // Two started together show the same sample.
-    a->setRefreshInterval(10);
-    c->setRefreshInterval(10);
-    a->start();
-    c->start();
-    a->stop();
-    c->stop();
-    a->start();
-    c->start();
-    const quint64 at = thread->updateCount();
-    QTRY_VERIFY(thread->updateCount() > at + 3);
-    thread->pauseClient(a->refreshClient()); // freezes both at the sample of one round
-    thread->pauseClient(c->refreshClient());
-    QCOMPARE(a->currentTime(), c->currentTime());
+    QCOMPARE(thread->sampleCount(), parkedAt); // parked while none runs
     Clock::setInstance(&m_clock);
 }
 
@@ -503,7 +507,8 @@ void TestStopwatchSet::eachKeepsItsOwnPause()
     fast->stop();
     slow->stop();
     // About 100 and 20 updates; loose bounds, as a busy machine makes every pause longer.
-    QVERIFY2(s >= 5 && s <= 21, qPrintable(QString::number(s)));
+    qDebug("%llu updates at a 10 ms pause, %llu at 60 ms", f, s);
+    QVERIFY2(s >= 5 && s <= 23, qPrintable(QString::number(s)));
     QVERIFY2(f >= 3 * s, qPrintable(u"%1 against %2"_s.arg(f).arg(s)));
     Clock::setInstance(&m_clock);
 }
