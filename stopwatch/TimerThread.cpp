@@ -186,7 +186,7 @@ void TimerThread::resumeClient(int client)
         return;
     it->second->running = true;
     it->second->hasRun = true;
-    it->second->nextSample = Steady::time_point::min();
+    it->second->nextSample = Steady::time_point(); // long past: due at once
     m_changed = true;
     m_wake.notify_all();
 }
