@@ -26,7 +26,8 @@ QString fileErrorText(const QString &action, const QString &fileName, const QStr
 } // namespace
 
 AppIni::AppIni()
-    : m_registry(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+    : m_section(MainSection)
+    , m_registry(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                              QStringLiteral("Orvanta"), QStringLiteral("Lapsmith")))
     , m_decimalSeparator(QLocale::system().decimalPoint().isEmpty()
                              ? QChar(u'.')
@@ -198,7 +199,7 @@ void AppIni::removeLeftoversOnce()
 
 bool AppIni::readText(const QString &name, QString *text) const
 {
-    return m_ini->readValue(MainSection, name, text);
+    return m_ini->readValue(m_section, name, text);
 }
 
 // Called with lock held once by this thread (no batch of its own open); lets go of it while the
@@ -256,9 +257,9 @@ bool AppIni::writeText(Lock &lock, const QString &name, const QString &text)
     // A value written as it is stored changes nothing: the file is not rewritten for it (the
     // window writes its options at every start), unless an earlier write is still to be made.
     QString stored;
-    if (!m_dirty && !m_readFailed && m_ini->readValue(MainSection, name, &stored) && stored == text)
+    if (!m_dirty && !m_readFailed && m_ini->readValue(m_section, name, &stored) && stored == text)
         return true;
-    m_ini->writeValue(MainSection, name, text);
+    m_ini->writeValue(m_section, name, text);
     m_dirty = true;
     if (m_batchDepth > 0)
         return true;
@@ -304,6 +305,47 @@ bool AppIni::Batch::commit(QString *error)
         return true;
     AppIni *store = std::exchange(m_store, nullptr);
     return store->commitBatch(error, true);
+}
+
+AppIni::SectionScope::SectionScope(const AppIni &store, const QString &section)
+    : m_store(store)
+{
+    store.m_lock.lock();
+    m_previous = store.m_section;
+    store.m_section = section;
+    if (!store.m_ini && section != MainSection)
+        store.m_registry->beginGroup(section);
+}
+
+AppIni::SectionScope::~SectionScope()
+{
+    if (!m_store.m_ini && m_store.m_section != MainSection)
+        m_store.m_registry->endGroup();
+    m_store.m_section = m_previous;
+    m_store.m_lock.unlock();
+}
+
+bool AppIni::hasSection(const QString &section) const
+{
+    const std::lock_guard lock(m_lock);
+    if (!m_ini)
+        return m_registry->childGroups().contains(section);
+    return m_ini->hasSection(section);
+}
+
+bool AppIni::removeSection(const QString &section)
+{
+    Lock lock(m_lock);
+    if (!m_ini) {
+        m_registry->remove(section);
+        return true;
+    }
+    if (!m_ini->removeSection(section))
+        return true;
+    m_dirty = true;
+    if (m_batchDepth > 0)
+        return true;
+    return flush(lock);
 }
 
 QString AppIni::errorString() const
@@ -384,6 +426,29 @@ DateTime AppIni::readDateTime(const QString &name, DateTime defaultValue) const
     return defaultValue;
 }
 
+QString AppIni::readString(const QString &name, const QString &defaultValue) const
+{
+    const std::lock_guard lock(m_lock);
+    if (!m_ini) {
+        const QVariant v = m_registry->value(name);
+        return v.isValid() ? v.toString() : defaultValue;
+    }
+    QString text;
+    return readText(name, &text) ? text : defaultValue;
+}
+
+bool AppIni::writeString(const QString &name, const QString &value)
+{
+    QString line = value;
+    line.replace(u'\r', u' ').replace(u'\n', u' ');
+    Lock lock(m_lock);
+    if (!m_ini) {
+        m_registry->setValue(name, line);
+        return true;
+    }
+    return writeText(lock, name, line.trimmed());
+}
+
 bool AppIni::writeBool(const QString &name, bool value)
 {
     Lock lock(m_lock);
@@ -422,7 +487,7 @@ QList<DateTime> AppIni::readDateTimes(const QString &prefix, qsizetype count, Da
     QList<DateTime> values;
     if (count <= 0)
         return values;
-    if (m_ini && m_ini->readNumbers(MainSection, prefix, count, &values))
+    if (m_ini && m_ini->readNumbers(m_section, prefix, count, &values))
         return values;
     values.reserve(count);
     for (qsizetype i = 0; i < count; ++i)
@@ -438,7 +503,7 @@ bool AppIni::writeDateTimes(const QString &prefix, const QList<DateTime> &values
             writeDateTime(prefix + QString::number(i), values.at(i));
         return true;
     }
-    m_ini->writeNumbers(MainSection, prefix, values, m_decimalSeparator);
+    m_ini->writeNumbers(m_section, prefix, values, m_decimalSeparator);
     m_dirty = true;
     if (m_batchDepth > 0)
         return true;

@@ -50,12 +50,15 @@ public:
     bool readBool(const QString &name, bool defaultValue) const;
     int readInteger(const QString &name, int defaultValue) const;
     DateTime readDateTime(const QString &name, DateTime defaultValue) const;
+    QString readString(const QString &name, const QString &defaultValue) const;
 
     // Each write reaches the file at once, unless a batch is open. False when the file could not
     // be written: the value is kept in memory and the file on disk stays as it was.
     bool writeBool(const QString &name, bool value);
     bool writeInteger(const QString &name, int value);
     bool writeDateTime(const QString &name, DateTime value);
+    // A text of one line (line breaks would end the value in the file: they are written as blanks).
+    bool writeString(const QString &name, const QString &value);
 
     // A numbered run of date-time values: the same as readDateTime(prefix + i, defaultValue) for
     // i from 0 to count - 1, and writeDateTime(prefix + i, values[i]) for every value in order.
@@ -82,6 +85,26 @@ public:
         AppIni *m_store; // null once committed
     };
     [[nodiscard]] Batch batch() { return Batch(*this); }
+
+    // While one lives, the reads and writes of its thread go to another section of the INI file
+    // (a group of the native settings) instead of "Main"; it holds the store meanwhile, so no
+    // other thread's read or write lands in that section.
+    class SectionScope
+    {
+    public:
+        SectionScope(const AppIni &store, const QString &section);
+        ~SectionScope();
+        SectionScope(const SectionScope &) = delete;
+        SectionScope &operator=(const SectionScope &) = delete;
+
+    private:
+        const AppIni &m_store;
+        QString m_previous;
+    };
+    // Whether the file holds a section of that name; drops one with everything in it (written at
+    // once unless a batch is open).
+    bool hasSection(const QString &section) const;
+    bool removeSection(const QString &section);
 
     // What went wrong in the last failed operation.
     QString errorString() const;
@@ -123,6 +146,7 @@ private:
     std::mutex m_fileLock;
     quint64 m_textGeneration = 0;    // of the last text made; guarded by m_lock
     quint64 m_writtenGeneration = 0; // of the last text written; guarded by m_fileLock
+    mutable QString m_section; // where reads and writes go; guarded by m_lock
     std::unique_ptr<QSettings> m_registry;
     std::unique_ptr<IniFile> m_ini;
     QString m_fileName;

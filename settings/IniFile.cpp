@@ -562,6 +562,25 @@ bool IniFile::readNumbers(const QString &section, const QString &prefix, qsizety
     return true;
 }
 
+bool IniFile::removeSection(const QString &section)
+{
+    const auto it = m_sectionIndex.constFind(foldedName(section));
+    if (it == m_sectionIndex.constEnd())
+        return false;
+    const qsizetype at = it.value();
+    for (const Line &line : m_sections.at(at).lines) {
+        if (line.series >= 0)
+            m_valueCount -= m_sections.at(at).series.at(line.series).count;
+        else if (line.hasValue)
+            --m_valueCount;
+    }
+    m_sections.removeAt(at);
+    m_sectionIndex.clear();
+    for (qsizetype i = 0; i < m_sections.size(); ++i)
+        m_sectionIndex.insert(foldedName(m_sections.at(i).name), i);
+    return true;
+}
+
 qsizetype IniFile::valueCount() const
 {
     return m_valueCount;

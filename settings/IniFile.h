@@ -37,6 +37,10 @@ public:
     bool readNumbers(const QString &section, const QString &prefix, qsizetype count,
                      QList<double> *values) const;
 
+    // Drops a section with all its lines; false when there is none of that name.
+    bool removeSection(const QString &section);
+    bool hasSection(const QString &section) const { return findSection(section) != nullptr; }
+
     // How many value lines the sections hold altogether.
     qsizetype valueCount() const;
     // How many of them are held as numbers in runs rather than as text; for tests and benchmarks.

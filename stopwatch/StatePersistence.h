@@ -36,3 +36,47 @@ StoredStopwatch snapshotOf(const Stopwatch &stopwatch);
 // error, when given, gets what went wrong.
 bool writeStoredStopwatch(AppIni &ini, const StoredStopwatch &state, QString *error = nullptr);
 bool writeStoredStopwatch(AppIni &ini, const Stopwatch &stopwatch);
+
+// The most stopwatches the program keeps: the first and up to kMaxStopwatches - 1 further ones.
+inline constexpr int kMaxStopwatches = 100;
+// The longest name of a stopwatch, in characters.
+inline constexpr int kMaxStopwatchNameLength = 64;
+// The highest number of a further stopwatch's section (the first stopwatch is number 1).
+inline constexpr int kMaxStopwatchNumber = 1000000;
+
+// A further stopwatch as "Data.ini" holds it: section "Stopwatch<number>", its Name beside the keys
+// the first stopwatch keeps in "Main".
+struct StoredExtraStopwatch
+{
+    int number = 0; // 2 to kMaxStopwatchNumber
+    QString name;   // empty: the stopwatch takes a default name
+    StoredStopwatch state;
+};
+
+// Every stopwatch as "Data.ini" holds it: the first in section "Main" (its keys exactly as a file
+// with one stopwatch has them), and, only while there are more or the first has a name of its
+// own, section "Stopwatches" (Count, Selected, Name and Stopwatch1..StopwatchCount) naming the
+// sections of the further ones in order.
+struct StoredStopwatchSet
+{
+    StoredStopwatch first;
+    QString firstName; // empty: the default name
+    QList<StoredExtraStopwatch> extras;
+    int selected = 1;      // the number of the selected stopwatch; 1 is the first
+    QList<int> removed;    // numbers of sections to drop with this write
+};
+
+QString stopwatchSectionName(int number);
+// A name as it is kept: blanks and line breaks made single blanks, at most kMaxStopwatchNameLength
+// characters.
+QString cleanStopwatchName(const QString &name);
+
+// Reads every stopwatch. A further stopwatch whose section is missing, whose number is out of
+// range or repeated, or that is beyond kMaxStopwatches, is left out; names come back cleaned (a
+// set gives a default name for an empty one or one an earlier stopwatch has); a selection that names
+// no stopwatch read selects the first. A damaged value gets its default as in the first stopwatch,
+// and the laps filled in for counts larger than the laps stored are bounded for all of them
+// together as for one.
+StoredStopwatchSet readStoredStopwatchSet(const AppIni &ini, DateTime now);
+// Writes every stopwatch in one rewrite of the file (the sections of removed stopwatches go).
+bool writeStoredStopwatchSet(AppIni &ini, const StoredStopwatchSet &set, QString *error = nullptr);

@@ -1,13 +1,15 @@
 #include "stopwatch/StateSaver.h"
 
-StateSaver::StateSaver(Writer writer, Finished finished)
+template <typename State>
+BasicStateSaver<State>::BasicStateSaver(Writer writer, Finished finished)
     : m_writer(std::move(writer))
     , m_finished(std::move(finished))
 {
     m_thread = std::thread([this] { run(); });
 }
 
-StateSaver::~StateSaver()
+template <typename State>
+BasicStateSaver<State>::~BasicStateSaver()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -17,7 +19,8 @@ StateSaver::~StateSaver()
     m_thread.join();
 }
 
-void StateSaver::submit(StoredStopwatch state, bool reportFailure)
+template <typename State>
+void BasicStateSaver<State>::submit(State state, bool reportFailure)
 {
     std::lock_guard lock(m_mutex);
     // A failure of the dropped save would have been reported; the newer one reports it instead.
@@ -26,19 +29,22 @@ void StateSaver::submit(StoredStopwatch state, bool reportFailure)
     m_wake.notify_all();
 }
 
-void StateSaver::waitUntilIdle()
+template <typename State>
+void BasicStateSaver<State>::waitUntilIdle()
 {
     std::unique_lock lock(m_mutex);
     m_wake.wait(lock, [this] { return !m_pending && !m_busy; });
 }
 
-int StateSaver::writtenCount() const
+template <typename State>
+int BasicStateSaver<State>::writtenCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_written;
 }
 
-void StateSaver::run()
+template <typename State>
+void BasicStateSaver<State>::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -61,3 +67,6 @@ void StateSaver::run()
         m_wake.notify_all();
     }
 }
+
+template class BasicStateSaver<StoredStopwatch>;
+template class BasicStateSaver<StoredStopwatchSet>;

@@ -13,22 +13,23 @@
 // Writes snapshots of the stopwatch state on a worker thread, so that building and writing a
 // long lap list never holds up the display. Saves are written in the order they were asked for;
 // a save that has not begun when a newer one arrives is dropped for the newer one, which holds
-// everything it held.
-class StateSaver
+// everything it held. State is one stopwatch's (StateSaver) or every stopwatch's (StateSetSaver).
+template <typename State>
+class BasicStateSaver
 {
 public:
     // Writes one snapshot; false with error set when it could not be written. Runs on the worker.
-    using Writer = std::function<bool(const StoredStopwatch &state, QString *error)>;
+    using Writer = std::function<bool(const State &state, QString *error)>;
     // Told about every written or failed save, on the worker thread.
     using Finished = std::function<void(bool written, const QString &error, bool reportFailure)>;
 
-    StateSaver(Writer writer, Finished finished);
+    BasicStateSaver(Writer writer, Finished finished);
     // Writes what is still waiting, then ends the worker.
-    ~StateSaver();
-    StateSaver(const StateSaver &) = delete;
-    StateSaver &operator=(const StateSaver &) = delete;
+    ~BasicStateSaver();
+    BasicStateSaver(const BasicStateSaver &) = delete;
+    BasicStateSaver &operator=(const BasicStateSaver &) = delete;
 
-    void submit(StoredStopwatch state, bool reportFailure);
+    void submit(State state, bool reportFailure);
     // Returns once every save asked for so far has been written or has failed.
     void waitUntilIdle();
 
@@ -38,7 +39,7 @@ public:
 private:
     struct Job
     {
-        StoredStopwatch state;
+        State state;
         bool reportFailure = false;
     };
     void run();
@@ -53,3 +54,8 @@ private:
     int m_written = 0;
     std::thread m_thread;
 };
+
+extern template class BasicStateSaver<StoredStopwatch>;
+extern template class BasicStateSaver<StoredStopwatchSet>;
+using StateSaver = BasicStateSaver<StoredStopwatch>;
+using StateSetSaver = BasicStateSaver<StoredStopwatchSet>;

@@ -23,6 +23,22 @@ StopwatchSession::StopwatchSession(QObject *parent)
     , m_totalText(formatTimeText(0))
     , m_lapText(formatTimeText(0))
 {
+    m_refreshThread = std::make_unique<TimerThread>();
+    m_refresh = m_refreshThread.get();
+    initialize();
+}
+
+StopwatchSession::StopwatchSession(TimerThread *sharedRefresh, QObject *parent)
+    : QObject(parent)
+    , m_refresh(sharedRefresh)
+    , m_totalText(formatTimeText(0))
+    , m_lapText(formatTimeText(0))
+{
+    initialize();
+}
+
+void StopwatchSession::initialize()
+{
     m_saveTimer = new QTimer(this);
     m_saveTimer->setObjectName(QStringLiteral("tmrSave"));
     m_saveTimer->setInterval(1000);
@@ -39,24 +55,33 @@ StopwatchSession::StopwatchSession(QObject *parent)
 
     // The outcomes of saves come from the writer thread to this one, in order.
     auto relay = std::make_shared<ThreadRelay>(this);
-    m_saver = std::make_unique<StateSaver>(
-        [this](const StoredStopwatch &state, QString *error) {
-            if (!m_store)
-                return true;
-            return writeStoredStopwatch(*m_store, state, error);
-        },
-        [relay, this](bool written, const QString &error, bool reportFailure) {
-            relay->post([this, written, error, reportFailure] { saveFinished(written, error, reportFailure); });
-        });
+    m_deliverSave = [relay, this](const QString &error, bool written, bool reportFailure) {
+        relay->post([this, written, error, reportFailure] { saveFinished(written, error, reportFailure); });
+    };
 
     m_stopwatch.setLastSecond(0);
     m_stopwatch.setCurrentTime(Clock::reading());
-    m_refreshThread = std::make_unique<TimerThread>(m_stopwatch.clockSample(), m_refreshInterval,
-                                                     [this] {
-                                                         m_inRefresh = true;
-                                                         refreshDisplay();
-                                                         m_inRefresh = false;
-                                                     });
+    m_refreshClient = m_refresh->addClient(m_stopwatch.clockSample(), m_refreshInterval, [this] {
+        m_inRefresh = true;
+        refreshDisplay();
+        m_inRefresh = false;
+    });
+}
+
+StateSaver &StopwatchSession::saver()
+{
+    if (!m_saver) {
+        m_saver = std::make_unique<StateSaver>(
+            [this](const StoredStopwatch &state, QString *error) {
+                if (!m_store)
+                    return true;
+                return writeStoredStopwatch(*m_store, state, error);
+            },
+            [deliver = m_deliverSave](bool written, const QString &error, bool reportFailure) {
+                deliver(error, written, reportFailure);
+            });
+    }
+    return *m_saver;
 }
 
 StopwatchSession::~StopwatchSession()
@@ -70,9 +95,12 @@ void StopwatchSession::shutdown()
         return;
     m_shutDown = true;
     // The refresh loop ends before anything it updates goes away.
-    if (m_refreshThread) {
-        m_refreshThread->requestStop();
+    if (m_refresh) {
+        m_refresh->removeClient(m_refreshClient);
+        if (m_refreshThread)
+            m_refreshThread->requestStop();
         m_refreshThread.reset();
+        m_refresh = nullptr;
     }
     m_saveTimer->stop();
     saveState(false);
@@ -104,21 +132,24 @@ void StopwatchSession::setTexts(const QString &total, const QString &lap)
 
 void StopwatchSession::start()
 {
-    if (isRunning() || !m_refreshThread || QCoreApplication::closingDown())
+    if (isRunning() || !m_refresh || QCoreApplication::closingDown())
         return;
     restartSaveTimer();
     m_stopwatch.start(Clock::reading());
     emit runningChanged(true);
     emit stateChanged();
-    m_refreshThread->resume();
+    m_refresh->resumeClient(m_refreshClient);
 }
 
 void StopwatchSession::stop()
 {
-    if (!isRunning() || !m_refreshThread || QCoreApplication::closingDown())
+    if (!isRunning() || !m_refresh || QCoreApplication::closingDown())
         return;
     // The last update the thread asked for still runs, so the frozen display equals the stop time.
-    m_refreshThread->pause();
+    if (m_refreshThread)
+        m_refreshThread->pause();
+    else
+        m_refresh->pauseClient(m_refreshClient);
     m_stopwatch.stop();
     emit runningChanged(false);
     emit stateChanged();
@@ -154,8 +185,8 @@ void StopwatchSession::reset()
     stop();
     // The refresh loop settles before the laps go. One that never ran has nothing to settle:
     // the reset that prepares the display at start-up does not wait.
-    if (m_refreshThread && m_refreshThread->hasRun())
-        delayWithMessages(10, m_refreshThread.get());
+    if (m_refresh && m_refresh->clientHasRun(m_refreshClient))
+        delayWithMessages(10, m_refresh);
     m_stopwatch.clear();
     emit lapsReset();
     setTexts(formatTimeText(0), formatTimeText(0));
@@ -196,7 +227,16 @@ void StopwatchSession::restoreState()
     if (!m_ownsState || !m_store)
         return;
     const DateTime now = m_stopwatch.currentTime();
-    const StoredStopwatch stored = readStoredStopwatch(*m_store, now);
+    restoreFrom(readStoredStopwatch(*m_store, now), now);
+}
+
+StoredStopwatch StopwatchSession::snapshot() const
+{
+    return snapshotOf(m_stopwatch);
+}
+
+void StopwatchSession::restoreFrom(const StoredStopwatch &stored, DateTime now)
+{
     DateTime startTime = stored.startTime;
     DateTime startTimeLap = stored.startTimeLap;
     DateTime stopTime = stored.stopTime;
@@ -223,14 +263,19 @@ void StopwatchSession::saveState(bool reportFailure)
 {
     m_saveTimer->stop();
     m_saveDeadline->stop();
+    if (m_saveHandler) {
+        m_saveHandler(reportFailure);
+        return;
+    }
     if (!m_ownsState || !m_store)
         return;
-    m_saver->submit(snapshotOf(m_stopwatch), reportFailure);
+    saver().submit(snapshotOf(m_stopwatch), reportFailure);
 }
 
 void StopwatchSession::waitForSaves()
 {
-    m_saver->waitUntilIdle();
+    if (m_saver)
+        m_saver->waitUntilIdle();
 }
 
 void StopwatchSession::saveFinished(bool written, const QString &error, bool reportFailure)

@@ -7,13 +7,17 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QTimer;
-class StateSaver;
 class AppIni;
 class TimerThread;
 struct LoadedResults;
+struct StoredStopwatch;
+template <typename State>
+class BasicStateSaver;
+using StateSaver = BasicStateSaver<StoredStopwatch>;
 
 // One stopwatch session: the timing model, the refresh thread that keeps its display moving, the
 // title, and the stored state with its delayed save. Every window shows this one session and
@@ -24,6 +28,9 @@ class StopwatchSession : public QObject
 
 public:
     explicit StopwatchSession(QObject *parent = nullptr);
+    // A session kept moving by a refresh thread it shares with others; the thread must outlive
+    // the session.
+    explicit StopwatchSession(TimerThread *sharedRefresh, QObject *parent = nullptr);
     // Ends the refresh thread, then saves the state once more and waits for the write.
     ~StopwatchSession() override;
 
@@ -47,7 +54,9 @@ public:
     // The pause of the refresh thread between two updates, in milliseconds.
     void setRefreshInterval(int msecs) { m_refreshInterval = msecs; }
     int refreshInterval() const { return m_refreshInterval.load(); }
-    TimerThread *refreshThread() const { return m_refreshThread.get(); }
+    TimerThread *refreshThread() const { return m_refresh; }
+    // This session's client number on the refresh thread.
+    int refreshClient() const { return m_refreshClient; }
     QTimer *saveTimer() const { return m_saveTimer; }
     // Bounds the wait of a change that commands keep coming after: it is written at most this
     // timer's interval (2 s) after the first change not yet handed to the writer.
@@ -66,6 +75,23 @@ public:
 
     // Brings back the stored state, resuming a run that was going (once, when the window shows).
     void restoreState();
+    // Brings back the given state as restoreState does with the stored one; now is the clock value
+    // the state was read with (the stand-in for its missing values).
+    void restoreFrom(const StoredStopwatch &stored, DateTime now);
+    // The state as it is stored.
+    StoredStopwatch snapshot() const;
+    // The clock value of the last display update (or command).
+    DateTime currentTime() const { return m_stopwatch.currentTime(); }
+    // Hands the saves to someone else (a set of stopwatches writes them all at once): saveState
+    // then stops the save timers and calls handler instead of writing. An empty one writes again.
+    using SaveHandler = std::function<void(bool reportFailure)>;
+    void setSaveHandler(SaveHandler handler) { m_saveHandler = std::move(handler); }
+    // Tells the outcome of a save made for this session by stateSaved or saveFailed, on this
+    // session's thread; may be called from any thread (the writer's).
+    void postSaveOutcome(bool written, const QString &error, bool reportFailure)
+    {
+        m_deliverSave(error, written, reportFailure);
+    }
     // Hands a snapshot of the state to the writer; a failure is told by saveFailed when asked.
     void saveState(bool reportFailure);
     // Returns once every save asked for so far is on disk or has failed.
@@ -104,11 +130,17 @@ private:
     void restartSaveTimer();
     void setTexts(const QString &total, const QString &lap);
     void saveFinished(bool written, const QString &error, bool reportFailure);
+    void initialize();
+    StateSaver &saver();
 
     Stopwatch m_stopwatch;
     std::atomic<int> m_refreshInterval{10};
-    std::unique_ptr<TimerThread> m_refreshThread;
-    std::unique_ptr<StateSaver> m_saver;
+    std::unique_ptr<TimerThread> m_refreshThread; // its own, when it shares none
+    TimerThread *m_refresh = nullptr;
+    int m_refreshClient = -1;
+    std::unique_ptr<StateSaver> m_saver; // made at the first save of its own
+    std::function<void(const QString &, bool, bool)> m_deliverSave;
+    SaveHandler m_saveHandler;
     QTimer *m_saveTimer = nullptr;
     QTimer *m_saveDeadline = nullptr;
     AppIni *m_store = nullptr;
