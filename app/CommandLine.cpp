@@ -13,7 +13,19 @@ bool isSwitch(const QString &parameter, const QString &name)
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     CommandLine result;
-    for (const QString &parameter : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &parameter = arguments.at(i);
+        if (parameter == u"--remote") {
+            result.remote = true;
+            result.remoteWord = i + 1 < arguments.size() ? arguments.at(++i) : QString();
+            continue;
+        }
+        if (parameter.startsWith(u"--remote=")) {
+            result.remote = true;
+            result.remoteWord = parameter.mid(9);
+            continue;
+        }
+        result.status = result.status || parameter == u"--status";
         result.close = result.close || isSwitch(parameter, QStringLiteral("CLOSE"));
         result.start = result.start || isSwitch(parameter, QStringLiteral("START"));
         result.stop = result.stop || isSwitch(parameter, QStringLiteral("STOP"));

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // The switches the program understands. A parameter is a switch when it is "-" or "/" followed
-// by the switch's name, letter case ignored; everything else is ignored.
+// by the switch's name, letter case ignored; everything else is ignored. The long options
+// "--remote" and "--status" are written exactly so; the word after "--remote" is taken with it.
 struct CommandLine
 {
     bool close = false;
@@ -12,6 +13,11 @@ struct CommandLine
     bool stop = false;
     bool reset = false;
     bool uninstall = false;
+    // "--remote WORD" or "--remote=WORD": a command for the running copy (app/RemoteControl.h).
+    bool remote = false;
+    QString remoteWord; // empty when --remote came last, without a word
+    // "--status": the running copy's state, one line on standard output.
+    bool status = false;
 };
 
 bool isSwitch(const QString &parameter, const QString &name);

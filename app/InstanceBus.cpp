@@ -62,30 +62,101 @@ bool processExists(qint64 pid)
 #endif
 }
 
+// Replies for connections, handed from the receiver's thread to the bus thread the way the relay
+// below hands commands the other way: queued under a mutex, with one wake-up event that the
+// receiving side made itself (on the bus thread) and that is posted when the queue was empty.
+class ReplyQueue
+{
+public:
+    struct Reply
+    {
+        quint64 connection;
+        QByteArray bytes;
+    };
+
+    // Called on the bus thread, which target lives on.
+    void prepare(QObject *target, QEvent::Type type)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_target = target;
+        m_type = type;
+        m_wakeUp = new QEvent(type);
+    }
+    ~ReplyQueue() { delete m_wakeUp; }
+
+    // Called on any thread while the target lives.
+    void push(quint64 connection, const QByteArray &bytes)
+    {
+        QEvent *wakeUp = nullptr;
+        QObject *target = nullptr;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_target)
+                return;
+            m_replies.push_back(Reply{connection, bytes});
+            std::swap(wakeUp, m_wakeUp);
+            target = m_target;
+        }
+        if (wakeUp)
+            QCoreApplication::postEvent(target, wakeUp);
+    }
+
+    // Called on the bus thread when the wake-up event arrives.
+    std::vector<Reply> take()
+    {
+        std::vector<Reply> replies;
+        const std::lock_guard lock(m_mutex);
+        replies.swap(m_replies);
+        m_wakeUp = new QEvent(m_type);
+        return replies;
+    }
+
+    // Called on the bus thread before the target goes.
+    void close()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_target = nullptr;
+    }
+
+private:
+    std::mutex m_mutex;
+    QObject *m_target = nullptr;      // guarded by m_mutex
+    QEvent::Type m_type = QEvent::None;
+    QEvent *m_wakeUp = nullptr;       // guarded by m_mutex; null while one is posted
+    std::vector<Reply> m_replies;     // guarded by m_mutex
+};
+
 // Carries commands from the bus thread to the receiver's thread. The bus thread only queues the
 // frames, under a mutex, and posts the one wake-up event the relay made beforehand; the relay then
 // makes the commands' events on its own thread and posts them to the receiver, in order. So no
 // event is made on one thread and read on another (the thread sanitizer cannot see the lock of
-// Qt's event queue, which is not built with it).
+// Qt's event queue, which is not built with it). A status request becomes an event of the relay's
+// own, posted after the commands before it, so the state it reports is the one they left; the
+// answer goes back to the bus thread through the reply queue.
 class CommandRelay : public QObject
 {
 public:
-    explicit CommandRelay(QObject *receiver)
+    CommandRelay(QObject *receiver, ReplyQueue *replies)
         : m_receiver(receiver)
+        , m_replies(replies)
         , m_wakeUp(new QEvent(wakeUpType()))
     {
     }
     ~CommandRelay() override { delete m_wakeUp; }
 
+    // Set before the bus listens; called on the receiver's thread.
+    void setStatusProvider(std::function<RemoteStatus()> provider) { m_statusProvider = std::move(provider); }
+
     // Called on the bus thread.
-    void push(const QList<CommandFrame> &frames)
+    void push(const QList<CommandFrame> &frames, quint64 connection)
     {
         if (frames.isEmpty())
             return;
         QEvent *wakeUp = nullptr;
         {
             const std::lock_guard lock(m_mutex);
-            m_frames.append(frames);
+            for (const CommandFrame &frame : frames)
+                m_frames.append(Item{frame, connection});
             std::swap(wakeUp, m_wakeUp);
         }
         if (wakeUp)
@@ -95,30 +166,64 @@ public:
 protected:
     bool event(QEvent *event) override
     {
+        if (event->type() == statusType()) {
+            const quint64 connection = static_cast<StatusRequestEvent *>(event)->connection;
+            const RemoteStatus status = m_statusProvider ? m_statusProvider() : RemoteStatus{};
+            m_replies->push(connection, encodeStatusFrame(status));
+            return true;
+        }
         if (event->type() != wakeUpType())
             return QObject::event(event);
-        QList<CommandFrame> frames;
+        QList<Item> items;
         {
             const std::lock_guard lock(m_mutex);
-            frames.swap(m_frames);
+            items.swap(m_frames);
             m_wakeUp = new QEvent(wakeUpType());
         }
-        for (const CommandFrame &frame : std::as_const(frames))
-            QCoreApplication::postEvent(m_receiver, new RemoteCommandEvent(frame.message, frame.marker1, frame.marker2));
+        for (const Item &item : std::as_const(items)) {
+            const CommandFrame &frame = item.frame;
+            if (frame.message == kRemoteStatusRequest)
+                QCoreApplication::postEvent(this, new StatusRequestEvent(item.connection));
+            else
+                QCoreApplication::postEvent(m_receiver, new RemoteCommandEvent(frame.message, frame.marker1, frame.marker2));
+        }
         return true;
     }
 
 private:
+    struct Item
+    {
+        CommandFrame frame;
+        quint64 connection;
+    };
+    class StatusRequestEvent : public QEvent
+    {
+    public:
+        explicit StatusRequestEvent(quint64 from)
+            : QEvent(statusType())
+            , connection(from)
+        {
+        }
+        const quint64 connection;
+    };
+
     static QEvent::Type wakeUpType()
+    {
+        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    static QEvent::Type statusType()
     {
         static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
         return type;
     }
 
     QObject *m_receiver;
+    ReplyQueue *m_replies;
+    std::function<RemoteStatus()> m_statusProvider;
     std::mutex m_mutex;
-    QList<CommandFrame> m_frames; // guarded by m_mutex
-    QEvent *m_wakeUp;              // guarded by m_mutex; null while one is posted
+    QList<Item> m_frames; // guarded by m_mutex
+    QEvent *m_wakeUp;     // guarded by m_mutex; null while one is posted
 };
 
 struct ConnectionLimits
@@ -133,9 +238,10 @@ class BusConnection : public QObject
 public:
     using FinishedHandler = std::function<void(BusConnection *)>;
 
-    BusConnection(QLocalSocket *socket, CommandRelay *relay, const QByteArray &identity, ConnectionLimits limits,
-        FinishedHandler finished, QObject *parent)
+    BusConnection(quint64 id, QLocalSocket *socket, CommandRelay *relay, const QByteArray &identity,
+        ConnectionLimits limits, FinishedHandler finished, QObject *parent)
         : QObject(parent)
+        , m_id(id)
         , m_socket(socket)
         , m_relay(relay)
         , m_byteLimit(limits.byteLimit)
@@ -160,6 +266,15 @@ public:
     // Ends the connection now; frames that are already there are still taken.
     void drop() { finish(); }
 
+    quint64 id() const { return m_id; }
+
+    // Sends bytes back, unless the connection has ended.
+    void reply(const QByteArray &bytes)
+    {
+        if (!m_done)
+            m_socket->write(bytes);
+    }
+
 private:
     void readFrames()
     {
@@ -176,7 +291,7 @@ private:
                 return;
             }
             m_buffer.append(chunk);
-            m_relay->push(takeCommandFrames(&m_buffer));
+            m_relay->push(takeCommandFrames(&m_buffer), m_id);
         }
     }
 
@@ -196,6 +311,7 @@ private:
         deleteLater();
     }
 
+    const quint64 m_id;
     QLocalSocket *m_socket;
     CommandRelay *m_relay;
     qint64 m_byteLimit;
@@ -238,12 +354,15 @@ SocketFileId socketFileId(const QString &path)
 class InstanceBusServer : public QObject
 {
 public:
-    InstanceBusServer(CommandRelay *relay, const QByteArray &identity, ConnectionLimits limits)
+    InstanceBusServer(CommandRelay *relay, ReplyQueue *replies, const QByteArray &identity, ConnectionLimits limits)
         : m_relay(relay)
+        , m_replies(replies)
         , m_identity(identity)
         , m_limits(limits)
     {
+        m_replies->prepare(this, replyType());
     }
+    ~InstanceBusServer() override { m_replies->close(); }
 
     bool listen(const QString &socketPath, QString *error)
     {
@@ -273,6 +392,15 @@ public:
 protected:
     bool event(QEvent *event) override
     {
+        if (event->type() == replyType()) {
+            for (const ReplyQueue::Reply &reply : m_replies->take()) {
+                for (BusConnection *connection : m_connections) {
+                    if (connection->id() == reply.connection)
+                        connection->reply(reply.bytes);
+                }
+            }
+            return true;
+        }
         if (event->type() != stopType())
             return QObject::event(event);
         if (m_stopPosted.valid())
@@ -306,7 +434,7 @@ private:
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             if (m_connections.size() >= std::size_t(InstanceBus::kMaxConnections))
                 dropIdlest();
-            m_connections.push_back(new BusConnection(socket, m_relay, m_identity, m_limits,
+            m_connections.push_back(new BusConnection(++m_lastConnectionId, socket, m_relay, m_identity, m_limits,
                 [this](BusConnection *connection) { forget(connection); }, this));
         }
         checkSocket();
@@ -356,8 +484,16 @@ private:
 
     static QString tr(const char *text) { return QCoreApplication::translate("InstanceBus", text); }
 
+    static QEvent::Type replyType()
+    {
+        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
     std::shared_future<void> m_stopPosted;
     CommandRelay *m_relay;
+    ReplyQueue *m_replies;
+    quint64 m_lastConnectionId = 0;
     QByteArray m_identity;
     ConnectionLimits m_limits;
     QString m_socketPath;
@@ -380,7 +516,7 @@ class InstanceBusThread : public QThread
 public:
     InstanceBusThread(const QString &socketPath, QObject *receiver, const QByteArray &identity, ConnectionLimits limits)
         : m_socketPath(socketPath)
-        , m_relay(std::make_unique<CommandRelay>(receiver))
+        , m_relay(std::make_unique<CommandRelay>(receiver, &m_replies))
         , m_identity(identity)
         , m_limits(limits)
     {
@@ -412,7 +548,7 @@ protected:
     void run() override
     {
         {
-            InstanceBusServer server(m_relay.get(), m_identity, m_limits);
+            InstanceBusServer server(m_relay.get(), &m_replies, m_identity, m_limits);
             server.setStopPosted(m_stopPosted.get_future().share());
             QString error;
             if (server.listen(m_socketPath, &error)) {
@@ -438,6 +574,7 @@ private:
     };
 
     const QString m_socketPath;
+    ReplyQueue m_replies;
     // Lives on the thread that made the bus; destroyed after the bus thread has ended.
     const std::unique_ptr<CommandRelay> m_relay;
     const QByteArray m_identity;
@@ -447,6 +584,9 @@ private:
     std::promise<void> m_endPromise;
     std::future<void> m_ended;
     Stop m_stop;
+
+public:
+    CommandRelay *relay() const { return m_relay.get(); }
 };
 
 InstanceBus::InstanceBus(const QString &programFilePath, QObject *receiver, QObject *parent)
@@ -485,6 +625,7 @@ bool InstanceBus::listen()
 
     auto thread = std::make_unique<InstanceBusThread>(path, m_receiver,
         encodeIdentityFrame(QCoreApplication::applicationPid(), m_programFilePath), ConnectionLimits{m_deadlineMs, m_byteLimit});
+    thread->relay()->setStatusProvider(m_statusProvider);
     if (const std::optional<QString> error = thread->startListening()) {
         m_error = tr("Other instances cannot reach this one: %1").arg(*error);
         qCWarning(lcInstances).noquote() << m_error;
@@ -619,22 +760,29 @@ QString InstanceBus::socketBaseName(const QString &programFilePath)
     return QString::fromLatin1(hash.toHex().left(16));
 }
 
-int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
+namespace {
+
+// A live instance of this program file, connected, that told its identity.
+struct Peer
 {
-    const QStringList folders = searchFolders();
+    QString path;
+    qint64 pid = 0;
+    std::unique_ptr<QLocalSocket> socket;
+    QByteArray buffer; // what came after the identity frame
+};
+
+// Connects to every live instance of programFilePath other than this process, and keeps those that
+// answer with exactly that path (letter case included) in time. Sockets whose process has gone are
+// removed on the way.
+std::vector<Peer> connectToInstances(const QString &programFilePath)
+{
+    std::vector<Peer> peers;
+    const QStringList folders = InstanceBus::searchFolders();
     if (folders.isEmpty())
-        return 0;
-    const QString ownBase = socketBaseName(programFilePath);
+        return peers;
+    const QString ownBase = InstanceBus::socketBaseName(programFilePath);
     const qint64 ownPid = QCoreApplication::applicationPid();
 
-    struct Peer
-    {
-        QString path;
-        qint64 pid = 0;
-        std::unique_ptr<QLocalSocket> socket;
-        QByteArray buffer;
-    };
-    std::vector<Peer> peers;
     for (const QString &folder : folders) {
         const QStringList names = QDir(folder).entryList(QDir::System | QDir::Files | QDir::Hidden, QDir::Name);
         for (const QString &name : names) {
@@ -661,11 +809,11 @@ int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
         }
     }
 
-    const QDeadlineTimer searchDeadline(kSearchTimeoutMs);
-    int found = 0;
+    const QDeadlineTimer searchDeadline(InstanceBus::kSearchTimeoutMs);
+    std::vector<Peer> found;
     for (Peer &peer : peers) {
         QLocalSocket &socket = *peer.socket;
-        QDeadlineTimer deadline(qMin<qint64>(kAnswerTimeoutMs, searchDeadline.remainingTime()));
+        QDeadlineTimer deadline(qMin<qint64>(InstanceBus::kAnswerTimeoutMs, searchDeadline.remainingTime()));
         if (socket.state() == QLocalSocket::ConnectingState)
             socket.waitForConnected(int(deadline.remainingTime()));
         if (socket.state() != QLocalSocket::ConnectedState) {
@@ -688,7 +836,47 @@ int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
             socket.abort();
             continue;
         }
-        ++found;
+        found.push_back(std::move(peer));
+    }
+    return found;
+}
+
+bool writeAll(QLocalSocket &socket, const QByteArray &bytes, int timeoutMs)
+{
+    socket.write(bytes);
+    socket.flush();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (socket.bytesToWrite() > 0 && socket.state() == QLocalSocket::ConnectedState) {
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+            break;
+    }
+    return socket.bytesToWrite() == 0 && socket.state() == QLocalSocket::ConnectedState;
+}
+
+// Reads the status frame that answers a request on peer's connection, waiting up to timeoutMs.
+bool readStatus(Peer &peer, int timeoutMs, RemoteStatus *status)
+{
+    QLocalSocket &socket = *peer.socket;
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        peer.buffer.append(socket.readAll());
+        const FrameStatus frame = takeStatusFrame(&peer.buffer, status);
+        if (frame != FrameStatus::Incomplete)
+            return frame == FrameStatus::Complete;
+        if (socket.state() != QLocalSocket::ConnectedState || deadline.hasExpired())
+            return false;
+        if (!socket.waitForReadyRead(int(deadline.remainingTime())) && socket.bytesAvailable() == 0)
+            return false;
+    }
+}
+
+} // namespace
+
+int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
+{
+    std::vector<Peer> peers = connectToInstances(programFilePath);
+    for (Peer &peer : peers) {
+        QLocalSocket &socket = *peer.socket;
         if (tellToExit) {
             socket.write(encodeCommandFrame(kRemoteExit));
             socket.flush();
@@ -697,7 +885,53 @@ int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
         }
         socket.disconnectFromServer();
     }
-    return found;
+    return int(peers.size());
+}
+
+InstanceBus::Delivery InstanceBus::sendToOwner(const QString &programFilePath, int message, RemoteStatus *status)
+{
+    std::vector<Peer> peers = connectToInstances(programFilePath);
+    if (peers.empty())
+        return Delivery::NoInstance;
+    const QByteArray request = encodeCommandFrame(kRemoteStatusRequest);
+    // Every copy is asked at once; the one that owns the stored state takes the command.
+    for (Peer &peer : peers)
+        peer.socket->write(request);
+    for (Peer &peer : peers)
+        peer.socket->flush();
+    Peer *owner = nullptr;
+    const QDeadlineTimer searchDeadline(kStatusTimeoutMs);
+    for (Peer &peer : peers) {
+        RemoteStatus answer;
+        if (readStatus(peer, int(searchDeadline.remainingTime()), &answer) && answer.ownsState) {
+            owner = &peer;
+            if (status)
+                *status = answer;
+            break;
+        }
+    }
+    for (Peer &peer : peers) {
+        if (&peer != owner)
+            peer.socket->disconnectFromServer();
+    }
+    if (!owner)
+        return Delivery::NoOwner;
+    Delivery delivery = Delivery::Delivered;
+    if (message == kRemoteExit) {
+        // The owner ends on it and answers nothing more.
+        if (!writeAll(*owner->socket, encodeCommandFrame(message), kStatusTimeoutMs))
+            delivery = Delivery::NotConfirmed;
+    } else if (message != 0) {
+        // The answer to the request behind the command comes once the command has run.
+        RemoteStatus after;
+        if (!writeAll(*owner->socket, encodeCommandFrame(message) + request, kStatusTimeoutMs)
+            || !readStatus(*owner, kStatusTimeoutMs, &after))
+            delivery = Delivery::NotConfirmed;
+        else if (status)
+            *status = after;
+    }
+    owner->socket->disconnectFromServer();
+    return delivery;
 }
 
 bool findOtherInstances()

@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/InstanceBus.h"
+#include "app/RemoteControl.h"
 #include "app/RemoteCommands.h"
 #include "app/ScriptedActions.h"
 #include "app/ShutdownSignals.h"
@@ -44,6 +45,9 @@ int lapsmithMain(int argc, char **argv)
     // socket. Whoever sets the variable decides for themselves.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    int remoteMessage = 0; // "--remote" with no copy running: run here once the state is restored
+    if (const std::optional<int> remoteResult = runRemoteControl(argc, argv, &remoteMessage))
+        return *remoteResult;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lapsmith"));
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
@@ -80,6 +84,7 @@ int lapsmithMain(int argc, char **argv)
             // this one, so the two never both take the stored state. Without the bus this instance
             // runs on its own.
             InstanceBus instances(programFilePath, mainForm);
+            instances.setStatusProvider([mainForm] { return stopwatchStatus(mainForm->stopwatch(), mainForm->ownsState()); });
             instances.listen();
             mainForm->applySystemSettings();
             if (stopRequested)
@@ -88,6 +93,8 @@ int lapsmithMain(int argc, char **argv)
                 postRemoteCommand(mainForm, kRemoteReset);
             if (startRequested)
                 postRemoteCommand(mainForm, kRemoteStart);
+            if (remoteMessage != 0)
+                postRemoteCommand(mainForm, remoteMessage);
             mainForm->show();
             ShutdownSignals shutdownSignals;
             ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), mainForm->actions()->all(), nullptr);

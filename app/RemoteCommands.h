@@ -1,17 +1,29 @@
 #pragma once
 
 #include <QEvent>
+#include <QString>
 #include <QtGlobal>
 
 class QObject;
+class Stopwatch;
+struct RemoteStatus;
 
 // Command messages a main window accepts, from its own start-up and from other instances.
 enum RemoteMessage : int {
     kRemoteStop = 1384,
     kRemoteStart = 1385,
     kRemoteReset = 1386,
+    kRemoteLap = 1387,
+    kRemoteStartStop = 1388, // Start when stopped, Stop when running
     kRemoteExit = 1426,
+    // No command: asks the instance for its state (a status frame, app/CommandFrame.h), sent once
+    // every command that came before it on the connection has run.
+    kRemoteStatusRequest = 1389,
 };
+
+// The message of a word of "--remote": start, stop, toggle, lap, reset, exit (letter case
+// ignored); 0 for any other word.
+int remoteMessageForWord(const QString &word);
 
 // Every command carries these two markers; a message without both is no command.
 inline constexpr quint32 kRemoteMarker1 = 0x4C61704DU; // "LapM"
@@ -38,3 +50,7 @@ private:
 
 // Posts message with the two markers to receiver.
 void postRemoteCommand(QObject *receiver, int message);
+
+// What a status request is answered with: the stopwatch's times as the window shows them (to the
+// millisecond), its laps, and whether this copy owns the stored state.
+RemoteStatus stopwatchStatus(const Stopwatch &stopwatch, bool ownsState);

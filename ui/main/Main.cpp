@@ -478,6 +478,12 @@ void MainWindow::runRemoteCommand(int message, quint32 param1, quint32 param2)
     case kRemoteReset:
         m_session->reset();
         break;
+    case kRemoteLap:
+        m_actions->lap()->trigger();
+        break;
+    case kRemoteStartStop:
+        m_actions->startOrStop()->trigger();
+        break;
     case kRemoteExit:
         onExitTriggered();
         break;
