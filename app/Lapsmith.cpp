@@ -6,6 +6,7 @@
 #include "app/RemoteCommands.h"
 #include "app/ScriptedActions.h"
 #include "app/ShutdownSignals.h"
+#include "app/StopwatchBus.h"
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
 #include "common/ProgramFile.h"
@@ -96,6 +97,10 @@ int lapsmithMain(int argc, char **argv)
             if (remoteMessage != 0)
                 postRemoteCommand(mainForm, remoteMessage);
             mainForm->show();
+            // Only the copy that owns the stored state is on the session bus (the state is taken at the first showing).
+            LapsmithBusService busService;
+            if (mainForm->ownsState())
+                busService.start(mainForm->session(), [mainForm](int message) { sendRemoteCommand(mainForm, message); });
             ShutdownSignals shutdownSignals;
             ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), mainForm->actions()->all(), nullptr);
             result = QApplication::exec();

@@ -26,6 +26,12 @@ void postRemoteCommand(QObject *receiver, int message)
     QCoreApplication::postEvent(receiver, new RemoteCommandEvent(message, kRemoteMarker1, kRemoteMarker2));
 }
 
+void sendRemoteCommand(QObject *receiver, int message)
+{
+    RemoteCommandEvent event(message, kRemoteMarker1, kRemoteMarker2);
+    QCoreApplication::sendEvent(receiver, &event);
+}
+
 int remoteMessageForWord(const QString &word)
 {
     static const struct

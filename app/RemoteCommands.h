@@ -50,6 +50,8 @@ private:
 
 // Posts message with the two markers to receiver.
 void postRemoteCommand(QObject *receiver, int message);
+// Runs message with the two markers in receiver now (on receiver's thread).
+void sendRemoteCommand(QObject *receiver, int message);
 
 // What a status request is answered with: the stopwatch's times as the window shows them (to the
 // millisecond), its laps, and whether this copy owns the stored state.

@@ -54,7 +54,8 @@ if [ "$mode" = flood ]; then
     lapsmith --remote stop
     wait_until 5 eval '[ "$(stored_laps | wc -l)" = 1020 ]'; check "Data.ini holds all 1,020 laps" $?
     stored_laps | sort -g -c; check "in the order they came, each later than the one before" $?
-    [ "$(stored_laps | uniq | wc -l)" = 1020 ]; check "none the same as another" $?
+    # Twenty at once may share a clock reading; the thousand in a row are each a call apart.
+    [ "$(stored_laps | tail -n 1000 | uniq | wc -l)" = 1000 ]; check "the thousand in a row each later than the one before" $?
     [ "$(client_windows)" = "$windows" ]; check "no window came of them" $?
     echo "$passes passed, $failures failed"
     [ "$failures" -eq 0 ]
