@@ -66,6 +66,8 @@ for _ in 1 2 3; do lapsmith --remote lap; done
 rc=$?
 [ $rc -eq 0 ]; check "--remote lap exits 0 once delivered" $?
 [ "$(field 4)" = 3 ]; check "three --remote lap give three laps" $?
+# With --status the line tells the state the command left: the answer comes once it has run.
+[ "$(lapsmith --remote lap --status | cut -d' ' -f4)" = 4 ]; check "--remote lap --status tells the lap just taken" $?
 [ "$(client_windows)" = "$windows" ]; check "and open no window" $?
 [ "$(pgrep -c -f "^$work/app/lapsmith")" = 1 ]; check "and leave no process behind" $?
 
@@ -87,10 +89,10 @@ sleep 0.3
 line=$(lapsmith --status)
 shown=$(title)
 [ "${shown% - Lapsmith}" = "$(cut -d' ' -f2 <<<"$line" | cut -d. -f1)" ]; check "--status tells the time the title shows ($line / $shown)" $?
-wait_until 5 grep -q 'LapsCount=3' "$work/app/Data.ini"; check "Data.ini's next save holds the three laps" $?
+wait_until 5 grep -q 'LapsCount=4' "$work/app/Data.ini"; check "Data.ini's next save holds the four laps" $?
 grep -q 'IsStopped=1' "$work/app/Data.ini"; check "and the stop" $?
 lapsmith --remote lap
-[ "$(field 4)" = 3 ]; check "Lap while stopped does nothing, as the key does" $?
+[ "$(field 4)" = 4 ]; check "Lap while stopped does nothing, as the key does" $?
 lapsmith --remote reset
 [ "$(lapsmith --status)" = "stopped 00:00:00.00 00:00:00.00 0" ]; check "--remote reset clears it" $?
 wait_until 5 eval '[ "$(title)" = Lapsmith ]'; check "and the title follows" $?
@@ -107,6 +109,10 @@ lapsmith --remote lap
 lapsmith --remote exit; check "--remote exit exits 0" $?
 wait_until 10 eval '! kill -0 '"$app"' 2>/dev/null'; check "and ends the owner" $?
 app=""
+# Only the second copy runs now, and it never took the state over: nothing takes the command.
+out=$(lapsmith --remote lap 2>&1); rc=$?
+[ $rc -eq 1 ] && grep -q 'no running copy of Lapsmith keeps the stopwatch' <<<"$out"; check "a copy that does not own the state takes no command ($rc: $out)" $?
+[ "$(pgrep -c -f "^$work/app/lapsmith")" = 1 ]; check "nor is a copy started for it" $?
 kill "$second"; wait "$second" 2>/dev/null
 out=$(lapsmith --status 2>&1); rc=$?
 [ $rc -eq 1 ]; check "--status fails once no copy runs" $?
