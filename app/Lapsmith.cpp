@@ -1,6 +1,7 @@
 #include "app/Lapsmith.h"
 
 #include "app/CommandLine.h"
+#include "app/GlobalShortcuts.h"
 #include "app/InstanceBus.h"
 #include "app/RemoteControl.h"
 #include "app/RemoteCommands.h"
@@ -101,6 +102,11 @@ int lapsmithMain(int argc, char **argv)
             LapsmithBusService busService;
             if (mainForm->ownsState())
                 busService.start(mainForm->session(), [mainForm](int message) { sendRemoteCommand(mainForm, message); });
+            GlobalShortcuts globalShortcuts([mainForm](int message) { sendRemoteCommand(mainForm, message); });
+            if (mainForm->ownsState() && appIni) {
+                for (const QString &problem : globalShortcuts.apply(readGlobalKeys(*appIni)))
+                    qWarning().noquote() << problem;
+            }
             ShutdownSignals shutdownSignals;
             ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), mainForm->actions()->all(), nullptr);
             result = QApplication::exec();

@@ -88,6 +88,9 @@ constexpr UsedText UsedTexts[] = {
     {321, u"lapsmith: Lapsmith is not running"},
     {322, u"lapsmith: no running copy of Lapsmith keeps the stopwatch, or none answers"},
     {323, u"lapsmith: the running copy did not confirm the command in time"},
+    {324, u"Global shortcuts are not available on this desktop"},
+    {325, u"The key %1 is held by another program"},
+    {326, u"The key %1 cannot be a global shortcut here"},
 };
 
 // The entries every language file carries for the list: name and identifier.
