@@ -35,7 +35,7 @@ QString text(int number, const QString &english)
 
 bool GlobalKeys::isEmpty() const
 {
-    return startStop.toCombined() == 0 && lap.toCombined() == 0 && reset.toCombined() == 0;
+    return !isSet(startStop) && !isSet(lap) && !isSet(reset);
 }
 
 GlobalKeys readGlobalKeys(const AppIni &store)
@@ -46,9 +46,10 @@ GlobalKeys readGlobalKeys(const AppIni &store)
 bool writeGlobalKeys(AppIni *store, const GlobalKeys &keys)
 {
     store->beginBatch();
-    store->writeInteger(kStartStopKey, keys.startStop.toCombined());
-    store->writeInteger(kLapKey, keys.lap.toCombined());
-    store->writeInteger(kResetKey, keys.reset.toCombined());
+    const auto value = [](QKeyCombination key) { return GlobalKeys::isSet(key) ? key.toCombined() : 0; };
+    store->writeInteger(kStartStopKey, value(keys.startStop));
+    store->writeInteger(kLapKey, value(keys.lap));
+    store->writeInteger(kResetKey, value(keys.reset));
     return store->commitBatch();
 }
 
@@ -82,7 +83,7 @@ QStringList GlobalShortcuts::apply(const GlobalKeys &keys)
         int message;
     } wanted[] = {{keys.startStop, kRemoteStartStop}, {keys.lap, kRemoteLap}, {keys.reset, kRemoteReset}};
     for (const auto &entry : wanted) {
-        if (entry.key.toCombined() == 0)
+        if (!GlobalKeys::isSet(entry.key))
             continue;
         const QString name = QKeySequence(entry.key).toString(QKeySequence::NativeText);
         switch (m_grab->grab(entry.message, QKeySequence(entry.key))) {

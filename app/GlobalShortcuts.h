@@ -15,6 +15,9 @@ class X11KeyGrab;
 // which older versions ignore.
 struct GlobalKeys
 {
+    // Unset keys are QKeyCombination() (Qt::Key_unknown); 0 counts as unset too.
+    static bool isSet(QKeyCombination key) { return key.toCombined() != 0 && key.key() != Qt::Key_unknown; }
+
     QKeyCombination startStop;
     QKeyCombination lap;
     QKeyCombination reset;

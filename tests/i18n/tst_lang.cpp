@@ -91,6 +91,11 @@ constexpr UsedText UsedTexts[] = {
     {324, u"Global shortcuts are not available on this desktop"},
     {325, u"The key %1 is held by another program"},
     {326, u"The key %1 cannot be a global shortcut here"},
+    {327, u"Global Shortcuts"},
+    {328, u"Start/Stop"},
+    {329, u"Clear"},
+    {330, u"The key %1 is set for two commands"},
+    {331, u"These keys work while another program has the focus. None is set until you set one."},
 };
 
 // The entries every language file carries for the list: name and identifier.
