@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
+class QDBusConnection;
 class StopwatchSession;
 
 // One stopwatch on the D-Bus session bus, as the interface org.orvanta.Lapsmith.Stopwatch
@@ -18,6 +18,7 @@ class StopwatchSession;
 // The methods do nothing themselves: each hands its command number (app/RemoteCommands.h) to the
 // command callback, which runs it the way the keys and menus do; the state is then read back from
 // the session. Several stopwatches get one object each, at a path of their own.
+// (StopwatchBusXdg.cpp; StopwatchBusWindows.cpp, where there is no session bus, takes nothing.)
 class StopwatchBusObject : public QObject
 {
     Q_OBJECT
@@ -46,7 +47,7 @@ private:
 
     StopwatchSession *m_session;
     Command m_command;
-    QDBusConnection m_connection;
+    QString m_connectionName; // the bus the object is exported on
     QString m_path;
 };
 
@@ -71,7 +72,7 @@ public:
     bool isRegistered() const { return m_registered; }
 
 private:
-    QDBusConnection m_connection;
+    QString m_connectionName;
     StopwatchBusObject *m_main = nullptr;
     bool m_registered = false;
 };

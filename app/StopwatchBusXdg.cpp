@@ -4,6 +4,7 @@
 #include "stopwatch/StopwatchSession.h"
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QVariantMap>
@@ -72,7 +73,6 @@ StopwatchBusObject::StopwatchBusObject(StopwatchSession *session, Command comman
     : QObject(parent)
     , m_session(session)
     , m_command(std::move(command))
-    , m_connection(u"none"_s)
 {
     new StopwatchAdaptor(this);
     connect(session, &StopwatchSession::stateChanged, this, &StopwatchBusObject::announceState);
@@ -84,7 +84,7 @@ bool StopwatchBusObject::exportOn(const QDBusConnection &connection, const QStri
     QDBusConnection bus = connection;
     if (!bus.registerObject(path, this, QDBusConnection::ExportAdaptors))
         return false;
-    m_connection = connection;
+    m_connectionName = connection.name();
     m_path = path;
     return true;
 }
@@ -127,7 +127,7 @@ void StopwatchBusObject::announceState()
         {u"LapCount"_s, lapCount()},
     };
     signal << kInterface << changed << QStringList();
-    m_connection.send(signal);
+    QDBusConnection(m_connectionName).send(signal);
 }
 
 void StopwatchBusObject::announceLap()
@@ -141,15 +141,15 @@ void StopwatchBusObject::announceLap()
 
 LapsmithBusService::LapsmithBusService(QObject *parent)
     : QObject(parent)
-    , m_connection(u"none"_s)
 {
 }
 
 LapsmithBusService::~LapsmithBusService()
 {
     if (m_registered) {
-        m_connection.unregisterObject(QString::fromLatin1(kMainPath));
-        m_connection.unregisterService(QString::fromLatin1(kServiceName));
+        QDBusConnection bus(m_connectionName);
+        bus.unregisterObject(QString::fromLatin1(kMainPath));
+        bus.unregisterService(QString::fromLatin1(kServiceName));
     }
 }
 
@@ -170,9 +170,9 @@ bool LapsmithBusService::start(StopwatchSession *session, StopwatchBusObject::Co
         m_main = nullptr;
         return false;
     }
-    m_connection = bus;
+    m_connectionName = bus.name();
     m_registered = true;
     return true;
 }
 
-#include "StopwatchBus.moc"
+#include "StopwatchBusXdg.moc"
