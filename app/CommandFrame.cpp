@@ -11,6 +11,9 @@ namespace {
 
 constexpr char kCommandMagic[4] = {'L', 'S', 'C', char(kFrameVersion)};
 constexpr char kIdentityMagic[4] = {'L', 'S', 'I', char(kFrameVersion)};
+constexpr char kStatusMagic[4] = {'L', 'S', 'S', char(kFrameVersion)};
+constexpr quint32 kStatusOwnsState = 1;
+constexpr quint32 kStatusRunning = 2;
 
 void appendLittleEndian32(QByteArray *bytes, quint32 value)
 {
@@ -43,7 +46,8 @@ qsizetype findCommandStart(const QByteArray &buffer, qsizetype from)
 bool isCommandMessage(qint32 message)
 {
     return message == kRemoteStop || message == kRemoteStart || message == kRemoteReset
-        || message == kRemoteExit;
+        || message == kRemoteLap || message == kRemoteStartStop || message == kRemoteExit
+        || message == kRemoteStatusRequest;
 }
 
 QByteArray encodeCommandFrame(qint32 message, quint32 marker1, quint32 marker2)
@@ -118,5 +122,39 @@ FrameStatus takeIdentityFrame(QByteArray *buffer, InstanceIdentity *identity)
     identity->processId = processId;
     identity->programPath = path;
     buffer->remove(0, kIdentityHeaderSize + qsizetype(length));
+    return FrameStatus::Complete;
+}
+
+QByteArray encodeStatusFrame(const RemoteStatus &status)
+{
+    QByteArray frame(kStatusMagic, 4);
+    appendLittleEndian32(&frame, (status.ownsState ? kStatusOwnsState : 0U) | (status.running ? kStatusRunning : 0U));
+    for (const qint64 value : {status.elapsedMs, status.lapElapsedMs, status.lapCount}) {
+        char raw[8];
+        qToLittleEndian(value, raw);
+        frame.append(raw, 8);
+    }
+    return frame;
+}
+
+FrameStatus takeStatusFrame(QByteArray *buffer, RemoteStatus *status)
+{
+    const char *data = buffer->constData();
+    const qsizetype size = buffer->size();
+    if (std::memcmp(data, kStatusMagic, size_t(qMin<qsizetype>(4, size))) != 0)
+        return FrameStatus::Invalid;
+    if (size < kStatusFrameSize)
+        return FrameStatus::Incomplete;
+    const quint32 flags = readLittleEndian32(data + 4);
+    RemoteStatus read;
+    read.ownsState = (flags & kStatusOwnsState) != 0;
+    read.running = (flags & kStatusRunning) != 0;
+    read.elapsedMs = qFromLittleEndian<qint64>(data + 8);
+    read.lapElapsedMs = qFromLittleEndian<qint64>(data + 16);
+    read.lapCount = qFromLittleEndian<qint64>(data + 24);
+    if (read.elapsedMs < 0 || read.lapElapsedMs < 0 || read.lapCount < 0)
+        return FrameStatus::Invalid;
+    *status = read;
+    buffer->remove(0, kStatusFrameSize);
     return FrameStatus::Complete;
 }

@@ -10,7 +10,8 @@
 // Command frame, 16 bytes, from any program to an instance:
 //   0  "LSC"             magic
 //   3  version           1
-//   4  int32             message number (1384 Stop, 1385 Start, 1386 Reset, 1426 Exit)
+//   4  int32             message number (1384 Stop, 1385 Start, 1386 Reset, 1387 Lap,
+//                        1388 Start/Stop, 1426 Exit; 1389 asks for a status frame)
 //   8  uint32            first marker
 //   12 uint32            second marker
 //
@@ -20,9 +21,21 @@
 //   4  int64             process id
 //   12 uint32            length n of the path in bytes (at most kMaxIdentityPathBytes)
 //   16 n bytes           the program file's full path, UTF-8
+//
+// Status frame, 32 bytes, from an instance to whoever sent it a status request (message 1389), once
+// every command sent before the request on that connection has run:
+//   0  "LSS"             magic
+//   3  version           1
+//   4  uint32            flags: 1 the instance owns the stored stopwatch state, 2 it runs;
+//                        other bits are 0 and ignored
+//   8  int64             total elapsed time, milliseconds
+//   16 int64             elapsed time of the current lap, milliseconds
+//   24 int64             number of laps
+// An instance that does not know the request skips it, as any unknown message, and never answers.
 
 inline constexpr qsizetype kCommandFrameSize = 16;
 inline constexpr qsizetype kIdentityHeaderSize = 16;
+inline constexpr qsizetype kStatusFrameSize = 32;
 inline constexpr quint32 kMaxIdentityPathBytes = 16384;
 inline constexpr quint8 kFrameVersion = 1;
 
@@ -35,6 +48,18 @@ struct CommandFrame
     friend bool operator==(const CommandFrame &, const CommandFrame &) = default;
 };
 
+// What a status frame tells.
+struct RemoteStatus
+{
+    bool ownsState = false;
+    bool running = false;
+    qint64 elapsedMs = 0;
+    qint64 lapElapsedMs = 0;
+    qint64 lapCount = 0;
+
+    friend bool operator==(const RemoteStatus &, const RemoteStatus &) = default;
+};
+
 struct InstanceIdentity
 {
     qint64 processId = 0;
@@ -45,12 +70,12 @@ struct InstanceIdentity
 QByteArray encodeCommandFrame(qint32 message, quint32 marker1, quint32 marker2);
 QByteArray encodeCommandFrame(qint32 message);
 
-// Whether message is one of the four command numbers.
+// Whether message is one of the command numbers or the status request.
 bool isCommandMessage(qint32 message);
 
 // Takes every command from the front of buffer, in order, and leaves in it only the bytes that
 // may still become the start of a frame (fewer than kCommandFrameSize). A command is a frame with
-// the magic, the version, one of the four numbers and both markers; anything else (another
+// the magic, the version, a number isCommandMessage() knows and both markers; anything else (another
 // version, wrong markers, an unknown number, a frame cut short, stray bytes) is skipped a byte at
 // a time, so that a command following it is still found.
 QList<CommandFrame> takeCommandFrames(QByteArray *buffer);
@@ -64,3 +89,9 @@ enum class FrameStatus { Incomplete, Complete, Invalid };
 // never become an identity frame: another magic or version, a process id below 1, a length over
 // kMaxIdentityPathBytes, a path that is not valid UTF-8, empty or holds a NUL.
 FrameStatus takeIdentityFrame(QByteArray *buffer, InstanceIdentity *identity);
+
+QByteArray encodeStatusFrame(const RemoteStatus &status);
+
+// Reads the status frame at the start of buffer, as takeIdentityFrame reads its frame. Invalid
+// for another magic or version, or negative times or count.
+FrameStatus takeStatusFrame(QByteArray *buffer, RemoteStatus *status);

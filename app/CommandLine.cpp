@@ -23,6 +23,17 @@ CommandLine parseCommandLine(const QStringList &arguments)
                 result.exportFile = arguments.at(++i);
             continue;
         }
+        if (parameter == u"--remote") {
+            result.remote = true;
+            result.remoteWord = i + 1 < arguments.size() ? arguments.at(++i) : QString();
+            continue;
+        }
+        if (parameter.startsWith(u"--remote=")) {
+            result.remote = true;
+            result.remoteWord = parameter.mid(9);
+            continue;
+        }
+        result.status = result.status || parameter == u"--status";
         result.close = result.close || isSwitch(parameter, QStringLiteral("CLOSE"));
         result.start = result.start || isSwitch(parameter, QStringLiteral("START"));
         result.stop = result.stop || isSwitch(parameter, QStringLiteral("STOP"));

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // The switches the program understands. A parameter is a switch when it is "-" or "/" followed
-// by the switch's name, letter case ignored; everything else is ignored.
+// by the switch's name, letter case ignored; everything else is ignored. The long options
+// "--remote" and "--status" are written exactly so; the word after "--remote" is taken with it.
 struct CommandLine
 {
     bool close = false;
@@ -16,6 +17,11 @@ struct CommandLine
     bool exportLaps = false;
     QString exportFormat;
     QString exportFile;
+    // "--remote WORD" or "--remote=WORD": a command for the running copy (app/RemoteControl.h).
+    bool remote = false;
+    QString remoteWord; // empty when --remote came last, without a word
+    // "--status": the running copy's state, one line on standard output.
+    bool status = false;
 };
 
 bool isSwitch(const QString &parameter, const QString &name);

@@ -62,31 +62,48 @@ bool processExists(qint64 pid)
 #endif
 }
 
-// Carries commands from the bus thread to the receiver's thread: the bus thread only hands the
-// frames to the relay, which makes the commands' events on the receiver's thread and posts them
-// to it, in order.
+// Carries commands from the bus thread to the receiver's thread, in order: the bus thread only
+// hands the frames to the relay, which makes the commands' events on the receiver's thread and
+// posts them to it. A status request is answered by a call posted behind the commands before it,
+// so the state it reports is the one they left; the answer goes back through the reply the
+// connection gave, which hands it to the bus thread.
 class CommandRelay
 {
 public:
+    // Hands an answer to the bus thread; called on the receiver's thread.
+    using Reply = std::function<void(const QByteArray &bytes)>;
+
     explicit CommandRelay(QObject *receiver)
         : m_receiver(receiver)
         , m_relay(receiver)
     {
     }
 
+    // Set before the bus listens; called on the receiver's thread.
+    void setStatusProvider(std::function<RemoteStatus()> provider) { m_statusProvider = std::move(provider); }
+
     // Called on the bus thread.
-    void push(const QList<CommandFrame> &frames)
+    void push(const QList<CommandFrame> &frames, Reply reply)
     {
         if (frames.isEmpty())
             return;
-        m_relay.post([receiver = m_receiver, frames] {
-            for (const CommandFrame &frame : frames)
-                QCoreApplication::postEvent(receiver, new RemoteCommandEvent(frame.message, frame.marker1, frame.marker2));
+        m_relay.post([this, frames, reply = std::move(reply)] {
+            for (const CommandFrame &frame : frames) {
+                if (frame.message == kRemoteStatusRequest) {
+                    m_relay.post([this, reply] {
+                        if (reply)
+                            reply(encodeStatusFrame(m_statusProvider ? m_statusProvider() : RemoteStatus{}));
+                    });
+                } else {
+                    QCoreApplication::postEvent(m_receiver, new RemoteCommandEvent(frame.message, frame.marker1, frame.marker2));
+                }
+            }
         });
     }
 
 private:
     QObject *m_receiver;
+    std::function<RemoteStatus()> m_statusProvider;
     ThreadRelay m_relay;
 };
 
@@ -102,9 +119,10 @@ class BusConnection : public QObject
 public:
     using FinishedHandler = std::function<void(BusConnection *)>;
 
-    BusConnection(QLocalSocket *socket, CommandRelay *relay, const QByteArray &identity, ConnectionLimits limits,
-        FinishedHandler finished, QObject *parent)
+    BusConnection(quint64 id, QLocalSocket *socket, CommandRelay *relay, const QByteArray &identity,
+        ConnectionLimits limits, FinishedHandler finished, QObject *parent)
         : QObject(parent)
+        , m_id(id)
         , m_socket(socket)
         , m_relay(relay)
         , m_byteLimit(limits.byteLimit)
@@ -129,6 +147,17 @@ public:
     // Ends the connection now; frames that are already there are still taken.
     void drop() { finish(); }
 
+    quint64 id() const { return m_id; }
+    // How answers to this connection's requests come back to it.
+    void setReply(CommandRelay::Reply reply) { m_reply = std::move(reply); }
+
+    // Sends bytes back, unless the connection has ended.
+    void reply(const QByteArray &bytes)
+    {
+        if (!m_done)
+            m_socket->write(bytes);
+    }
+
 private:
     void readFrames()
     {
@@ -145,7 +174,7 @@ private:
                 return;
             }
             m_buffer.append(chunk);
-            m_relay->push(takeCommandFrames(&m_buffer));
+            m_relay->push(takeCommandFrames(&m_buffer), m_reply);
         }
     }
 
@@ -165,6 +194,8 @@ private:
         deleteLater();
     }
 
+    const quint64 m_id;
+    CommandRelay::Reply m_reply;
     QLocalSocket *m_socket;
     CommandRelay *m_relay;
     qint64 m_byteLimit;
@@ -275,8 +306,13 @@ private:
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             if (m_connections.size() >= std::size_t(InstanceBus::kMaxConnections))
                 dropIdlest();
-            m_connections.push_back(new BusConnection(socket, m_relay, m_identity, m_limits,
-                [this](BusConnection *connection) { forget(connection); }, this));
+            auto *connection = new BusConnection(++m_lastConnectionId, socket, m_relay, m_identity, m_limits,
+                [this](BusConnection *finished) { forget(finished); }, this);
+            // An answer reaches the connection on this thread, if both are still there by then.
+            connection->setReply([send = m_replies.sender(), this, id = connection->id()](const QByteArray &bytes) {
+                send([this, id, bytes] { deliverReply(id, bytes); });
+            });
+            m_connections.push_back(connection);
         }
         checkSocket();
     }
@@ -325,8 +361,18 @@ private:
 
     static QString tr(const char *text) { return QCoreApplication::translate("InstanceBus", text); }
 
+    void deliverReply(quint64 id, const QByteArray &bytes)
+    {
+        for (BusConnection *connection : m_connections) {
+            if (connection->id() == id)
+                connection->reply(bytes);
+        }
+    }
+
     std::shared_future<void> m_stopPosted;
     CommandRelay *m_relay;
+    ThreadRelay m_replies; // runs the answers on this (the bus) thread
+    quint64 m_lastConnectionId = 0;
     QByteArray m_identity;
     ConnectionLimits m_limits;
     QString m_socketPath;
@@ -416,6 +462,9 @@ private:
     std::promise<void> m_endPromise;
     std::future<void> m_ended;
     Stop m_stop;
+
+public:
+    CommandRelay *relay() const { return m_relay.get(); }
 };
 
 InstanceBus::InstanceBus(const QString &programFilePath, QObject *receiver, QObject *parent)
@@ -454,6 +503,7 @@ bool InstanceBus::listen()
 
     auto thread = std::make_unique<InstanceBusThread>(path, m_receiver,
         encodeIdentityFrame(QCoreApplication::applicationPid(), m_programFilePath), ConnectionLimits{m_deadlineMs, m_byteLimit});
+    thread->relay()->setStatusProvider(m_statusProvider);
     if (const std::optional<QString> error = thread->startListening()) {
         m_error = tr("Other instances cannot reach this one: %1").arg(*error);
         qCWarning(lcInstances).noquote() << m_error;
@@ -588,22 +638,29 @@ QString InstanceBus::socketBaseName(const QString &programFilePath)
     return QString::fromLatin1(hash.toHex().left(16));
 }
 
-int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
+namespace {
+
+// A live instance of this program file, connected, that told its identity.
+struct Peer
 {
-    const QStringList folders = searchFolders();
+    QString path;
+    qint64 pid = 0;
+    std::unique_ptr<QLocalSocket> socket;
+    QByteArray buffer; // what came after the identity frame
+};
+
+// Connects to every live instance of programFilePath other than this process, and keeps those that
+// answer with exactly that path (letter case included) in time. Sockets whose process has gone are
+// removed on the way.
+std::vector<Peer> connectToInstances(const QString &programFilePath)
+{
+    std::vector<Peer> peers;
+    const QStringList folders = InstanceBus::searchFolders();
     if (folders.isEmpty())
-        return 0;
-    const QString ownBase = socketBaseName(programFilePath);
+        return peers;
+    const QString ownBase = InstanceBus::socketBaseName(programFilePath);
     const qint64 ownPid = QCoreApplication::applicationPid();
 
-    struct Peer
-    {
-        QString path;
-        qint64 pid = 0;
-        std::unique_ptr<QLocalSocket> socket;
-        QByteArray buffer;
-    };
-    std::vector<Peer> peers;
     for (const QString &folder : folders) {
         const QStringList names = QDir(folder).entryList(QDir::System | QDir::Files | QDir::Hidden, QDir::Name);
         for (const QString &name : names) {
@@ -630,11 +687,11 @@ int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
         }
     }
 
-    const QDeadlineTimer searchDeadline(kSearchTimeoutMs);
-    int found = 0;
+    const QDeadlineTimer searchDeadline(InstanceBus::kSearchTimeoutMs);
+    std::vector<Peer> found;
     for (Peer &peer : peers) {
         QLocalSocket &socket = *peer.socket;
-        QDeadlineTimer deadline(qMin<qint64>(kAnswerTimeoutMs, searchDeadline.remainingTime()));
+        QDeadlineTimer deadline(qMin<qint64>(InstanceBus::kAnswerTimeoutMs, searchDeadline.remainingTime()));
         if (socket.state() == QLocalSocket::ConnectingState)
             socket.waitForConnected(int(deadline.remainingTime()));
         if (socket.state() != QLocalSocket::ConnectedState) {
@@ -657,7 +714,47 @@ int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
             socket.abort();
             continue;
         }
-        ++found;
+        found.push_back(std::move(peer));
+    }
+    return found;
+}
+
+bool writeAll(QLocalSocket &socket, const QByteArray &bytes, int timeoutMs)
+{
+    socket.write(bytes);
+    socket.flush();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (socket.bytesToWrite() > 0 && socket.state() == QLocalSocket::ConnectedState) {
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+            break;
+    }
+    return socket.bytesToWrite() == 0 && socket.state() == QLocalSocket::ConnectedState;
+}
+
+// Reads the status frame that answers a request on peer's connection, waiting up to timeoutMs.
+bool readStatus(Peer &peer, int timeoutMs, RemoteStatus *status)
+{
+    QLocalSocket &socket = *peer.socket;
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        peer.buffer.append(socket.readAll());
+        const FrameStatus frame = takeStatusFrame(&peer.buffer, status);
+        if (frame != FrameStatus::Incomplete)
+            return frame == FrameStatus::Complete;
+        if (socket.state() != QLocalSocket::ConnectedState || deadline.hasExpired())
+            return false;
+        if (!socket.waitForReadyRead(int(deadline.remainingTime())) && socket.bytesAvailable() == 0)
+            return false;
+    }
+}
+
+} // namespace
+
+int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
+{
+    std::vector<Peer> peers = connectToInstances(programFilePath);
+    for (Peer &peer : peers) {
+        QLocalSocket &socket = *peer.socket;
         if (tellToExit) {
             socket.write(encodeCommandFrame(kRemoteExit));
             socket.flush();
@@ -666,7 +763,53 @@ int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
         }
         socket.disconnectFromServer();
     }
-    return found;
+    return int(peers.size());
+}
+
+InstanceBus::Delivery InstanceBus::sendToOwner(const QString &programFilePath, int message, RemoteStatus *status)
+{
+    std::vector<Peer> peers = connectToInstances(programFilePath);
+    if (peers.empty())
+        return Delivery::NoInstance;
+    const QByteArray request = encodeCommandFrame(kRemoteStatusRequest);
+    // Every copy is asked at once; the one that owns the stored state takes the command.
+    for (Peer &peer : peers)
+        peer.socket->write(request);
+    for (Peer &peer : peers)
+        peer.socket->flush();
+    Peer *owner = nullptr;
+    const QDeadlineTimer searchDeadline(kStatusTimeoutMs);
+    for (Peer &peer : peers) {
+        RemoteStatus answer;
+        if (readStatus(peer, int(searchDeadline.remainingTime()), &answer) && answer.ownsState) {
+            owner = &peer;
+            if (status)
+                *status = answer;
+            break;
+        }
+    }
+    for (Peer &peer : peers) {
+        if (&peer != owner)
+            peer.socket->disconnectFromServer();
+    }
+    if (!owner)
+        return Delivery::NoOwner;
+    Delivery delivery = Delivery::Delivered;
+    if (message == kRemoteExit) {
+        // The owner ends on it and answers nothing more.
+        if (!writeAll(*owner->socket, encodeCommandFrame(message), kStatusTimeoutMs))
+            delivery = Delivery::NotConfirmed;
+    } else if (message != 0) {
+        // The answer to the request behind the command comes once the command has run.
+        RemoteStatus after;
+        if (!writeAll(*owner->socket, encodeCommandFrame(message) + request, kStatusTimeoutMs)
+            || !readStatus(*owner, kStatusTimeoutMs, &after))
+            delivery = Delivery::NotConfirmed;
+        else if (status)
+            *status = after;
+    }
+    owner->socket->disconnectFromServer();
+    return delivery;
 }
 
 bool findOtherInstances()

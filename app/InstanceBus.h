@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/CommandFrame.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class InstanceBusThread;
@@ -33,6 +36,11 @@ public:
     // How long a connection to this instance may last and how many bytes it may bring, by
     // default kConnectionDeadlineMs and kConnectionByteLimit; set before listen().
     void setConnectionLimits(int deadlineMs, qint64 byteLimit);
+
+    // What this instance answers a status request with; called on the receiver's thread, after
+    // the commands that came before the request have run. Without one the answer is a clear
+    // stopwatch this instance does not own. Set before listen().
+    void setStatusProvider(std::function<RemoteStatus()> provider) { m_statusProvider = std::move(provider); }
 
     // Starts listening. False, with errorString() saying why, when the folder is not safe or the
     // socket cannot be made; the program then runs on its own, unseen by other instances.
@@ -70,7 +78,20 @@ public:
     // found is sent the Exit command.
     static int findInstances(const QString &programFilePath, bool tellToExit);
 
+    enum class Delivery {
+        Delivered,    // the owner ran the command (or, for message 0, told its state)
+        NoInstance,   // no other live instance of the program file answers
+        NoOwner,      // instances answer, but none owns the stored state (or none tells)
+        NotConfirmed, // the owner took the connection but did not confirm the command in time
+    };
+    // Sends message (a command number, or 0 for none) to the instance of programFilePath that owns
+    // the stored stopwatch state, and waits until it has run; status gets the owner's state after
+    // it. Exit is confirmed once it is sent: the owner ends on it.
+    static Delivery sendToOwner(const QString &programFilePath, int message, RemoteStatus *status);
+
     static constexpr int kAnswerTimeoutMs = 200;
+    // How long an instance may take to tell its state or to run a command sent to it.
+    static constexpr int kStatusTimeoutMs = 5000;
     static constexpr int kSearchTimeoutMs = 1000;
     // A connection to an instance is dropped after this long, or after this many bytes.
     static constexpr int kConnectionDeadlineMs = 10000;
@@ -87,6 +108,7 @@ private:
     QString m_error;
     int m_deadlineMs = kConnectionDeadlineMs;
     qint64 m_byteLimit = kConnectionByteLimit;
+    std::function<RemoteStatus()> m_statusProvider;
     std::unique_ptr<InstanceBusThread> m_thread;
 };
 

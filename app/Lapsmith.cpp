@@ -1,10 +1,14 @@
 #include "app/Lapsmith.h"
 
 #include "app/CommandLine.h"
+#include "app/GlobalShortcuts.h"
 #include "app/InstanceBus.h"
+#include "app/RemoteControl.h"
+#include "stopwatch/StopwatchSession.h"
 #include "common/RemoteCommands.h"
 #include "app/ScriptedActions.h"
 #include "app/ShutdownSignals.h"
+#include "app/StopwatchBus.h"
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
 #include "common/ProgramFile.h"
@@ -67,6 +71,9 @@ int lapsmithMain(int argc, char **argv)
     // socket. Whoever sets the variable decides for themselves.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    int remoteMessage = 0; // "--remote" with no copy running: run here once the state is restored
+    if (const std::optional<int> remoteResult = runRemoteControl(argc, argv, &remoteMessage))
+        return *remoteResult;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lapsmith"));
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
@@ -106,6 +113,7 @@ int lapsmithMain(int argc, char **argv)
             // this one, so the two never both take the stored state. Without the bus this instance
             // runs on its own.
             InstanceBus instances(programFilePath, mainForm);
+            instances.setStatusProvider([mainForm] { return stopwatchStatus(mainForm->session()->stopwatch(), mainForm->session()->ownsState()); });
             instances.listen();
             mainForm->applySystemSettings();
             if (startup.stop)
@@ -114,7 +122,18 @@ int lapsmithMain(int argc, char **argv)
                 postRemoteCommand(mainForm, kRemoteReset);
             if (startup.start)
                 postRemoteCommand(mainForm, kRemoteStart);
+            if (remoteMessage != 0)
+                postRemoteCommand(mainForm, remoteMessage);
             mainForm->show();
+            // Only the copy that owns the stored state is on the session bus (the state is taken at the first showing).
+            LapsmithBusService busService;
+            if (mainForm->session()->ownsState())
+                busService.start(mainForm->session(), [mainForm](int message) { sendRemoteCommand(mainForm, message); });
+            GlobalShortcuts globalShortcuts([mainForm](int message) { sendRemoteCommand(mainForm, message); });
+            if (mainForm->session()->ownsState() && appIni) {
+                for (const QString &problem : globalShortcuts.apply(readGlobalKeys(*appIni)))
+                    qWarning().noquote() << problem;
+            }
             ShutdownSignals shutdownSignals;
             ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), mainForm->commands(), nullptr);
             result = QApplication::exec();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QString>
 #include <QtGlobal>
 
 class QObject;
@@ -10,8 +11,17 @@ enum RemoteMessage : int {
     kRemoteStop = 1384,
     kRemoteStart = 1385,
     kRemoteReset = 1386,
+    kRemoteLap = 1387,
+    kRemoteStartStop = 1388, // Start when stopped, Stop when running
     kRemoteExit = 1426,
+    // No command: asks the instance for its state (a status frame, app/CommandFrame.h), sent once
+    // every command that came before it on the connection has run.
+    kRemoteStatusRequest = 1389,
 };
+
+// The message of a word of "--remote": start, stop, toggle, lap, reset, exit (letter case
+// ignored); 0 for any other word.
+int remoteMessageForWord(const QString &word);
 
 // Every command carries these two markers; a message without both is no command.
 inline constexpr quint32 kRemoteMarker1 = 0x4C61704DU; // "LapM"
@@ -38,3 +48,5 @@ private:
 
 // Posts message with the two markers to receiver.
 void postRemoteCommand(QObject *receiver, int message);
+// Runs message with the two markers in receiver now (on receiver's thread).
+void sendRemoteCommand(QObject *receiver, int message);

@@ -39,19 +39,24 @@ else()
     string(REPLACE "\\" "\\\\" exec "${exec}")
 endif()
 
-# The Exec line is replaced as it stands (a regular expression's replacement would read the
-# backslashes).
+# Every Exec line (the entry's own and its actions') names the program first; that name is
+# replaced as it stands (a regular expression's replacement would read the backslashes), and the
+# arguments after it are kept.
 file(READ "${LAPSMITH_ENTRY_SOURCE}" text)
-string(FIND "${text}" "\nExec=" start)
+set(done "")
+string(FIND "${text}" "\nExec=lapsmith" start)
 if(start LESS 0)
     message(FATAL_ERROR "${LAPSMITH_ENTRY_SOURCE} has no Exec line")
 endif()
-math(EXPR start "${start} + 1")
-string(SUBSTRING "${text}" 0 ${start} head)
-string(SUBSTRING "${text}" ${start} -1 tail)
-string(FIND "${tail}" "\n" end)
-string(SUBSTRING "${tail}" ${end} -1 tail)
-set(text "${head}Exec=${exec}${tail}")
+while(NOT start LESS 0)
+    math(EXPR start "${start} + 1")
+    string(SUBSTRING "${text}" 0 ${start} head)
+    math(EXPR after "${start} + 13") # past "Exec=lapsmith"
+    string(SUBSTRING "${text}" ${after} -1 text)
+    string(APPEND done "${head}Exec=${exec}")
+    string(FIND "${text}" "\nExec=lapsmith" start)
+endwhile()
+set(text "${done}${text}")
 message(STATUS "Installing: ${entry} (Exec=${exec})")
 file(WRITE "${entry}" "${text}")
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${entry}")

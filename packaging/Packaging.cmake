@@ -48,6 +48,9 @@ if(UNIX AND NOT APPLE)
     install(FILES ${lapsmith_packaging_dir}/lapsmith.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo RENAME ${LAPSMITH_APP_ID}.metainfo.xml
         COMPONENT Program)
+    # The D-Bus interface of the running program, for those who write clients of it.
+    install(FILES ${PROJECT_SOURCE_DIR}/app/org.orvanta.Lapsmith.Stopwatch.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/interfaces COMPONENT Program)
 
     # bin/lapsmith links to the program in its own folder. The program looks for Langs and
     # Data.ini beside the file the link points to (the kernel reports the real program file).

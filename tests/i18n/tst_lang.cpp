@@ -84,6 +84,18 @@ constexpr UsedText UsedTexts[] = {
     {230, u"Press the button that has the focus"},
     {200, u"The stopwatch holds %1 laps, the most it keeps: no further lap is taken. The laps taken are kept."},
     {201, u"\"%1\" holds %2 laps, more than the %3 a stopwatch keeps. The stopwatch is left as it is."},
+    {320, u"lapsmith: \"%1\" is no command for --remote; use start, stop, toggle, lap, reset or exit"},
+    {321, u"lapsmith: Lapsmith is not running"},
+    {322, u"lapsmith: no running copy of Lapsmith keeps the stopwatch, or none answers"},
+    {323, u"lapsmith: the running copy did not confirm the command in time"},
+    {324, u"Global shortcuts are not available on this desktop"},
+    {325, u"The key %1 is held by another program"},
+    {326, u"The key %1 cannot be a global shortcut here"},
+    {327, u"Global Shortcuts"},
+    {328, u"Start/Stop"},
+    {329, u"Clear"},
+    {330, u"The key %1 is set for two commands"},
+    {331, u"These keys work while another program has the focus. None is set until you set one."},
 };
 
 // The entries every language file carries for the list: name and identifier.

@@ -104,7 +104,13 @@ void TestCommandFrame::commands_data()
     // The frame ends in "L", which may begin the next frame.
     QTest::newRow("markers swapped") << swapped << QList<int>{} << 1;
     QTest::newRow("wrong markers, then a command") << wrong1 + stop << QList<int>{1384} << 0;
-    QTest::newRow("unknown number") << encodeCommandFrame(1387) << QList<int>{} << 0;
+    QTest::newRow("lap") << frame(kRemoteLap) << QList<int>{1387} << 0;
+    QTest::newRow("start/stop") << frame(kRemoteStartStop) << QList<int>{1388} << 0;
+    QTest::newRow("status request") << frame(kRemoteStatusRequest) << QList<int>{1389} << 0;
+    QTest::newRow("old and new in order") << stop + frame(kRemoteLap) + frame(kRemoteStatusRequest) + exit
+                                          << QList<int>{1384, 1387, 1389, 1426} << 0;
+    QTest::newRow("unknown number") << encodeCommandFrame(1390) << QList<int>{} << 0;
+    QTest::newRow("unknown number between the old ones") << encodeCommandFrame(1383) << QList<int>{} << 0;
     QTest::newRow("number 0") << encodeCommandFrame(0) << QList<int>{} << 0;
     QTest::newRow("negative number") << encodeCommandFrame(-1384) << QList<int>{} << 0;
     QTest::newRow("number in the high bytes") << encodeCommandFrame(1385 << 16) << QList<int>{} << 0;

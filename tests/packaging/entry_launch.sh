@@ -21,7 +21,7 @@ if ! command -v gio >/dev/null; then
     exit 77
 fi
 app_id=org.orvanta.Lapsmith
-entry_exec() { sed -n 's/^Exec=//p' "$1"; }
+entry_exec() { sed -n 's/^Exec=//p' "$1" | head -n 1; } # the entry's own, before its actions'
 
 # Staged installs: the Exec line names where the program will be.
 for prefix in /usr /opt/lapsmith; do

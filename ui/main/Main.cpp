@@ -304,6 +304,10 @@ void MainWindow::runRemoteCommand(int message, quint32 param1, quint32 param2)
         m_session->start();
     else if (message == kRemoteReset)
         m_session->reset();
+    else if (message == kRemoteLap)
+        m_view->actions()->run(StopwatchCommand::Lap);
+    else if (message == kRemoteStartStop)
+        m_view->actions()->run(m_session->isRunning() ? StopwatchCommand::Stop : StopwatchCommand::Start);
     else if (message == kRemoteExit)
         onExitTriggered();
 }

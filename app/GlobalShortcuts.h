@@ -1,0 +1,31 @@
+#pragma once
+
+#include "settings/GlobalKeys.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class X11KeyGrab;
+
+// Puts the keys into effect: on X11 by a passive grab on the root window (X11KeyGrab). Each press
+// hands the command's number (common/RemoteCommands.h) to the command callback. Keys another program
+// holds, and keys that cannot be had here, are left out and named in the problems apply() returns.
+class GlobalShortcuts : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Command = std::function<void(int message)>;
+
+    explicit GlobalShortcuts(Command command, QObject *parent = nullptr);
+    ~GlobalShortcuts() override;
+
+    // Releases the keys in effect and takes keys instead; one text per key that could not be had.
+    QStringList apply(const GlobalKeys &keys);
+
+private:
+    Command m_command;
+    X11KeyGrab *m_grab = nullptr;
+};

@@ -1,0 +1,130 @@
+#include "app/RemoteControl.h"
+
+#include "app/CommandLine.h"
+#include "app/InstanceBus.h"
+#include "common/RemoteCommands.h"
+#include "common/ProgramFile.h"
+#include "i18n/OrvantaLanguages.h"
+#include "stopwatch/Stopwatch.h"
+#include "stopwatch/TimeText.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString text(int number, const QString &english)
+{
+    return Lang ? Lang->text(number, english) : english;
+}
+
+void printLine(FILE *stream, const QString &line)
+{
+    const QByteArray bytes = (line + u'\n').toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// The catalog of the user's system language, for the few texts of these modes.
+void loadSystemLanguage()
+{
+    orvantaLanguagesStartup();
+    int id = LangId;
+    const int found = findLanguage(LangList, &id);
+    if (found >= 0)
+        Lang->loadLanguage(LangList.at(found).code, false);
+}
+
+QString programFilePath()
+{
+    // As the program names itself on the bus: the bytes of the name when Qt gives no path.
+    QString path = QCoreApplication::applicationFilePath();
+    if (path.isEmpty())
+        path = QFile::decodeName(programFileNativePath());
+    return path;
+}
+
+} // namespace
+
+QString statusLine(const RemoteStatus &status)
+{
+    const auto time = [](qint64 ms) { return formatTimeText(double(ms) / MSecsPerDay); };
+    return (status.running ? u"running"_s : u"stopped"_s) + u' ' + time(status.elapsedMs) + u' '
+        + time(status.lapElapsedMs) + u' ' + QString::number(status.lapCount);
+}
+
+std::optional<int> runRemoteControl(int argc, char **argv, int *pendingMessage)
+{
+    *pendingMessage = 0;
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = parseCommandLine(arguments);
+    if (!line.remote && !line.status)
+        return std::nullopt;
+
+    QCoreApplication application(argc, argv);
+    loadSystemLanguage();
+    setTimeSeparator(localeTimeSeparator(QLocale::system()));
+    const auto done = [](int code) {
+        orvantaLanguagesShutdown();
+        return std::optional<int>(code);
+    };
+
+    int message = 0;
+    if (line.remote) {
+        message = remoteMessageForWord(line.remoteWord);
+        if (message == 0) {
+            printLine(stderr, OrvantaLang::formatText(text(320, u"lapsmith: \"%1\" is no command for --remote; "
+                                                                "use start, stop, toggle, lap, reset or exit"_s),
+                                  {line.remoteWord}));
+            return done(2);
+        }
+    }
+    RemoteStatus status;
+    switch (InstanceBus::sendToOwner(programFilePath(), message, &status)) {
+    case InstanceBus::Delivery::Delivered:
+        if (line.status && message != kRemoteExit)
+            printLine(stdout, statusLine(status));
+        return done(0);
+    case InstanceBus::Delivery::NoInstance:
+        if (line.remote) {
+            // Started normally, the program runs the command once it has restored its state.
+            *pendingMessage = message;
+            orvantaLanguagesShutdown();
+            return std::nullopt;
+        }
+        printLine(stderr, text(321, u"lapsmith: Lapsmith is not running"_s));
+        return done(1);
+    case InstanceBus::Delivery::NoOwner:
+        printLine(stderr, text(322, u"lapsmith: no running copy of Lapsmith keeps the stopwatch, or none answers"_s));
+        return done(1);
+    case InstanceBus::Delivery::NotConfirmed:
+        printLine(stderr, text(323, u"lapsmith: the running copy did not confirm the command in time"_s));
+        return done(1);
+    }
+    return done(1);
+}
+
+RemoteStatus stopwatchStatus(const Stopwatch &stopwatch, bool ownsState)
+{
+    const auto msecs = [](DateTime duration) {
+        const double ms = std::round(duration * MSecsPerDay);
+        return std::isfinite(ms) && ms > 0 ? qint64(ms) : qint64(0);
+    };
+    RemoteStatus status;
+    status.ownsState = ownsState;
+    status.running = stopwatch.isRunning();
+    if (!stopwatch.isClear()) {
+        status.elapsedMs = msecs(stopwatch.elapsed());
+        status.lapElapsedMs = msecs(stopwatch.lapElapsed());
+    }
+    status.lapCount = stopwatch.laps().size();
+    return status;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/CommandFrame.h"
+
+#include <QString>
+
+class Stopwatch;
+
+#include <optional>
+
+class OrvantaLang;
+
+// The command-line modes that talk to the copy of the program that owns the stored stopwatch state:
+// "--remote WORD" runs a command there, "--status" prints its state. Neither opens a window.
+
+// The one line "--status" prints: "running" or "stopped", the total time and the lap time as the
+// window shows them, and the number of laps, e.g. "running 00:01:02.50 00:00:12.25 3".
+QString statusLine(const RemoteStatus &status);
+
+// Runs the mode argc and argv ask for, before the program's application object exists (it makes
+// a plain one of its own for the while). Returns the exit code when the program is done: 0 when
+// the owner ran the command or told its state; 2 for an unknown or missing word; 1 when nothing
+// took it. Returns nothing when the program is to start normally: then, for "--remote" with no
+// copy running, *pendingMessage is the command to run once the stored state is restored (else 0).
+std::optional<int> runRemoteControl(int argc, char **argv, int *pendingMessage);
+
+// What a status request is answered with: the stopwatch's times as the window shows them (to the
+// millisecond), its laps, and whether this copy owns the stored state.
+RemoteStatus stopwatchStatus(const Stopwatch &stopwatch, bool ownsState);

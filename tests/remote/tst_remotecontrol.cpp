@@ -1,0 +1,180 @@
+// What "--remote" and "--status" rest on: the words and options of the command line, the status
+// frame's bytes, and the status a stopwatch gives and the line printed of it.
+
+#include "app/CommandFrame.h"
+#include "app/CommandLine.h"
+#include "common/RemoteCommands.h"
+#include "app/RemoteControl.h"
+#include "stopwatch/Stopwatch.h"
+#include "stopwatch/TimeText.h"
+
+#include <QTest>
+#include <QtEndian>
+
+using namespace Qt::StringLiterals;
+
+class TestRemoteControl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setTimeSeparator(u':'); }
+    void options_data();
+    void options();
+    void words_data();
+    void words();
+    void statusFrame_data();
+    void statusFrame();
+    void statusRefused_data();
+    void statusRefused();
+    void statusIncomplete();
+    void stopwatchStatusAndLine();
+};
+
+void TestRemoteControl::options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("status");
+    QTest::addColumn<bool>("start"); // the old switch, untouched
+
+    QTest::newRow("none") << QStringList{} << false << QString() << false << false;
+    QTest::newRow("remote lap") << QStringList{u"--remote"_s, u"lap"_s} << true << u"lap"_s << false << false;
+    QTest::newRow("remote=stop") << QStringList{u"--remote=stop"_s} << true << u"stop"_s << false << false;
+    QTest::newRow("remote without a word") << QStringList{u"--remote"_s} << true << QString() << false << false;
+    QTest::newRow("word is not taken as a switch") << QStringList{u"--remote"_s, u"-start"_s} << true << u"-start"_s
+                                                   << false << false;
+    QTest::newRow("status") << QStringList{u"--status"_s} << false << QString() << true << false;
+    QTest::newRow("old switch beside") << QStringList{u"-start"_s, u"--remote"_s, u"reset"_s} << true << u"reset"_s
+                                       << false << true;
+    QTest::newRow("single dash is no long option") << QStringList{u"-remote"_s, u"lap"_s} << false << QString() << false
+                                                   << false;
+    QTest::newRow("letter case counts") << QStringList{u"--REMOTE"_s, u"lap"_s, u"--Status"_s} << false << QString()
+                                        << false << false;
+}
+
+void TestRemoteControl::options()
+{
+    QFETCH(QStringList, arguments);
+    const CommandLine line = parseCommandLine(arguments);
+    QTEST(line.remote, "remote");
+    QTEST(line.remoteWord, "word");
+    QTEST(line.status, "status");
+    QTEST(line.start, "start");
+}
+
+void TestRemoteControl::words_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("message");
+    QTest::newRow("start") << u"start"_s << 1385;
+    QTest::newRow("stop") << u"stop"_s << 1384;
+    QTest::newRow("toggle") << u"toggle"_s << 1388;
+    QTest::newRow("lap") << u"lap"_s << 1387;
+    QTest::newRow("reset") << u"reset"_s << 1386;
+    QTest::newRow("exit") << u"exit"_s << 1426;
+    QTest::newRow("upper case") << u"LAP"_s << 1387;
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("unknown") << u"split"_s << 0;
+    QTest::newRow("with a blank") << u"lap "_s << 0;
+    QTest::newRow("prefix") << u"la"_s << 0;
+    QTest::newRow("status is no command") << u"status"_s << 0;
+}
+
+void TestRemoteControl::words()
+{
+    QFETCH(QString, word);
+    QTEST(remoteMessageForWord(word), "message");
+}
+
+void TestRemoteControl::statusFrame_data()
+{
+    QTest::addColumn<RemoteStatus>("status");
+    QTest::newRow("clear") << RemoteStatus{};
+    QTest::newRow("owner, running") << RemoteStatus{true, true, 62500, 12250, 3};
+    QTest::newRow("stopped, not the owner") << RemoteStatus{false, false, 1, 0, 0};
+    QTest::newRow("large") << RemoteStatus{true, false, Q_INT64_C(0x7fffffffffffffff), Q_INT64_C(86400000) * 400,
+                                          Q_INT64_C(1) << 40};
+}
+
+void TestRemoteControl::statusFrame()
+{
+    QFETCH(RemoteStatus, status);
+    const QByteArray bytes = encodeStatusFrame(status);
+    QCOMPARE(bytes.size(), kStatusFrameSize);
+    QCOMPARE(bytes.left(4), "LSS\x01"_ba);
+    QByteArray buffer = bytes + "LSC"_ba; // what follows stays
+    RemoteStatus read;
+    QCOMPARE(takeStatusFrame(&buffer, &read), FrameStatus::Complete);
+    QCOMPARE(read, status);
+    QCOMPARE(buffer, "LSC"_ba);
+}
+
+void TestRemoteControl::statusRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray good = encodeStatusFrame(RemoteStatus{true, true, 5, 4, 3});
+    QByteArray version = good;
+    version[3] = 2;
+    QByteArray magic = good;
+    magic[2] = 'C';
+    QByteArray negative = good;
+    qToLittleEndian(qint64(-1), negative.data() + 24);
+    QByteArray negativeTime = good;
+    qToLittleEndian(qint64(-5), negativeTime.data() + 8);
+    QTest::newRow("another version") << version;
+    QTest::newRow("another magic") << magic;
+    QTest::newRow("an identity frame") << encodeIdentityFrame(12, u"/x"_s);
+    QTest::newRow("negative count") << negative;
+    QTest::newRow("negative time") << negativeTime;
+}
+
+void TestRemoteControl::statusRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QByteArray buffer = bytes;
+    RemoteStatus read{true, true, 9, 9, 9};
+    QCOMPARE(takeStatusFrame(&buffer, &read), FrameStatus::Invalid);
+    QCOMPARE(read, (RemoteStatus{true, true, 9, 9, 9}));
+    QCOMPARE(buffer, bytes);
+}
+
+void TestRemoteControl::statusIncomplete()
+{
+    const QByteArray bytes = encodeStatusFrame(RemoteStatus{true, false, 7, 6, 5});
+    for (int n = 0; n < kStatusFrameSize; ++n) {
+        QByteArray buffer = bytes.left(n);
+        RemoteStatus read;
+        QCOMPARE(takeStatusFrame(&buffer, &read), FrameStatus::Incomplete);
+        QCOMPARE(buffer.size(), n);
+    }
+}
+
+void TestRemoteControl::stopwatchStatusAndLine()
+{
+    Stopwatch stopwatch;
+    // Clear: stale clock values count for nothing.
+    stopwatch.setCurrentTime(5.0);
+    RemoteStatus status = stopwatchStatus(stopwatch, true);
+    QCOMPARE(status, (RemoteStatus{true, false, 0, 0, 0}));
+    QCOMPARE(statusLine(status), u"stopped 00:00:00.00 00:00:00.00 0"_s);
+
+    const DateTime t0 = 46000.0;
+    const auto at = [t0](double ms) { return t0 + ms / MSecsPerDay; };
+    stopwatch.start(at(0));
+    stopwatch.lap(at(1500));
+    stopwatch.lap(at(61234));
+    stopwatch.setCurrentTime(at(62509));
+    status = stopwatchStatus(stopwatch, false);
+    QCOMPARE(status, (RemoteStatus{false, true, 62509, 62509 - 61234, 2}));
+    // The line shows the times as the window does: hundredths cut, not rounded.
+    QCOMPARE(statusLine(status), u"running 00:01:02.50 00:00:01.27 2"_s);
+    QCOMPARE(statusLine(status).section(u' ', 1, 1), formatTimeText(stopwatch.elapsed()));
+    QCOMPARE(statusLine(status).section(u' ', 2, 2), formatTimeText(stopwatch.lapElapsed()));
+    stopwatch.stop();
+    QVERIFY(statusLine(stopwatchStatus(stopwatch, true)).startsWith(u"stopped 00:01:02.50"_s));
+}
+
+QTEST_GUILESS_MAIN(TestRemoteControl)
+#include "tst_remotecontrol.moc"
