@@ -60,6 +60,12 @@ GlobalShortcutsDialog::GlobalShortcutsDialog(const GlobalKeys &keys, Checker che
     onChanged();
 }
 
+GlobalShortcutsDialog::~GlobalShortcutsDialog()
+{
+    for (QKeySequenceEdit *edit : findChildren<QKeySequenceEdit *>())
+        edit->disconnect(this);
+}
+
 QKeySequenceEdit *GlobalShortcutsDialog::addRow(int row, const QString &name, const QString &caption, QKeyCombination key)
 {
     Q_UNUSED(row);

@@ -22,6 +22,9 @@ public:
     using Checker = std::function<QStringList(const GlobalKeys &)>;
 
     explicit GlobalShortcutsDialog(const GlobalKeys &keys, Checker checker = {}, QWidget *parent = nullptr);
+    // The key fields still tell of a change when they lose the focus as they are destroyed,
+    // after this dialog's own part is gone: they are cut off first.
+    ~GlobalShortcutsDialog() override;
 
     GlobalKeys keys() const;
     // The problems shown now; empty when the keys may be kept.
