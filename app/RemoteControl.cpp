@@ -94,8 +94,9 @@ std::optional<int> runRemoteControl(int argc, char **argv, int *pendingMessage)
             printLine(stdout, statusLine(status));
         return done(0);
     case InstanceBus::Delivery::NoInstance:
-        if (line.remote) {
-            // Started normally, the program runs the command once it has restored its state.
+        if (line.remote && message != kRemoteExit) {
+            // Started normally, the program runs the command once it has restored its state (a
+            // copy started only to end at once would be no use).
             *pendingMessage = message;
             orvantaLanguagesShutdown();
             return std::nullopt;

@@ -29,6 +29,9 @@ stored_laps() { grep -aE '^Lap[0-9]+=' "$work/app/Data.ini" | sed 's/^Lap\([0-9]
 out=$(lapsmith --status 2>&1); rc=$?
 [ $rc -eq 1 ] && grep -q 'not running' <<<"$out"; check "--status with no copy running says so and fails" $?
 [ ! -e "$work/app/Data.ini" ]; check "nor does it write a settings file" $?
+out=$(timeout 10 "$work/app/lapsmith" --remote exit 2>&1); rc=$?
+[ $rc -eq 1 ] && grep -q 'not running' <<<"$out" && [ ! -e "$work/app/Data.ini" ]
+check "--remote exit with no copy running says so, fails and starts no copy" $?
 
 # No copy runs: "--remote start" starts one, which runs.
 "$work/app/lapsmith" --remote start >"$work/app.log" 2>&1 &
