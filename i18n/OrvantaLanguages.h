@@ -157,6 +157,7 @@ public:
 
     // The available languages.
     const QList<OrvantaLangListItem> &languageList() const { return m_list; }
+    void setLanguageList(const QList<OrvantaLangListItem> &list) { m_list = list; }
     // The current language identifier.
     int langId() const { return m_langId; }
     void setLangId(int langId) { m_langId = langId; }

@@ -42,7 +42,7 @@ private:
 
 void TestMainLanguage::cleanup()
 {
-    orvantaLanguagesShutdown();
+    // Each test's fixture makes and drops its own catalog.
 }
 
 void TestMainLanguage::firstStartFollowsTheSystemLanguage_data()
@@ -61,7 +61,7 @@ void TestMainLanguage::firstStartFollowsTheSystemLanguage()
     QFETCH(QString, fileMenu);
     QFETCH(QString, start);
     MainWindowFixture fx;
-    orvantaLanguagesStartup(langs(), QLocale(locale));
+    fx.languages.start(langs(), QLocale(locale));
     MainWindow *f = fx.start();
     QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), fileMenu);
     QCOMPARE(f->findChild<QAction *>(u"actStart"_s)->text(), start);
@@ -74,11 +74,11 @@ void TestMainLanguage::firstStartFollowsTheSystemLanguage()
 void TestMainLanguage::menuListsTheLanguagesAndSwitchesBothWindows()
 {
     MainWindowFixture fx;
-    orvantaLanguagesStartup(langs(), QLocale(u"en_GB"_s));
+    fx.languages.start(langs(), QLocale(u"en_GB"_s));
     MainWindow *f = fx.start();
     QMenu *menu = languageMenu(f);
     QVERIFY(menu->menuAction()->isVisible());
-    QCOMPARE(menu->actions().size(), LangList.size());
+    QCOMPARE(menu->actions().size(), fx.languages.languageList().size());
     for (QAction *item : menu->actions()) {
         QVERIFY(item->isCheckable());
         QVERIFY(item->objectName().startsWith(u"miLanguage"_s));
@@ -90,7 +90,7 @@ void TestMainLanguage::menuListsTheLanguagesAndSwitchesBothWindows()
     german->trigger();
     QVERIFY(german->isChecked());
     QVERIFY(!english->isChecked());
-    QCOMPARE(LangId, 7);
+    QCOMPARE(fx.languages.langId(), 7);
     QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), u"Datei"_s);
     QCOMPARE(part<StopwatchView>(f, "stopwatchView")->lapPrefix(), u"Runde "_s);
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->lapPrefix(), u"Runde "_s);
@@ -104,7 +104,7 @@ void TestMainLanguage::menuListsTheLanguagesAndSwitchesBothWindows()
 void TestMainLanguage::switchWhileRunningTranslatesTheStartButton()
 {
     MainWindowFixture fx;
-    orvantaLanguagesStartup(langs(), QLocale(u"en_US"_s));
+    fx.languages.start(langs(), QLocale(u"en_US"_s));
     MainWindow *f = fx.start();
     f->session()->start();
     languageItem(f, u"Deutsch"_s)->trigger();
@@ -120,10 +120,10 @@ void TestMainLanguage::storedChoiceWinsAndIsWrittenOnlyWhenChosen()
 {
     MainWindowFixture fx;
     fx.writeFile("\xEF\xBB\xBF[Main]\r\nLanguage=1031\r\n");
-    orvantaLanguagesStartup(langs(), QLocale(u"fr_FR"_s));
+    fx.languages.start(langs(), QLocale(u"fr_FR"_s));
     MainWindow *f = fx.start();
     // 1031 has no file of its own: the German file (7) serves it.
-    QCOMPARE(LangId, 7);
+    QCOMPARE(fx.languages.langId(), 7);
     QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), u"Datei"_s);
     QVERIFY(languageItem(f, u"Deutsch"_s)->isChecked());
     fx.stop();
@@ -144,7 +144,7 @@ void TestMainLanguage::ampersandInACaptionStaysText()
         ja.write("\r\n0013=<b>Datei</b> & Co\r\n");
     }
     MainWindowFixture fx;
-    orvantaLanguagesStartup(dir.filePath(u"Langs"_s), QLocale(u"ja_JP"_s));
+    fx.languages.start(dir.filePath(u"Langs"_s), QLocale(u"ja_JP"_s));
     MainWindow *f = fx.start();
     QMenu *file = f->findChild<QMenu *>(u"miFile"_s);
     QCOMPARE(file->title(), u"<b>Datei</b> && Co"_s); // "&&" is how a menu shows one "&"
