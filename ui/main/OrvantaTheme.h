@@ -90,8 +90,7 @@ OrvantaLook resolveOrvantaLook(const OrvantaTheme &theme, const QPalette &palett
 // user-interface thread paints with it on every row).
 OrvantaLook orvantaLook(const OrvantaTheme &theme, const QPalette &palette);
 
-// The shaded palette, which a view paints with until it is given the program's (see
-// OrvantaTheme's owner in the main window).
+// The shaded palette, which a view paints with until it is given the one the main window filled.
 const OrvantaTheme &shadedOrvantaTheme();
 
 // a * x / y computed in 64 bits and rounded to the nearest integer, halves away from zero.
