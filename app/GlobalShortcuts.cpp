@@ -8,15 +8,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString text(int number, const QString &english)
-{
-    return Lang ? Lang->text(number, english) : english;
-}
-
-} // namespace
-
 GlobalShortcuts::GlobalShortcuts(Command command, QObject *parent)
     : QObject(parent)
     , m_command(std::move(command))
@@ -25,7 +16,7 @@ GlobalShortcuts::GlobalShortcuts(Command command, QObject *parent)
 
 GlobalShortcuts::~GlobalShortcuts() = default;
 
-QStringList GlobalShortcuts::apply(const GlobalKeys &keys)
+QStringList GlobalShortcuts::apply(const GlobalKeys &keys, const OrvantaLang *languages)
 {
     delete m_grab;
     m_grab = nullptr;
@@ -33,7 +24,7 @@ QStringList GlobalShortcuts::apply(const GlobalKeys &keys)
     if (keys.isEmpty())
         return problems;
     if (!X11KeyGrab::isAvailable()) {
-        problems << text(324, u"Global shortcuts are not available on this desktop"_s);
+        problems << catalogText(languages, 324, u"Global shortcuts are not available on this desktop"_s);
         return problems;
     }
     m_grab = new X11KeyGrab(this);
@@ -54,10 +45,10 @@ QStringList GlobalShortcuts::apply(const GlobalKeys &keys)
         case X11KeyGrab::Outcome::Grabbed:
             break;
         case X11KeyGrab::Outcome::HeldByAnother:
-            problems << OrvantaLang::formatText(text(325, u"The key %1 is held by another program"_s), {name});
+            problems << OrvantaLang::formatText(catalogText(languages, 325, u"The key %1 is held by another program"_s), {name});
             break;
         case X11KeyGrab::Outcome::Unsupported:
-            problems << OrvantaLang::formatText(text(326, u"The key %1 cannot be a global shortcut here"_s), {name});
+            problems << OrvantaLang::formatText(catalogText(languages, 326, u"The key %1 cannot be a global shortcut here"_s), {name});
             break;
         }
     }

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class OrvantaLang;
 class X11KeyGrab;
 
 // Puts the keys into effect: on X11 by a passive grab on the root window (X11KeyGrab). Each press
@@ -22,8 +23,9 @@ public:
     explicit GlobalShortcuts(Command command, QObject *parent = nullptr);
     ~GlobalShortcuts() override;
 
-    // Releases the keys in effect and takes keys instead; one text per key that could not be had.
-    QStringList apply(const GlobalKeys &keys);
+    // Releases the keys in effect and takes keys instead; one text per key that could not be had,
+    // from languages (nullptr: English).
+    QStringList apply(const GlobalKeys &keys, const OrvantaLang *languages = nullptr);
 
 private:
     Command m_command;

@@ -19,6 +19,7 @@
 #include "settings/StartupState.h"
 #include "stopwatch/TimeText.h"
 #include "ui/main/Main.h"
+#include "ui/main/OrvantaTheme.h"
 
 #include <QApplication>
 #include <QFile>
@@ -84,18 +85,22 @@ int lapsmithMain(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     orvantaLibStartup();
-    orvantaLanguagesStartup();
+    // The program's objects, made once and handed to the window, which hands them on.
+    LanguageCatalog languages;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    const bool settingsRead = appIniClassStartup();
+    AppIni store;
+    const bool settingsRead = openProgramStore(store);
+    OrvantaTheme theme;
+    const AppContext context{&store, &languages, &theme};
     const CommandLine switches = parseCommandLine(arguments);
     const StartupState startup{userDocumentsFolder(), switches.close, switches.start, switches.stop, switches.reset};
     setTimeSeparator(localeTimeSeparator(QLocale::system()));
     if (!settingsRead && !startup.close)
-        showErrorReport(nullptr, appIni->errorString()); // before the window exists
+        showErrorReport(nullptr, store.errorString()); // before the window exists
 
     int result = 0;
     {
-        auto *mainForm = new MainWindow(startup);
+        auto *mainForm = new MainWindow(startup, context);
         mainForm->setStateOwnership(takeStateOwnership);
         if (switches.uninstall)
             removeAutostartEntry();
@@ -130,8 +135,8 @@ int lapsmithMain(int argc, char **argv)
             if (mainForm->session()->ownsState())
                 busService.start(mainForm->session(), [mainForm](int message) { sendRemoteCommand(mainForm, message); });
             GlobalShortcuts globalShortcuts([mainForm](int message) { sendRemoteCommand(mainForm, message); });
-            if (mainForm->session()->ownsState() && appIni) {
-                for (const QString &problem : globalShortcuts.apply(readGlobalKeys(*appIni)))
+            if (mainForm->session()->ownsState()) {
+                for (const QString &problem : globalShortcuts.apply(readGlobalKeys(store), &languages))
                     qWarning().noquote() << problem;
             }
             ShutdownSignals shutdownSignals;
@@ -140,7 +145,5 @@ int lapsmithMain(int argc, char **argv)
         }
         delete mainForm;
     }
-    appIniClassShutdown();
-    orvantaLanguagesShutdown();
     return result;
 }

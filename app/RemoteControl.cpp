@@ -19,11 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString text(int number, const QString &english)
-{
-    return Lang ? Lang->text(number, english) : english;
-}
-
 void printLine(FILE *stream, const QString &line)
 {
     const QByteArray bytes = (line + u'\n').toLocal8Bit();
@@ -32,13 +27,12 @@ void printLine(FILE *stream, const QString &line)
 }
 
 // The catalog of the user's system language, for the few texts of these modes.
-void loadSystemLanguage()
+void loadSystemLanguage(LanguageCatalog &languages)
 {
-    orvantaLanguagesStartup();
-    int id = LangId;
-    const int found = findLanguage(LangList, &id);
+    int id = languages.langId();
+    const int found = findLanguage(languages.languageList(), &id);
     if (found >= 0)
-        Lang->loadLanguage(LangList.at(found).code, false);
+        languages.loadLanguage(languages.languageList().at(found).code, false);
 }
 
 QString programFilePath()
@@ -70,18 +64,16 @@ std::optional<int> runRemoteControl(int argc, char **argv, int *pendingMessage)
         return std::nullopt;
 
     QCoreApplication application(argc, argv);
-    loadSystemLanguage();
+    LanguageCatalog languages;
+    loadSystemLanguage(languages);
     setTimeSeparator(localeTimeSeparator(QLocale::system()));
-    const auto done = [](int code) {
-        orvantaLanguagesShutdown();
-        return std::optional<int>(code);
-    };
+    const auto done = [](int code) { return std::optional<int>(code); };
 
     int message = 0;
     if (line.remote) {
         message = remoteMessageForWord(line.remoteWord);
         if (message == 0) {
-            printLine(stderr, OrvantaLang::formatText(text(320, u"lapsmith: \"%1\" is no command for --remote; "
+            printLine(stderr, OrvantaLang::formatText(languages.text(320, u"lapsmith: \"%1\" is no command for --remote; "
                                                                 "use start, stop, toggle, lap, reset or exit"_s),
                                   {line.remoteWord}));
             return done(2);
@@ -98,16 +90,15 @@ std::optional<int> runRemoteControl(int argc, char **argv, int *pendingMessage)
             // Started normally, the program runs the command once it has restored its state (a
             // copy started only to end at once would be no use).
             *pendingMessage = message;
-            orvantaLanguagesShutdown();
             return std::nullopt;
         }
-        printLine(stderr, text(321, u"lapsmith: Lapsmith is not running"_s));
+        printLine(stderr, languages.text(321, u"lapsmith: Lapsmith is not running"_s));
         return done(1);
     case InstanceBus::Delivery::NoOwner:
-        printLine(stderr, text(322, u"lapsmith: no running copy of Lapsmith keeps the stopwatch, or none answers"_s));
+        printLine(stderr, languages.text(322, u"lapsmith: no running copy of Lapsmith keeps the stopwatch, or none answers"_s));
         return done(1);
     case InstanceBus::Delivery::NotConfirmed:
-        printLine(stderr, text(323, u"lapsmith: the running copy did not confirm the command in time"_s));
+        printLine(stderr, languages.text(323, u"lapsmith: the running copy did not confirm the command in time"_s));
         return done(1);
     }
     return done(1);

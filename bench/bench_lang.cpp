@@ -52,23 +52,23 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    orvantaLanguagesStartup(folder, QLocale(QLocale::English));
-    std::printf("%lld language files in %s\n", static_cast<long long>(LangList.size()),
+    LanguageCatalog languages(folder, QLocale(QLocale::English));
+    std::printf("%lld language files in %s\n", static_cast<long long>(languages.languageList().size()),
                 qPrintable(QDir(folder).canonicalPath()));
 
-    const double listMs = medianMs(Runs, [] { buildLanguageList(); });
+    const double listMs = medianMs(Runs, [&languages] { languages.buildLanguageList(); });
     std::printf("list of the language files:        %8.3f ms\n", listMs);
 
-    for (const OrvantaLangListItem &item : std::as_const(LangList)) {
+    for (const OrvantaLangListItem &item : languages.languageList()) {
         const QString code = item.code;
-        const double ms = medianMs(Runs, [&code] { Lang->loadLanguage(code, true); });
+        const double ms = medianMs(Runs, [&languages, &code] { languages.loadLanguage(code, true); });
         std::printf("load %-6s (%3lld texts):           %8.3f ms\n", qPrintable(code),
-                    static_cast<long long>(Lang->items().size()), ms);
+                    static_cast<long long>(languages.items().size()), ms);
     }
 
     // At start-up English reads no file; any other language reads the English file and its own.
-    const double englishMs = medianMs(Runs, [] { Lang->loadLanguage(u"en"_s, false); });
-    const double germanMs = medianMs(Runs, [] { Lang->loadLanguage(u"de"_s, false); });
+    const double englishMs = medianMs(Runs, [&languages] { languages.loadLanguage(u"en"_s, false); });
+    const double germanMs = medianMs(Runs, [&languages] { languages.loadLanguage(u"de"_s, false); });
     std::printf("start-up in English:                %8.3f ms\n", englishMs);
     std::printf("start-up in German over English:    %8.3f ms (%.3f ms more; goal: under 10 ms more)\n", germanMs,
                 germanMs - englishMs);
@@ -109,6 +109,5 @@ int main(int argc, char **argv)
     });
     std::printf("load a file of %lld bytes (%lld texts): %8.3f ms\n", static_cast<long long>(entries.size()),
                 static_cast<long long>(large.items().size()), largeMs);
-    orvantaLanguagesShutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Scrolls a lap list of 100,000 laps from top to bottom a page at a time, repainting each page,
 // then moves the pointer over 1,000 rows. Prints the times.
 
+#include "common/OrvantaLib.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/OrvantaTheme.h"
 
@@ -34,7 +35,7 @@ void MoveMouse(QWidget *viewport, const QPoint &pos)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    fillOrvantaTheme();
+    const OrvantaTheme theme = makeOrvantaTheme(isWin8OrLater());
 
     QList<DateTime> laps;
     laps.reserve(LapCount);
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
         laps << (i + 1) * 1.234 / 86400.0;
 
     LapListView view;
+    view.setTheme(&theme);
     view.setLaps(&laps);
     view.resize(556, 268);
 

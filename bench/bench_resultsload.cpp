@@ -18,6 +18,7 @@
 #include "stopwatch/StopwatchSession.h"
 #include "ui/main/Dialogs.h"
 #include "ui/main/Main.h"
+#include "ui/main/OrvantaTheme.h"
 #include "tests/ManualClock.h"
 
 #include <QApplication>
@@ -54,7 +55,7 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     setTimeSeparator(u':');
     setAnsiEncoding(QStringConverter::Latin1);
-    orvantaLanguagesStartup();
+    LanguageCatalog languages;
     ManualClock clock(46013.5);
     Clock::setInstance(&clock);
     QStringList errors;
@@ -68,9 +69,10 @@ int main(int argc, char **argv)
     }
     StartupState startup;
     startup.documentsFolder = dir.path() + u'/';
-    appIni = new AppIni;
-    appIni->setDecimalSeparator(u'.');
-    appIni->setIniFileName(dir.filePath(u"Data.ini"_s));
+    auto store = std::make_unique<AppIni>();
+    store->setDecimalSeparator(u'.');
+    store->setIniFileName(dir.filePath(u"Data.ini"_s));
+    OrvantaTheme theme;
 
     // Laps about 0.8 s apart, the last at 22:13:20, all within one day; stopped 1.5 s after it.
     QList<DateTime> laps;
@@ -97,7 +99,7 @@ int main(int argc, char **argv)
     } answers;
     answers.in = input;
     answers.out = output;
-    auto form = std::make_unique<MainWindow>(startup, &answers);
+    auto form = std::make_unique<MainWindow>(startup, AppContext{store.get(), &languages, &theme}, &answers);
     form->applySystemSettings();
     form->show();
     QCoreApplication::processEvents();
@@ -139,8 +141,7 @@ int main(int argc, char **argv)
                 median(saves));
 
     form.reset();
-    delete appIni;
-    appIni = nullptr;
+    store.reset();
     Clock::setInstance(nullptr);
     setErrorReportHandler({});
     setOpenDocumentHandler({});

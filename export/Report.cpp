@@ -17,11 +17,6 @@ namespace {
 
 constexpr QLatin1StringView LineBreak("\r\n");
 
-QString catalogText(int number, const QString &defaultText)
-{
-    return Lang ? Lang->text(number, defaultText) : defaultText;
-}
-
 QString escaped(const QString &text)
 {
     return text.toHtmlEscaped();
@@ -55,10 +50,10 @@ QString reportLapTableHeader(const ReportInput &input)
     text += escaped(input.lapPrefix);
     text += u"</b></td>"_s;
     text += u"<td width=200 align=center class=style50><b>"_s;
-    text += escaped(catalogText(26, u"Time"_s));
+    text += escaped(catalogText(input.languages, 26, u"Time"_s));
     text += u"</b></td>"_s;
     text += u"<td width=200 align=center class=style50><b>"_s;
-    text += escaped(catalogText(57, u"Stopwatch"_s));
+    text += escaped(catalogText(input.languages, 57, u"Stopwatch"_s));
     text += u"</b></td>"_s;
     text += u"</tr>"_s;
     return text;
@@ -67,12 +62,12 @@ QString reportLapTableHeader(const ReportInput &input)
 QString reportResultsBlock(const ReportInput &input)
 {
     QString text = u"<p style=\"font-family: 'Tahoma,Arial'; font-size: 20px;\">"_s;
-    text += escaped(catalogText(99, u"Lap"_s));
+    text += escaped(catalogText(input.languages, 99, u"Lap"_s));
     text += u": "_s;
     text += escaped(input.lapLabelText);
     text += u"</p>"_s;
     text += u"<p style=\"font-family: 'Tahoma,Arial'; font-size: 26px;\">"_s;
-    text += escaped(catalogText(57, u"Stopwatch"_s));
+    text += escaped(catalogText(input.languages, 57, u"Stopwatch"_s));
     text += u": "_s;
     text += escaped(input.totalLabelText);
     text += u"</p>"_s;

@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QString>
 
+class OrvantaLang;
+
 struct ReportInput
 {
     QString lapLabelText;   // the running lap's time as shown
@@ -23,6 +25,7 @@ struct ReportInput
     QString dateTimeText;   // see reportDateTimeText
     QString rightsNotice;
     QString siteRoot;       // ending in "/"
+    const OrvantaLang *languages = nullptr; // the catalog of the captions; nullptr: English
 };
 
 // The style block: six lines joined by CR LF, no break after the last.

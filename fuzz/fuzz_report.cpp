@@ -39,7 +39,6 @@ ReportInput withTexts(const QStringList &texts, const QList<DateTime> &laps)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setTimeSeparator(u':');
-    orvantaLanguagesStartup();
     return 0;
 }
 
@@ -56,18 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 1; i <= lapCount; ++i)
         laps.append(double(i) * 1010.0 / MSecsPerDay);
 
-    Lang->clear();
+    OrvantaLang catalog;
     const int numbers[] = {99, 57, 26};
     for (int i = 0; i < 3; ++i) {
         if (7 + i < texts.size())
-            Lang->setText(numbers[i], texts.at(7 + i));
+            catalog.setText(numbers[i], texts.at(7 + i));
     }
-    const QString document = buildReportDocument(withTexts(texts, laps));
+    ReportInput input = withTexts(texts, laps);
+    input.languages = &catalog;
+    const QString document = buildReportDocument(input);
     const QByteArray file = reportFileBytes(document);
     check(file.startsWith("\xEF\xBB\xBF") && (document.isEmpty() || file.endsWith("\r\n")));
 
-    Lang->clear();
-    const QString plain = buildReportDocument(withTexts({}, laps));
+    catalog.clear();
+    ReportInput plainInput = withTexts({}, laps);
+    plainInput.languages = &catalog;
+    const QString plain = buildReportDocument(plainInput);
     check(document.count(u'<') == plain.count(u'<'));
     check(document.count(u'>') == plain.count(u'>'));
     check(document.count(u'"') == plain.count(u'"'));

@@ -8,9 +8,19 @@
 
 using namespace Qt::StringLiterals;
 
-OrvantaForm::OrvantaForm(QWidget *parent, Qt::WindowFlags flags)
+OrvantaForm::OrvantaForm(LanguageCatalog *languages, QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
+    , m_languages(languages)
 {
+}
+
+LanguageCatalog *languagesOf(const QObject *object)
+{
+    for (; object; object = object->parent()) {
+        if (const auto *form = qobject_cast<const OrvantaForm *>(object))
+            return form->languages();
+    }
+    return nullptr;
 }
 
 void OrvantaForm::applyLanguage()
@@ -19,40 +29,40 @@ void OrvantaForm::applyLanguage()
     // script from the fonts that have them.
 }
 
-bool accessKeysAutomatic()
+bool accessKeysAutomatic(const LanguageCatalog *languages)
 {
-    return !isCjkOrRtlLanguage(LangId);
+    return !languages || !languages->isCjkOrRtlLanguage();
 }
 
-QString captionText(const QString &caption)
+QString captionText(const LanguageCatalog *languages, const QString &caption)
 {
-    if (accessKeysAutomatic())
+    if (accessKeysAutomatic(languages))
         return caption;
     QString shown = caption;
     return shown.replace(u'&', u"&&"_s);
 }
 
-void translateAction(QAction *action, int number)
+void translateAction(const LanguageCatalog *languages, QAction *action, int number)
 {
-    if (!action || !Lang || Lang->indexOfText(number) < 0)
+    if (!action || !languages || languages->indexOfText(number) < 0)
         return;
-    const QString caption = captionText(Lang->text(number, action->text()));
+    const QString caption = captionText(languages, languages->text(number, action->text()));
     action->setText(caption);
     QString hint = caption;
     action->setToolTip(hint.replace(u"&&"_s, u"&"_s));
     action->setStatusTip(action->toolTip());
 }
 
-void translateMenuItem(QAction *item, int number)
+void translateMenuItem(const LanguageCatalog *languages, QAction *item, int number)
 {
-    if (item && Lang && Lang->indexOfText(number) >= 0)
-        item->setText(captionText(Lang->text(number, item->text())));
+    if (item && languages && languages->indexOfText(number) >= 0)
+        item->setText(captionText(languages, languages->text(number, item->text())));
 }
 
-void translateMenuItem(QMenu *menu, int number)
+void translateMenuItem(const LanguageCatalog *languages, QMenu *menu, int number)
 {
     if (menu)
-        translateMenuItem(menu->menuAction(), number);
+        translateMenuItem(languages, menu->menuAction(), number);
 }
 
 void updateForms()

@@ -15,13 +15,7 @@
 
 using namespace Qt::StringLiterals;
 
-OrvantaLang *Lang = nullptr;
-QList<OrvantaLangListItem> LangList;
-int LangId = 9;
-
 namespace {
-
-QString s_langsFolder;
 
 const QString EnglishCode = u"en"_s;
 
@@ -50,11 +44,11 @@ bool readLanguageFile(const QString &path, QByteArray *bytes)
     return bytes->size() <= kMaxLanguageFileBytes; // the file may have grown since
 }
 
-QString filePathOf(const QString &code)
+QString filePathOf(const QString &folder, const QString &code)
 {
-    if (s_langsFolder.isEmpty())
+    if (folder.isEmpty())
         return QString();
-    return s_langsFolder + code + u".txt"_s;
+    return folder + code + u".txt"_s;
 }
 
 // A pending entry: its first four characters are the number, the text starts at the sixth.
@@ -288,7 +282,7 @@ void OrvantaLang::loadLanguage(const QString &code, bool force)
     if (code == EnglishCode && !force)
         return; // English from the start: the built-in texts
     QByteArray bytes;
-    if (readLanguageFile(filePathOf(code), &bytes))
+    if (readLanguageFile(filePathOf(m_folder, code), &bytes))
         addLanguageFile(bytes);
 }
 
@@ -543,59 +537,51 @@ int startupLanguageId(const QLocale &locale)
     return (id & PrimaryLanguageMask) == English ? English : id;
 }
 
-QString langsFolder()
+LanguageCatalog::LanguageCatalog()
 {
-    return s_langsFolder;
+    start(programLanguagesFolder(), QLocale::system());
 }
 
-QString languageFilePath()
+LanguageCatalog::LanguageCatalog(const QString &folder, const QLocale &uiLocale)
 {
-    return filePathOf(Lang ? Lang->code() : QString());
+    start(folder, uiLocale);
 }
 
-void buildLanguageList()
+void LanguageCatalog::start(const QString &folder, const QLocale &uiLocale)
 {
-    LangList = listLanguages(s_langsFolder);
+    static_cast<OrvantaLang &>(*this) = OrvantaLang();
+    m_folder = folder.isEmpty() ? QString() : joinPath(folder, QString());
+    buildLanguageList();
+    m_langId = startupLanguageId(uiLocale);
 }
 
-int findLanguage()
-{
-    // However many files sort before it, the language asked for is offered when its file is there.
-    addOwnLanguageFiles(s_langsFolder, LangId, &LangList);
-    return findLanguage(LangList, &LangId);
-}
-
-bool isCjkOrRtlLanguage()
-{
-    return isCjkOrRtlLanguage(LangId);
-}
-
-void orvantaLanguagesStartup()
+QString LanguageCatalog::programLanguagesFolder()
 {
     // Beside the program file, found by its real path also when its folder's name is not valid text.
-    QString folder;
-    if (QCoreApplication::instance()) {
-        const QString programFolder = programFolderPath();
-        if (!programFolder.isEmpty())
-            folder = joinPath(programFolder, u"Langs/"_s);
-    }
-    orvantaLanguagesStartup(folder, QLocale::system());
+    if (!QCoreApplication::instance())
+        return QString();
+    const QString programFolder = programFolderPath();
+    return programFolder.isEmpty() ? QString() : joinPath(programFolder, u"Langs/"_s);
 }
 
-void orvantaLanguagesStartup(const QString &folder, const QLocale &uiLocale)
+QString LanguageCatalog::languageFilePath() const
 {
-    if (Lang)
-        *Lang = OrvantaLang();
-    else
-        Lang = new OrvantaLang;
-    s_langsFolder = folder.isEmpty() ? QString() : joinPath(folder, QString());
-    buildLanguageList();
-    LangId = startupLanguageId(uiLocale);
+    return filePathOf(m_folder, code());
 }
 
-void orvantaLanguagesShutdown()
+void LanguageCatalog::buildLanguageList()
 {
-    delete Lang;
-    Lang = nullptr;
-    LangList.clear();
+    m_list = listLanguages(m_folder);
+}
+
+int LanguageCatalog::findLanguage()
+{
+    // However many files sort before it, the language asked for is offered when its file is there.
+    addOwnLanguageFiles(m_folder, m_langId, &m_list);
+    return ::findLanguage(m_list, &m_langId);
+}
+
+bool LanguageCatalog::isCjkOrRtlLanguage() const
+{
+    return ::isCjkOrRtlLanguage(m_langId);
 }

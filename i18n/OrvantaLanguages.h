@@ -70,7 +70,8 @@ public:
     // text with every "%1" replaced by the first value, then every "%2" by the second, and so on.
     static QString formatText(const QString &text, const QStringList &values);
 
-    // Makes code the current language: every language but "en" is loaded over the English file
+    // Makes code the current language from the folder of the language files (none for a bare
+    // catalog, see LanguageCatalog): every language but "en" is loaded over the English file
     // (which is loaded first, forced); "en" itself empties the catalog and reads the English file
     // only when force is set. A missing or unreadable file adds nothing.
     void loadLanguage(const QString &code, bool force);
@@ -78,6 +79,9 @@ public:
     // Adds the entries of a language file's bytes, decoded by their byte-order mark (8-bit text in
     // the program's 8-bit encoding without one), over the entries already held.
     void addLanguageFile(const QByteArray &bytes);
+
+protected:
+    QString m_folder; // of the language files, ending in "/"; empty: none (only English)
 
 private:
     QString m_code;
@@ -131,32 +135,53 @@ int windowsLanguageId(const QLocale &locale);
 // every English variant reduced to 9.
 int startupLanguageId(const QLocale &locale);
 
-// The program-wide catalog, created at start-up and released at exit.
-extern OrvantaLang *Lang;
+// The language of a run of the program: the catalog of its texts (the base), the language files
+// on offer in the folder of the language files, and the identifier in force (9 English, 7 German,
+// ...; stored as the setting "Language"). The program makes one at start-up and hands it to its
+// windows; a test makes its own.
+class LanguageCatalog : public OrvantaLang
+{
+public:
+    // The start-up step on the folder "Langs/" beside the program file and the system's
+    // user-interface language: the files are listed, no file is loaded.
+    LanguageCatalog();
+    // The same with the folder of the language files and the user-interface locale given.
+    LanguageCatalog(const QString &folder, const QLocale &uiLocale);
 
-// The available languages, built once at start-up.
-extern QList<OrvantaLangListItem> LangList;
+    // Starts over as the constructor does: an empty catalog, the files of folder listed, the
+    // identifier taken from uiLocale.
+    void start(const QString &folder, const QLocale &uiLocale);
 
-// The current language identifier (9 English, 7 German, ...); stored as the setting "Language".
-extern int LangId;
+    // The folder "Langs/" beside the program file, ending in "/"; empty without an application.
+    static QString programLanguagesFolder();
 
-// The folder of the language files, ending in "/"; empty when there is none.
-QString langsFolder();
+    // The available languages.
+    const QList<OrvantaLangListItem> &languageList() const { return m_list; }
+    void setLanguageList(const QList<OrvantaLangListItem> &list) { m_list = list; }
+    // The current language identifier.
+    int langId() const { return m_langId; }
+    void setLangId(int langId) { m_langId = langId; }
 
-// langsFolder() + Lang's code + ".txt".
-QString languageFilePath();
+    // The folder of the language files, ending in "/"; empty when there is none.
+    QString langsFolder() const { return m_folder; }
+    // langsFolder() + code() + ".txt".
+    QString languageFilePath() const;
 
-// Fills LangList from langsFolder().
-void buildLanguageList();
+    // Fills languageList() from langsFolder().
+    void buildLanguageList();
 
-// findLanguage and isCjkOrRtlLanguage on LangList and LangId; findLanguage first adds the own
-// file of LangId to LangList when the list left it out (addOwnLanguageFiles).
-int findLanguage();
-bool isCjkOrRtlLanguage();
+    // findLanguage and isCjkOrRtlLanguage on languageList() and langId(); findLanguage first adds
+    // the own file of langId() to the list when the list left it out (addOwnLanguageFiles).
+    int findLanguage();
+    bool isCjkOrRtlLanguage() const;
 
-// The language unit's start-up step: creates the catalog, lists the files of "Langs/" beside the
-// program file and takes LangId from the system's user-interface language. No file is loaded.
-void orvantaLanguagesStartup();
-// The same with the folder of the language files and the user-interface locale given.
-void orvantaLanguagesStartup(const QString &folder, const QLocale &uiLocale);
-void orvantaLanguagesShutdown();
+private:
+    QList<OrvantaLangListItem> m_list;
+    int m_langId = 9;
+};
+
+// The text of number in languages, or defaultText without a catalog.
+inline QString catalogText(const OrvantaLang *languages, int number, const QString &defaultText)
+{
+    return languages ? languages->text(number, defaultText) : defaultText;
+}

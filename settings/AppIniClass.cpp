@@ -12,8 +12,6 @@
 #include <cstring>
 #include <utility>
 
-AppIni *appIni = nullptr;
-
 namespace {
 
 const QString MainSection = QStringLiteral("Main");

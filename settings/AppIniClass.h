@@ -160,6 +160,3 @@ private:
     int m_writeCount = 0;
     FileWriter m_writer;
 };
-
-// The program-wide store, created by the settings unit at start-up and released at exit.
-extern AppIni *appIni;

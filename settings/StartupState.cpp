@@ -11,16 +11,8 @@ QString userDocumentsFolder()
     return joinPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QString());
 }
 
-bool appIniClassStartup()
+bool openProgramStore(AppIni &store)
 {
-    if (!appIni)
-        appIni = new AppIni;
     // Decided once, before anything is read: the same file for the whole run.
-    return appIni->setDataFile(DataFileLocation::findForProgram());
-}
-
-void appIniClassShutdown()
-{
-    delete appIni;
-    appIni = nullptr;
+    return store.setDataFile(DataFileLocation::findForProgram());
 }

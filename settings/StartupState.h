@@ -16,10 +16,11 @@ struct StartupState
 // The user's documents folder, ending in "/"; "/" when unknown.
 QString userDocumentsFolder();
 
-// Creates the settings store and points it at the data file of this run
+class AppIni;
+
+// Points the program's settings store at the data file of this run
 // (DataFileLocation::findForProgram: the portable Data.ini beside the program when it may be
-// written there, else the user's own; appIni->dataFile() tells which).
+// written there, else the user's own; store.dataFile() tells which).
 // False when that file exists but could not be read or converted (the store's errorString() says
 // why).
-bool appIniClassStartup();
-void appIniClassShutdown();
+bool openProgramStore(AppIni &store);

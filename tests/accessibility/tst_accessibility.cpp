@@ -146,7 +146,7 @@ private:
 
 void TestAccessibility::cleanup()
 {
-    orvantaLanguagesShutdown();
+    // Each test's fixture makes and drops its own catalog.
 }
 
 void TestAccessibility::controlsHaveNamesAndDescriptions_data()
@@ -220,7 +220,7 @@ void TestAccessibility::controlsHaveNamesAndDescriptions()
     QFETCH(QString, name);
     QFETCH(QString, description);
     MainWindowFixture fx;
-    orvantaLanguagesStartup(langs(), QLocale(u"en_US"_s));
+    fx.languages.start(langs(), QLocale(u"en_US"_s));
     MainWindow *f = fx.start();
     for (const QString &language : std::as_const(languages))
         chooseLanguage(f, language);
@@ -597,7 +597,7 @@ void TestAccessibility::menusOpenAndChooseByAccessKey()
     QFETCH(int, itemKey);
     QFETCH(QString, chosen);
     MainWindowFixture fx;
-    orvantaLanguagesStartup(langs(), QLocale(locale));
+    fx.languages.start(langs(), QLocale(locale));
     MainWindow *f = fx.start();
     QApplication::setActiveWindow(f);
     QTRY_VERIFY(f->isActiveWindow());

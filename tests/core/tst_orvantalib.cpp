@@ -46,13 +46,12 @@ void TestOrvantaLib::versions()
 
 void TestOrvantaLib::catalogDefaults()
 {
-    orvantaLanguagesStartup();
-    QCOMPARE(Lang->text(64, u"Start"_s), u"Start"_s);
-    Lang->setText(64, QString());
-    QCOMPARE(Lang->text(64, u"Start"_s), QString());
+    LanguageCatalog languages;
+    QCOMPARE(languages.text(64, u"Start"_s), u"Start"_s);
+    languages.setText(64, QString());
+    QCOMPARE(languages.text(64, u"Start"_s), QString());
     QCOMPARE(OrvantaLang::formatText(u"Run %1 at startup, %1 again"_s, {u"Lapsmith"_s}),
              u"Run Lapsmith at startup, Lapsmith again"_s);
-    orvantaLanguagesShutdown();
 }
 
 QTEST_GUILESS_MAIN(TestOrvantaLib)

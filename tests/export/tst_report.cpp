@@ -33,9 +33,11 @@ const QByteArray StyleSheet(
 const QByteArray Head("<html><head><title>Lapsmith 4.0</title>"
                       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">");
 
-ReportInput noLapsInput()
+// languages: the catalog of the captions (nullptr: the built-in English).
+ReportInput noLapsInput(const OrvantaLang *languages = nullptr)
 {
     ReportInput input;
+    input.languages = languages;
     input.lapLabelText = u"00:00:00.00"_s;
     input.totalLabelText = u"00:00:00.00"_s;
     input.lapPrefix = u"Lap "_s;
@@ -47,9 +49,9 @@ ReportInput noLapsInput()
 }
 
 // The three-lap report in a language whose texts hold markup characters.
-ReportInput threeLapsInput()
+ReportInput threeLapsInput(const OrvantaLang *languages = nullptr)
 {
-    ReportInput input = noLapsInput();
+    ReportInput input = noLapsInput(languages);
     input.lapLabelText = u"00:00:04.10"_s;
     input.totalLabelText = u"00:00:24.10"_s;
     input.laps = {msecs(5220), msecs(11420), msecs(20000)};
@@ -73,7 +75,6 @@ class TestReport : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase() { orvantaLanguagesShutdown(); }
     void init();
     void styleSheet();
     void noLaps();
@@ -90,19 +91,19 @@ private slots:
     void writeFails();
     void dateTimeText();
     void fileName();
+
+private:
+    OrvantaLang m_texts; // the test's catalog, emptied before each test
 };
 
 void TestReport::initTestCase()
 {
     setTimeSeparator(u':');
-    orvantaLanguagesStartup();
 }
 
 void TestReport::init()
 {
-    if (!Lang)
-        orvantaLanguagesStartup();
-    Lang->clear();
+    m_texts.clear();
 }
 
 void TestReport::styleSheet()
@@ -120,15 +121,15 @@ void TestReport::noLaps()
           "<font color=\"white\" face=\"Tahoma,Arial\" size=\"1\">05.03.2024 14:07:09<br>"
           "Copyright \xC2\xA9 Orvanta 2015-2024<br><a href=\"https://www.example.org/\">Lapsmith</a><br>"
           "</font></td></tr></table></p></body></html>";
-    const QString built = buildReportDocument(noLapsInput());
+    const QString built = buildReportDocument(noLapsInput(&m_texts));
     QCOMPARE(built.toUtf8(), document);
     QCOMPARE(reportFileBytes(built), Bom + document + "\r\n");
 }
 
 void TestReport::threeLapsEscaped()
 {
-    Lang->setText(99, u"<Runde> & Co"_s);
-    Lang->setText(26, u"Zeit \"x\""_s);
+    m_texts.setText(99, u"<Runde> & Co"_s);
+    m_texts.setText(26, u"Zeit \"x\""_s);
     const QByteArray file = Bom
         + Head + "<style type=\"text/css\"><!--\r\n"
         ".style50 { font-family: 'Tahoma,Arial'; font-size: 14px; color: rgb(0,0,0); background-color: rgb(236,233,216)}\r\n"
@@ -150,7 +151,7 @@ void TestReport::threeLapsEscaped()
         "<font color=\"white\" face=\"Tahoma,Arial\" size=\"1\">05.03.2024 14:07:09<br>"
         "Copyright \xC2\xA9 Orvanta 2015-2024<br><a href=\"https://example.org/?a=1&amp;b=&quot;2&quot;/\">Lapsmith</a><br>"
         "</font></td></tr></table></p></body></html>\r\n";
-    QCOMPARE(reportFileBytes(buildReportDocument(threeLapsInput())), file);
+    QCOMPARE(reportFileBytes(buildReportDocument(threeLapsInput(&m_texts))), file);
 }
 
 void TestReport::rowsFollowTheListRows_data()
@@ -168,7 +169,7 @@ void TestReport::rowsFollowTheListRows()
 {
     QFETCH(int, rowCount);
     QFETCH(int, rows);
-    ReportInput input = threeLapsInput();
+    ReportInput input = threeLapsInput(&m_texts);
     input.rowCount = rowCount;
     const QString block = reportResultsBlock(input);
     QCOMPARE(block.count(u"<tr class=style0>"_s), rows);
@@ -177,8 +178,7 @@ void TestReport::rowsFollowTheListRows()
 
 void TestReport::withoutCatalog()
 {
-    orvantaLanguagesShutdown();
-    QVERIFY(!Lang);
+    QVERIFY(!threeLapsInput().languages);
     const QString header = reportLapTableHeader(threeLapsInput());
     QVERIFY(header.contains(u"<b>Time</b>"_s));
     QVERIFY(header.contains(u"<b>Stopwatch</b>"_s));
@@ -262,7 +262,7 @@ void TestReport::writeFails()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     const QString path = dir.filePath(name);
-    const QByteArray old = reportFileBytes(buildReportDocument(noLapsInput()));
+    const QByteArray old = reportFileBytes(buildReportDocument(noLapsInput(&m_texts)));
     if (existing) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

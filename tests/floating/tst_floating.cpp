@@ -60,6 +60,7 @@ private:
 
     ManualClock m_clock{46013.5};
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AppIni> m_store; // the test's own store, handed to the window
     std::unique_ptr<StopwatchSession> m_session;
     std::unique_ptr<StopwatchActions> m_actions;
     std::unique_ptr<FloatingWindow> m_window;
@@ -70,11 +71,11 @@ void TestFloating::init()
     setTimeSeparator(u':');
     Clock::setInstance(&m_clock);
     m_dir = std::make_unique<QTemporaryDir>();
-    appIni = new AppIni;
-    QVERIFY(appIni->setIniFileName(m_dir->filePath(u"Data.ini"_s)));
+    m_store = std::make_unique<AppIni>();
+    QVERIFY(m_store->setIniFileName(m_dir->filePath(u"Data.ini"_s)));
     m_session = std::make_unique<StopwatchSession>();
     m_actions = std::make_unique<StopwatchActions>(m_session.get(), nullptr);
-    m_window = std::make_unique<FloatingWindow>(m_session.get(), m_actions.get());
+    m_window = std::make_unique<FloatingWindow>(m_session.get(), m_actions.get(), m_store.get());
 }
 
 void TestFloating::cleanup()
@@ -82,8 +83,7 @@ void TestFloating::cleanup()
     m_window.reset();
     m_actions.reset();
     m_session.reset();
-    delete appIni;
-    appIni = nullptr;
+    m_store.reset();
     Clock::setInstance(nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include "ui/main/Main.h"
 #include "tests/ManualClock.h"
 #include "ui/main/Metronome.h"
+#include "ui/main/OrvantaTheme.h"
 #include "ui/main/StopwatchView.h"
 #include "ui/main/TimeLabel.h"
 
@@ -83,7 +84,6 @@ public:
         current = &dialogs;
         QStandardPaths::setTestModeEnabled(true);
         setTimeSeparator(u':');
-        orvantaLanguagesStartup();
         Clock::setInstance(&clock);
         setErrorReportHandler([this](const QString &message) { errors << message; });
         setOpenDocumentHandler([this](const QString &target) { opened << target; });
@@ -102,23 +102,19 @@ public:
 
     void openStore()
     {
-        if (!appIni)
-            appIni = new AppIni;
-        appIni->setDecimalSeparator(u'.');
-        appIni->setIniFileName(dataIni);
+        if (!store)
+            store = std::make_unique<AppIni>();
+        store->setDecimalSeparator(u'.');
+        store->setIniFileName(dataIni);
     }
 
-    void closeStore()
-    {
-        delete appIni;
-        appIni = nullptr;
-    }
+    void closeStore() { store.reset(); }
 
     // Builds and shows the window as start-up does.
     MainWindow *start()
     {
         openStore();
-        form = std::make_unique<MainWindow>(startup, &dialogs);
+        form = std::make_unique<MainWindow>(startup, AppContext{store.get(), &languages, &theme}, &dialogs);
         form->applySystemSettings();
         form->show();
         return form.get();
@@ -157,5 +153,11 @@ public:
     QString dataIni;
     QStringList errors;
     QStringList opened;
+    // What the program makes at start-up, made here for each test: the store (while the window
+    // runs), the language catalog (the program's "Langs/" and the system language until a test
+    // starts it over) and the row palette.
+    std::unique_ptr<AppIni> store;
+    LanguageCatalog languages;
+    OrvantaTheme theme;
     std::unique_ptr<MainWindow> form;
 };

@@ -67,7 +67,7 @@ private slots:
 
 void TestHelpDialogs::cleanup()
 {
-    orvantaLanguagesShutdown();
+    // Each test's fixture makes and drops its own catalog.
 }
 
 void TestHelpDialogs::autostartCaptionNamesTheLogIn_data()
@@ -83,20 +83,20 @@ void TestHelpDialogs::autostartCaptionNamesTheLogIn()
 {
     QFETCH(QString, code);
     MainWindowFixture fx;
-    orvantaLanguagesStartup(langs(), QLocale(QLocale::English));
+    fx.languages.start(langs(), QLocale(QLocale::English));
     MainWindow *f = fx.start();
     QAction *autostart = part<QAction>(f, "actAutostart");
     QString expected = u"Run at log-in"_s;
     if (!code.isEmpty()) {
         // Chosen from the Language menu, as a user does.
         qsizetype index = -1;
-        for (qsizetype i = 0; i < LangList.size(); ++i) {
-            if (LangList.at(i).code == code)
+        for (qsizetype i = 0; i < fx.languages.languageList().size(); ++i) {
+            if (fx.languages.languageList().at(i).code == code)
                 index = i;
         }
         QVERIFY2(index >= 0, "not listed");
         part<QAction>(f, qPrintable(u"miLanguage"_s + QString::number(index)))->trigger();
-        QCOMPARE(Lang->code(), code);
+        QCOMPARE(fx.languages.code(), code);
         expected = shippedText(code, 220);
     }
     QCOMPARE(plain(autostart->text()), plain(expected));
@@ -122,10 +122,10 @@ void TestHelpDialogs::aboutBoxShowsTheFacts()
     QFETCH(QString, title);
     QFETCH(QString, versionLine);
     MainWindowFixture fx;
-    orvantaLanguagesStartup(langs(), QLocale(code));
+    fx.languages.start(langs(), QLocale(code));
     MainWindow *f = fx.start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    QCOMPARE(Lang->code(), code == u"en"_s ? QString(u"en"_s) : code);
+    QCOMPARE(fx.languages.code(), code == u"en"_s ? QString(u"en"_s) : code);
     QAction *about = part<QAction>(f, "actAbout");
     QCOMPARE(plain(about->text()), title);
     QVERIFY(part<QMenu>(f, "miHelps")->actions().contains(about));
@@ -170,7 +170,7 @@ void TestHelpDialogs::shortcutListHasEveryKey()
 {
     QFETCH(QString, code);
     MainWindowFixture fx;
-    orvantaLanguagesStartup(langs(), QLocale(code));
+    fx.languages.start(langs(), QLocale(code));
     MainWindow *f = fx.start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
     auto a = [f](const char *name) { return part<QAction>(f, name); };

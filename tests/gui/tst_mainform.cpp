@@ -482,7 +482,7 @@ void TestMainForm::saveFailureIsReportedOncePerSave()
     auto *bar = part<MessageBar>(f, "barMessage");
     QSignalSpy shown(bar, &MessageBar::messageShown);
     int writes = 0;
-    appIni->setFileWriter([&writes](const QString &, const QByteArray &, QString *error) {
+    fx.store->setFileWriter([&writes](const QString &, const QByteArray &, QString *error) {
         ++writes;
         *error = u"Cannot write file \"Data.ini\": No space left on device"_s;
         return false;

@@ -2,6 +2,7 @@
 
 #include "ui/floating/Floating.h"
 #include "ui/main/LapListView.h"
+#include "ui/main/StopwatchActions.h"
 
 #include <QAction>
 #include <QDir>
@@ -25,6 +26,8 @@ private slots:
     void switchWhileRunningTranslatesTheStartButton();
     void storedChoiceWinsAndIsWrittenOnlyWhenChosen();
     void ampersandInACaptionStaysText();
+    void eachWindowKeepsItsOwnCatalog_data();
+    void eachWindowKeepsItsOwnCatalog();
 
 private:
     static QString langs() { return QStringLiteral(LAPSMITH_LANGS_DIR); }
@@ -42,7 +45,7 @@ private:
 
 void TestMainLanguage::cleanup()
 {
-    orvantaLanguagesShutdown();
+    // Each test's fixture makes and drops its own catalog.
 }
 
 void TestMainLanguage::firstStartFollowsTheSystemLanguage_data()
@@ -61,7 +64,7 @@ void TestMainLanguage::firstStartFollowsTheSystemLanguage()
     QFETCH(QString, fileMenu);
     QFETCH(QString, start);
     MainWindowFixture fx;
-    orvantaLanguagesStartup(langs(), QLocale(locale));
+    fx.languages.start(langs(), QLocale(locale));
     MainWindow *f = fx.start();
     QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), fileMenu);
     QCOMPARE(f->findChild<QAction *>(u"actStart"_s)->text(), start);
@@ -74,11 +77,11 @@ void TestMainLanguage::firstStartFollowsTheSystemLanguage()
 void TestMainLanguage::menuListsTheLanguagesAndSwitchesBothWindows()
 {
     MainWindowFixture fx;
-    orvantaLanguagesStartup(langs(), QLocale(u"en_GB"_s));
+    fx.languages.start(langs(), QLocale(u"en_GB"_s));
     MainWindow *f = fx.start();
     QMenu *menu = languageMenu(f);
     QVERIFY(menu->menuAction()->isVisible());
-    QCOMPARE(menu->actions().size(), LangList.size());
+    QCOMPARE(menu->actions().size(), fx.languages.languageList().size());
     for (QAction *item : menu->actions()) {
         QVERIFY(item->isCheckable());
         QVERIFY(item->objectName().startsWith(u"miLanguage"_s));
@@ -90,7 +93,7 @@ void TestMainLanguage::menuListsTheLanguagesAndSwitchesBothWindows()
     german->trigger();
     QVERIFY(german->isChecked());
     QVERIFY(!english->isChecked());
-    QCOMPARE(LangId, 7);
+    QCOMPARE(fx.languages.langId(), 7);
     QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), u"Datei"_s);
     QCOMPARE(part<StopwatchView>(f, "stopwatchView")->lapPrefix(), u"Runde "_s);
     QCOMPARE(part<LapListView>(f, "lbAlarmView")->lapPrefix(), u"Runde "_s);
@@ -104,7 +107,7 @@ void TestMainLanguage::menuListsTheLanguagesAndSwitchesBothWindows()
 void TestMainLanguage::switchWhileRunningTranslatesTheStartButton()
 {
     MainWindowFixture fx;
-    orvantaLanguagesStartup(langs(), QLocale(u"en_US"_s));
+    fx.languages.start(langs(), QLocale(u"en_US"_s));
     MainWindow *f = fx.start();
     f->session()->start();
     languageItem(f, u"Deutsch"_s)->trigger();
@@ -120,10 +123,10 @@ void TestMainLanguage::storedChoiceWinsAndIsWrittenOnlyWhenChosen()
 {
     MainWindowFixture fx;
     fx.writeFile("\xEF\xBB\xBF[Main]\r\nLanguage=1031\r\n");
-    orvantaLanguagesStartup(langs(), QLocale(u"fr_FR"_s));
+    fx.languages.start(langs(), QLocale(u"fr_FR"_s));
     MainWindow *f = fx.start();
     // 1031 has no file of its own: the German file (7) serves it.
-    QCOMPARE(LangId, 7);
+    QCOMPARE(fx.languages.langId(), 7);
     QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), u"Datei"_s);
     QVERIFY(languageItem(f, u"Deutsch"_s)->isChecked());
     fx.stop();
@@ -144,10 +147,74 @@ void TestMainLanguage::ampersandInACaptionStaysText()
         ja.write("\r\n0013=<b>Datei</b> & Co\r\n");
     }
     MainWindowFixture fx;
-    orvantaLanguagesStartup(dir.filePath(u"Langs"_s), QLocale(u"ja_JP"_s));
+    fx.languages.start(dir.filePath(u"Langs"_s), QLocale(u"ja_JP"_s));
     MainWindow *f = fx.start();
     QMenu *file = f->findChild<QMenu *>(u"miFile"_s);
     QCOMPARE(file->title(), u"<b>Datei</b> && Co"_s); // "&&" is how a menu shows one "&"
+}
+
+void TestMainLanguage::eachWindowKeepsItsOwnCatalog_data()
+{
+    QTest::addColumn<QString>("mainLocale");
+    QTest::addColumn<QString>("otherLocale");
+    QTest::addColumn<QString>("chosen"); // chosen in the main window's Language menu
+    QTest::addColumn<QString>("fileMenu"); // the main window's File menu before and after
+    QTest::addColumn<QString>("fileMenuAfter");
+    QTest::addColumn<QString>("otherClose"); // the other window's Close item, throughout
+    QTest::addColumn<QString>("otherFullScreen");
+    QTest::newRow("German, Japanese beside") << u"de_DE"_s << u"ja_JP"_s << u"English"_s << u"Datei"_s << u"File"_s
+                                              << u"閉じる"_s << u"全画面表示"_s;
+    QTest::newRow("English, German beside") << u"en_US"_s << u"de_DE"_s << u"Deutsch"_s << u"File"_s << u"Datei"_s
+                                             << u"Schließen"_s << u"Vollbild"_s;
+    QTest::newRow("German, English beside") << u"de_DE"_s << u"en_US"_s << u"English"_s << u"Datei"_s << u"File"_s
+                                             << u"Close"_s << u"Full Screen"_s;
+}
+
+// Two catalogs at once: a window shows the language of the catalog it was given, and a language
+// chosen in the main window changes that window's catalog only, though every window applies it.
+void TestMainLanguage::eachWindowKeepsItsOwnCatalog()
+{
+    QFETCH(QString, mainLocale);
+    QFETCH(QString, otherLocale);
+    QFETCH(QString, chosen);
+    QFETCH(QString, fileMenu);
+    QFETCH(QString, fileMenuAfter);
+    QFETCH(QString, otherClose);
+    QFETCH(QString, otherFullScreen);
+    MainWindowFixture fx;
+    fx.languages.start(langs(), QLocale(mainLocale));
+    MainWindow *f = fx.start();
+
+    LanguageCatalog otherLanguages(langs(), QLocale(otherLocale));
+    const int found = otherLanguages.findLanguage();
+    QVERIFY(found >= 0);
+    otherLanguages.loadLanguage(otherLanguages.languageList().at(found).code, false);
+    StopwatchSession otherSession;
+    StopwatchActions otherActions(&otherSession, nullptr);
+    FloatingWindow other(&otherSession, &otherActions, nullptr, &otherLanguages);
+    QCOMPARE(other.languages(), &otherLanguages);
+    QCOMPARE(f->languages(), &fx.languages);
+
+    QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), fileMenu);
+    QCOMPARE(other.findChild<QAction *>(u"pmiClose"_s)->text(), otherClose);
+    QCOMPARE(other.findChild<QToolButton *>(u"btnFullscreen"_s)->toolTip(), otherFullScreen);
+
+    QAction *item = languageItem(f, chosen);
+    QVERIFY(item);
+    item->trigger();
+    QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), fileMenuAfter);
+    // The main window's own floating window follows it.
+    FloatingWindow *own = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *floating = qobject_cast<FloatingWindow *>(w); floating && floating != &other)
+            own = floating;
+    }
+    QVERIFY(own);
+    QCOMPARE(own->languages(), &fx.languages);
+    QCOMPARE(own->findChild<QAction *>(u"pmiClose"_s)->text(), fx.languages.text(8, u"Close"_s));
+    QCOMPARE(other.findChild<QAction *>(u"pmiClose"_s)->text(), otherClose);
+    QCOMPARE(other.findChild<QToolButton *>(u"btnFullscreen"_s)->toolTip(), otherFullScreen);
+    QCOMPARE(otherLanguages.langId(), startupLanguageId(QLocale(otherLocale)) & 0xFF);
 }
 
 QTEST_MAIN(TestMainLanguage)

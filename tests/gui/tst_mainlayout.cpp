@@ -476,7 +476,7 @@ void TestMainLayout::placementSaveAndRestore()
     f->setGeometry(QRect(120, 90, 640, 560));
     QCoreApplication::processEvents();
     const QRect frame = f->frameGeometry();
-    QVERIFY(saveFormPlacement(*appIni, f, u"TMainForm"_s));
+    QVERIFY(saveFormPlacement(*fx.store, f, u"TMainForm"_s));
     QVERIFY(fx.fileBytes().contains("TMainFormWidth=" + QByteArray::number(frame.width())));
     fx.stop();
 
@@ -485,7 +485,7 @@ void TestMainLayout::placementSaveAndRestore()
     QTRY_COMPARE(f->frameGeometry(), frame);
     QVERIFY(!f->isMaximized());
     // Values of another window are never read.
-    QCOMPARE(appIni->readInteger(u"TFloatingFormTop"_s, -1), -1);
+    QCOMPARE(fx.store->readInteger(u"TFloatingFormTop"_s, -1), -1);
 }
 
 void TestMainLayout::maximisedStoresOnlyItsState()
@@ -494,11 +494,11 @@ void TestMainLayout::maximisedStoresOnlyItsState()
     MainWindow *f = fx.start();
     f->setGeometry(QRect(100, 80, 600, 540));
     QCoreApplication::processEvents();
-    QVERIFY(saveFormPlacement(*appIni, f, u"TMainForm"_s));
+    QVERIFY(saveFormPlacement(*fx.store, f, u"TMainForm"_s));
     const QRect normal = f->frameGeometry();
     f->showMaximized();
     QTRY_VERIFY(f->isMaximized());
-    QVERIFY(saveFormPlacement(*appIni, f, u"TMainForm"_s));
+    QVERIFY(saveFormPlacement(*fx.store, f, u"TMainForm"_s));
     QVERIFY(fx.fileBytes().contains("TMainFormState=1"));
     QVERIFY(fx.fileBytes().contains("TMainFormLeft=" + QByteArray::number(normal.left())));
     fx.stop();

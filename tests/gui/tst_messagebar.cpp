@@ -37,9 +37,9 @@ struct FullDisk
     std::shared_ptr<State> state = std::make_shared<State>();
     bool &full = state->full;
     int &failures = state->failures;
-    void install()
+    void install(AppIni &store)
     {
-        appIni->setFileWriter([state = state](const QString &fileName, const QByteArray &bytes, QString *error) {
+        store.setFileWriter([state = state](const QString &fileName, const QByteArray &bytes, QString *error) {
             if (!state->full) {
                 QFile file(fileName);
                 return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -125,7 +125,7 @@ void TestMessageBar::failedSavesShowInTheBar()
     QVERIFY(bar->isHidden());
     QSignalSpy shown(bar, &MessageBar::messageShown);
     FullDisk disk;
-    disk.install();
+    disk.install(*fx.store);
     f->session()->start();
     QWidget *focus = QApplication::focusWidget();
     for (int i = 1; i <= failures; ++i) {
@@ -147,7 +147,7 @@ void TestMessageBar::failedSavesShowInTheBar()
     }
     QVERIFY(fx.errors.isEmpty());
     // The next failure with another text replaces the text.
-    appIni->setFileWriter([](const QString &, const QByteArray &, QString *error) {
+    fx.store->setFileWriter([](const QString &, const QByteArray &, QString *error) {
         *error = u"Cannot save \"Data.ini\": Read-only file system"_s;
         return false;
     });
@@ -157,7 +157,7 @@ void TestMessageBar::failedSavesShowInTheBar()
     QCOMPARE(bar->text(), u"Cannot save \"Data.ini\": Read-only file system"_s);
     // Room again: the next save removes the bar and the mark, and holds every lap.
     disk.full = false;
-    disk.install();
+    disk.install(*fx.store);
     f->session()->saveState(true);
     f->session()->waitForSaves();
     QTRY_VERIFY(bar->isHidden());
@@ -176,7 +176,7 @@ void TestMessageBar::keysGoOnWhileTheBarShows()
     QVERIFY(QTest::qWaitForWindowActive(f));
     auto *bar = part<MessageBar>(f, "barMessage");
     FullDisk disk;
-    disk.install();
+    disk.install(*fx.store);
     QTest::keyClick(f, Qt::Key_F2);
     QVERIFY(f->session()->isRunning());
     f->session()->saveState(true);
@@ -194,7 +194,7 @@ void TestMessageBar::keysGoOnWhileTheBarShows()
     QVERIFY(bar->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     disk.full = false;
-    disk.install();
+    disk.install(*fx.store);
     QTest::keyClick(f, Qt::Key_F3);
     f->session()->saveState(true);
     f->session()->waitForSaves();
@@ -211,7 +211,7 @@ void TestMessageBar::failedOptionWriteShowsInTheBar()
     MainWindow *f = fx.start();
     auto *bar = part<MessageBar>(f, "barMessage");
     FullDisk disk;
-    disk.install();
+    disk.install(*fx.store);
     part<QAction>(f, "miStayOnTop")->trigger();
     QVERIFY(f->isStayOnTop());
     QVERIFY(bar->isVisible());
@@ -220,7 +220,7 @@ void TestMessageBar::failedOptionWriteShowsInTheBar()
     QCOMPARE(disk.failures, 2);
     QVERIFY(fx.errors.isEmpty());
     disk.full = false;
-    disk.install();
+    disk.install(*fx.store);
     part<QAction>(f, "miStayOnTop")->trigger();
     QVERIFY(bar->isHidden());
     QVERIFY(fx.fileBytes().contains("StayOnTop=0\r\n"));

@@ -207,6 +207,9 @@ private slots:
     void ownFileBeyondTheListCap();
     void languageFileCodes_data();
     void languageFileCodes();
+
+private:
+    LanguageCatalog m_languages{QString(), QLocale(QLocale::English)}; // started over by each test that uses it
 };
 
 void TestLang::initTestCase()
@@ -216,7 +219,7 @@ void TestLang::initTestCase()
 
 void TestLang::cleanup()
 {
-    orvantaLanguagesShutdown();
+    m_languages.start(QString(), QLocale(QLocale::English));
 }
 
 void TestLang::loader_data()
@@ -331,15 +334,15 @@ void TestLang::loadOverTheEnglishBase()
     if (!english.isEmpty())
         QVERIFY(writeFile(dir.filePath(u"en.txt"_s), english));
     QVERIFY(writeFile(dir.filePath(u"de.txt"_s), utf8WithMark(FirstLine + u"0064=Los\n0099=Runde\n"_s)));
-    orvantaLanguagesStartup(dir.path(), QLocale(QLocale::English));
+    m_languages.start(dir.path(), QLocale(QLocale::English));
 
-    Lang->setText(116, u"left over from the language before"_s);
-    Lang->loadLanguage(code, force);
-    QCOMPARE(Lang->code(), code);
-    QCOMPARE(Lang->text(116, Missing), Missing);
+    m_languages.setText(116, u"left over from the language before"_s);
+    m_languages.loadLanguage(code, force);
+    QCOMPARE(m_languages.code(), code);
+    QCOMPARE(m_languages.text(116, Missing), Missing);
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        QCOMPARE(Lang->text(it.key(), Missing), it.value());
-    QCOMPARE(languageFilePath(), dir.path() + u'/' + code + u".txt"_s);
+        QCOMPARE(m_languages.text(it.key(), Missing), it.value());
+    QCOMPARE(m_languages.languageFilePath(), dir.path() + u'/' + code + u".txt"_s);
 }
 
 void TestLang::fileIsReadAnewAtEveryLoad()
@@ -348,12 +351,12 @@ void TestLang::fileIsReadAnewAtEveryLoad()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"de.txt"_s);
     QVERIFY(writeFile(path, utf8WithMark(FirstLine + u"0064=Los\n"_s)));
-    orvantaLanguagesStartup(dir.path(), QLocale(QLocale::German));
-    Lang->loadLanguage(u"de"_s, false);
-    QCOMPARE(Lang->text(64, Missing), u"Los"_s);
+    m_languages.start(dir.path(), QLocale(QLocale::German));
+    m_languages.loadLanguage(u"de"_s, false);
+    QCOMPARE(m_languages.text(64, Missing), u"Los"_s);
     QVERIFY(writeFile(path, utf8WithMark(FirstLine + u"0064=Starten\n"_s)));
-    Lang->loadLanguage(u"de"_s, false);
-    QCOMPARE(Lang->text(64, Missing), u"Starten"_s);
+    m_languages.loadLanguage(u"de"_s, false);
+    QCOMPARE(m_languages.text(64, Missing), u"Starten"_s);
 }
 
 void TestLang::catalogKeepsOrderAndOneEntryPerNumber()
@@ -498,20 +501,20 @@ void TestLang::pipesFoldersAndHugeFilesAreSkipped()
     QCOMPARE(describe(list), (QStringList{u"d|9|At the cap"_s, u"g|7|Golf"_s}));
 
     // The loader leaves them alone too: the pipe as the English base and as the language.
-    orvantaLanguagesStartup(dir.path(), QLocale(QLocale::English));
+    m_languages.start(dir.path(), QLocale(QLocale::English));
     QVERIFY(QFile::rename(dir.filePath(u"g.txt"_s), dir.filePath(u"en.txt"_s)));
     for (const QString &code : {u"a"_s, u"b"_s, u"c"_s, u"e"_s, u"f"_s}) {
-        QVERIFY(returnsWithoutBlocking(pipe, [&] { Lang->loadLanguage(code, false); }, std::chrono::seconds(20)));
-        QCOMPARE(Lang->items().size(), 2); // the English base alone: 1000 and 1001
-        QCOMPARE(Lang->text(NameEntry, Missing), u"Golf"_s);
+        QVERIFY(returnsWithoutBlocking(pipe, [&] { m_languages.loadLanguage(code, false); }, std::chrono::seconds(20)));
+        QCOMPARE(m_languages.items().size(), 2); // the English base alone: 1000 and 1001
+        QCOMPARE(m_languages.text(NameEntry, Missing), u"Golf"_s);
     }
     QVERIFY(QFile::remove(dir.filePath(u"en.txt"_s)));
     QVERIFY(QFile::rename(pipe, dir.filePath(u"en.txt"_s)));
     const QString englishPipe = dir.filePath(u"en.txt"_s);
-    QVERIFY(returnsWithoutBlocking(englishPipe, [&] { Lang->loadLanguage(u"en"_s, true); }, std::chrono::seconds(20)));
-    QCOMPARE(Lang->items().size(), 0);
-    QVERIFY(returnsWithoutBlocking(englishPipe, [&] { Lang->loadLanguage(u"d"_s, false); }, std::chrono::seconds(20)));
-    QCOMPARE(Lang->text(NameEntry, Missing), u"At the cap"_s);
+    QVERIFY(returnsWithoutBlocking(englishPipe, [&] { m_languages.loadLanguage(u"en"_s, true); }, std::chrono::seconds(20)));
+    QCOMPARE(m_languages.items().size(), 0);
+    QVERIFY(returnsWithoutBlocking(englishPipe, [&] { m_languages.loadLanguage(u"d"_s, false); }, std::chrono::seconds(20)));
+    QCOMPARE(m_languages.text(NameEntry, Missing), u"At the cap"_s);
 }
 
 void TestLang::numberOfFilesIsCapped()
@@ -542,11 +545,11 @@ void TestLang::noFolderNoList()
     QVERIFY(QDir::setCurrent(dir.path()));
     QVERIFY(writeFile(dir.filePath(u"en.txt"_s), utf8WithMark(FirstLine + u"0064=Start\n"_s)));
     QVERIFY(writeFile(dir.filePath(u"de.txt"_s), utf8WithMark(FirstLine + u"0064=Los\n"_s)));
-    orvantaLanguagesStartup(QString(), QLocale(QLocale::German));
-    QVERIFY(LangList.isEmpty());
-    Lang->loadLanguage(u"de"_s, false);
+    m_languages.start(QString(), QLocale(QLocale::German));
+    QVERIFY(m_languages.languageList().isEmpty());
+    m_languages.loadLanguage(u"de"_s, false);
     QVERIFY(QDir::setCurrent(before));
-    QCOMPARE(Lang->items().size(), 0);
+    QCOMPARE(m_languages.items().size(), 0);
 }
 
 void TestLang::findLanguage_data()
@@ -575,12 +578,13 @@ void TestLang::findLanguage()
     QFETCH(int, index);
     QFETCH(int, langIdAfter);
 
-    LangList.clear();
+    QList<OrvantaLangListItem> list;
     for (int i = 0; i < ids.size(); ++i)
-        LangList.append(OrvantaLangListItem{u"l%1"_s.arg(i), ids.at(i), u"L%1"_s.arg(i)});
-    LangId = langId;
-    QCOMPARE(::findLanguage(), index);
-    QCOMPARE(LangId, langIdAfter);
+        list.append(OrvantaLangListItem{u"l%1"_s.arg(i), ids.at(i), u"L%1"_s.arg(i)});
+    m_languages.setLanguageList(list);
+    m_languages.setLangId(langId);
+    QCOMPARE(m_languages.findLanguage(), index);
+    QCOMPARE(m_languages.langId(), langIdAfter);
 }
 
 void TestLang::cjkOrRtl_data()
@@ -598,8 +602,8 @@ void TestLang::cjkOrRtl()
     QFETCH(int, langId);
     QFETCH(bool, expected);
     QCOMPARE(isCjkOrRtlLanguage(langId), expected);
-    LangId = langId;
-    QCOMPARE(isCjkOrRtlLanguage(), expected);
+    m_languages.setLangId(langId);
+    QCOMPARE(m_languages.isCjkOrRtlLanguage(), expected);
 }
 
 void TestLang::windowsLanguageIds_data()
@@ -652,7 +656,7 @@ void TestLang::startupTakesTheSystemLanguage_data()
     QTest::addColumn<QString>("lcAll");
     QTest::addColumn<QString>("expected");
 
-    // LangId, then the codes listed from the Langs folder beside the program file.
+    // The language identifier, then the codes listed from the Langs folder beside the program file.
     QTest::newRow("German (Switzerland)") << u"de_CH.UTF-8"_s << u"2055 de,en"_s;
     QTest::newRow("German (Germany)") << u"de_DE.UTF-8"_s << u"1031 de,en"_s;
     QTest::newRow("English (United Kingdom)") << u"en_GB.UTF-8"_s << u"9 de,en"_s;
@@ -696,24 +700,22 @@ void TestLang::startupWithAGivenFolderAndLocale()
     QVERIFY(dir.isValid());
     QVERIFY(writeFile(dir.filePath(u"de.txt"_s), header("Deutsch", 7)));
 
-    orvantaLanguagesStartup(dir.path(), QLocale(u"en_GB"_s));
-    QVERIFY(Lang);
-    QCOMPARE(LangId, 9);
-    QCOMPARE(Lang->code(), QString());
-    QCOMPARE(Lang->items().size(), 0); // no file is loaded here
-    QCOMPARE(langsFolder(), dir.path() + u'/');
-    QCOMPARE(describe(LangList), QStringList{u"de|7|Deutsch"_s});
+    m_languages.start(dir.path(), QLocale(u"en_GB"_s));
+    QCOMPARE(m_languages.langId(), 9);
+    QCOMPARE(m_languages.code(), QString());
+    QCOMPARE(m_languages.items().size(), 0); // no file is loaded here
+    QCOMPARE(m_languages.langsFolder(), dir.path() + u'/');
+    QCOMPARE(describe(m_languages.languageList()), QStringList{u"de|7|Deutsch"_s});
 
-    Lang->loadLanguage(u"de"_s, false);
-    orvantaLanguagesStartup(dir.path(), QLocale(u"de_CH"_s));
-    QCOMPARE(LangId, 2055);
-    QCOMPARE(Lang->items().size(), 0); // a new start begins empty
-    QCOMPARE(::findLanguage(), 0);
-    QCOMPARE(LangId, 7);
+    m_languages.loadLanguage(u"de"_s, false);
+    m_languages.start(dir.path(), QLocale(u"de_CH"_s));
+    QCOMPARE(m_languages.langId(), 2055);
+    QCOMPARE(m_languages.items().size(), 0); // a new start begins empty
+    QCOMPARE(m_languages.findLanguage(), 0);
+    QCOMPARE(m_languages.langId(), 7);
 
-    orvantaLanguagesShutdown();
-    QVERIFY(!Lang);
-    QVERIFY(LangList.isEmpty());
+    m_languages.start(QString(), QLocale(u"en_GB"_s));
+    QVERIFY(m_languages.languageList().isEmpty());
 }
 
 void TestLang::shippedFiles_data()
@@ -755,9 +757,9 @@ void TestLang::shippedFiles()
     QCOMPARE(::findLanguage(list, &langId), int(index));
 
     // Every number the program uses has a text, and nothing else but the two list entries.
-    orvantaLanguagesStartup(folder, QLocale(QLocale::English));
-    Lang->loadLanguage(code, true);
-    QCOMPARE(Lang->code(), code);
+    m_languages.start(folder, QLocale(QLocale::English));
+    m_languages.loadLanguage(code, true);
+    QCOMPARE(m_languages.code(), code);
     OrvantaLang own;
     own.addLanguageFile(bytes);
     QCOMPARE(own.items().size(), qsizetype(std::size(UsedTexts)) + 2);
@@ -767,7 +769,7 @@ void TestLang::shippedFiles()
         const QString english = QString::fromUtf16(used.english);
         const QString text = own.text(used.number, Missing);
         QVERIFY2(text != Missing, qPrintable(u"no text %1"_s.arg(used.number)));
-        QCOMPARE(Lang->text(used.number, Missing), text);
+        QCOMPARE(m_languages.text(used.number, Missing), text);
         QVERIFY2(!text.trimmed().isEmpty() && text == text.trimmed(), qPrintable(u"text %1"_s.arg(used.number)));
         QVERIFY(!text.contains(u'\r') && !text.contains(u'\n'));
         // Access keys and placeholders only where the English text has them.
@@ -833,28 +835,28 @@ void TestLang::ownFileBeyondTheListCap()
                       utf8WithMark(FirstLine + u"1000=Own\n1001=%1\n0013=Datei\n"_s.arg(declared))));
     QVERIFY(writeFile(dir.filePath(u"en.txt"_s), utf8WithMark(FirstLine + u"1000=English\n1001=9\n0013=File\n"_s)));
 
-    orvantaLanguagesStartup(dir.path(), QLocale(QLocale::English));
-    QCOMPARE(LangList.size(), qsizetype(kMaxLanguageFiles));
-    QVERIFY(std::none_of(LangList.cbegin(), LangList.cend(), [&file](const OrvantaLangListItem &i) { return i.code == file; }));
+    m_languages.start(dir.path(), QLocale(QLocale::English));
+    QCOMPARE(m_languages.languageList().size(), qsizetype(kMaxLanguageFiles));
+    QVERIFY(std::none_of(m_languages.languageList().cbegin(), m_languages.languageList().cend(), [&file](const OrvantaLangListItem &i) { return i.code == file; }));
 
-    LangId = stored;
-    const int index = ::findLanguage();
-    QCOMPARE(LangId, langIdAfter);
+    m_languages.setLangId(stored);
+    const int index = m_languages.findLanguage();
+    QCOMPARE(m_languages.langId(), langIdAfter);
     if (found.isEmpty()) {
         QCOMPARE(index, -1);
-        QCOMPARE(LangList.size(), qsizetype(kMaxLanguageFiles));
+        QCOMPARE(m_languages.languageList().size(), qsizetype(kMaxLanguageFiles));
         return;
     }
     QVERIFY(index >= 0);
-    QCOMPARE(LangList.at(index).code, found);
-    QCOMPARE(LangList.at(index).name, u"Own"_s);
+    QCOMPARE(m_languages.languageList().at(index).code, found);
+    QCOMPARE(m_languages.languageList().at(index).name, u"Own"_s);
     // It stands where it sorts, after the fillers that made the cut, and only once.
-    QCOMPARE(LangList.size(), qsizetype(kMaxLanguageFiles + 1));
+    QCOMPARE(m_languages.languageList().size(), qsizetype(kMaxLanguageFiles + 1));
     QCOMPARE(index, kMaxLanguageFiles);
-    QCOMPARE(::findLanguage(), index);
-    QCOMPARE(LangList.size(), qsizetype(kMaxLanguageFiles + 1));
-    Lang->loadLanguage(LangList.at(index).code, false);
-    QCOMPARE(Lang->text(13, u"?"_s), u"Datei"_s);
+    QCOMPARE(m_languages.findLanguage(), index);
+    QCOMPARE(m_languages.languageList().size(), qsizetype(kMaxLanguageFiles + 1));
+    m_languages.loadLanguage(m_languages.languageList().at(index).code, false);
+    QCOMPARE(m_languages.text(13, u"?"_s), u"Datei"_s);
 }
 
 void TestLang::languageFileCodes_data()
@@ -889,12 +891,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // The start-up probe: runs the start-up step and writes what it chose to the file named.
     if (const QString probe = qEnvironmentVariable("LAPSMITH_LANG_STARTUP_PROBE"); !probe.isEmpty()) {
-        orvantaLanguagesStartup();
+        const LanguageCatalog languages;
         QStringList codes;
-        for (const OrvantaLangListItem &item : std::as_const(LangList))
+        for (const OrvantaLangListItem &item : languages.languageList())
             codes.append(item.code);
         QFile output(probe);
-        return output.open(QIODevice::WriteOnly) && output.write(u"%1 %2\n"_s.arg(LangId).arg(codes.join(u',')).toUtf8()) > 0
+        return output.open(QIODevice::WriteOnly) && output.write(u"%1 %2\n"_s.arg(languages.langId()).arg(codes.join(u',')).toUtf8()) > 0
             ? 0
             : 1;
     }

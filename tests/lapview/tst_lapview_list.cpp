@@ -127,8 +127,7 @@ void TestLapViewList::initTestCase()
 
 void TestLapViewList::init()
 {
-    orvantaTheme = makeOrvantaTheme(false);
-    m_laps.clear();
+    m_laps.clear(); // a view paints with the shaded palette until it is given one
 }
 
 void TestLapViewList::showView(ProbeLapListView &view, int rows, QSize size)
@@ -211,8 +210,9 @@ void TestLapViewList::rowStates()
     QFETCH(QRgb, gradient);
     QFETCH(QRgb, line);
 
-    orvantaTheme = makeOrvantaTheme(flat, QColor(0xFA, 0xFB, 0xFC));
+    const OrvantaTheme theme = makeOrvantaTheme(flat, QColor(0xFA, 0xFB, 0xFC));
     ProbeLapListView view;
+    view.setTheme(&theme);
     showView(view, 3);
     const int row = 1;
     if (hot)
@@ -225,7 +225,7 @@ void TestLapViewList::rowStates()
     // The hot row shows the delete button; under the pointer it is boxed in the hot line colour
     // and filled with the normal gradient top.
     const QRect button = LapListView::deleteButtonRect(QRect(QPoint(0, 0), image.size()));
-    const QRgb normalTop = orvantaTheme.normal.gradientTop.rgb();
+    const QRgb normalTop = theme.normal.gradientTop.rgb();
     QCOMPARE(image.pixel(button.topLeft()) == qRgb(0x7D, 0xA2, 0xCE), hot);
     QCOMPARE(image.pixel(button.bottomRight()) == qRgb(0x7D, 0xA2, 0xCE), hot);
     QCOMPARE(image.pixel(button.topLeft() + QPoint(1, 1)) == normalTop, hot);

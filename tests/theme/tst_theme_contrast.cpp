@@ -81,10 +81,11 @@ const char *pairName(Pair pair)
 
 // The row's label or its two times, in a list with three laps: row 0 selected, row 1 under the
 // pointer, row 2 normal.
-double rowContrast(Pair pair)
+double rowContrast(Pair pair, const OrvantaTheme &theme)
 {
     QList<DateTime> laps{10.0 / SecondsPerDay, 25.0 / SecondsPerDay, 47.5 / SecondsPerDay};
     ProbeLapListView view;
+    view.setTheme(&theme);
     view.setLaps(&laps);
     view.resize(556, 252);
     view.show();
@@ -151,7 +152,6 @@ void TestThemeContrast::initTestCase()
 void TestThemeContrast::cleanup()
 {
     QApplication::setPalette(lightPalette());
-    orvantaTheme = makeOrvantaTheme(false);
 }
 
 void TestThemeContrast::contrastRatioByTheFormula_data()
@@ -282,7 +282,7 @@ void TestThemeContrast::renderedTextReads()
     QFETCH(bool, flat);
 
     QApplication::setPalette(paletteNamed(palette));
-    orvantaTheme = makeOrvantaTheme(flat);
+    const OrvantaTheme theme = makeOrvantaTheme(flat);
     double contrast = 0;
     const Pair which = Pair(pair);
     switch (which) {
@@ -292,7 +292,7 @@ void TestThemeContrast::renderedTextReads()
     case Pair::SelectedRowTimes:
     case Pair::HotRowLabel:
     case Pair::HotRowTimes:
-        contrast = rowContrast(which);
+        contrast = rowContrast(which, theme);
         break;
     case Pair::TimeDigits:
     case Pair::LapTimeDigits:
@@ -334,7 +334,7 @@ void TestThemeContrast::renderedTextReads()
         contrast = labelContrast(label, image, label->geometry());
         if (which == Pair::PressedFloatingDigits) {
             // The pressed face is the selected colours, not the face at rest.
-            const QColor rest = resolveOrvantaLook(orvantaTheme, floating->palette()).face.gradientTop;
+            const QColor rest = resolveOrvantaLook(fx.theme, floating->palette()).face.gradientTop;
             QVERIFY(image.pixelColor(label->geometry().topLeft() + QPoint(1, 1)) != rest);
             QMouseEvent release(QEvent::MouseButtonRelease, QPointF(inside), QPointF(floating->mapToGlobal(inside)),
                                 Qt::RightButton, Qt::NoButton, Qt::NoModifier);

@@ -107,7 +107,7 @@ void TestThemeScreens::mainAndFloatingWindows()
     const QPoint rowsOrigin = list->viewport()->mapTo(f, QPoint(0, 0));
     const QPoint firstRowLine = rowsOrigin + QPoint(5, list->itemHeight() - 1);
     QTRY_VERIFY_WITH_TIMEOUT((shot = shotOf(f), !shot.isNull()
-                              && shot.pixelColor(firstRowLine) == orvantaTheme.normal.line),
+                              && shot.pixelColor(firstRowLine) == fx.theme.normal.line),
                              20000);
     const QString mainShot = QStringLiteral(LAPSMITH_THEME_SHOTS "/main-") + file + u".png"_s;
     QVERIFY(shot.save(mainShot));

@@ -34,12 +34,13 @@ private:
         QMouseEvent event(type, QPointF(local), QPointF(w->mapToGlobal(local)), button, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &event);
     }
-    static QString stored(const QString &name)
+    QString stored(const QString &name) const
     {
-        return QString::number(appIni->readInteger(name, -99999));
+        return QString::number(m_store->readInteger(name, -99999));
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AppIni> m_store; // the test's own store, handed to the window
     std::unique_ptr<StopwatchSession> m_session;
     std::unique_ptr<StopwatchActions> m_actions;
     std::unique_ptr<FloatingWindow> m_window;
@@ -57,11 +58,11 @@ void TestFloatingWayland::initTestCase()
 void TestFloatingWayland::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    appIni = new AppIni;
-    QVERIFY(appIni->setIniFileName(m_dir->filePath(u"Data.ini"_s)));
+    m_store = std::make_unique<AppIni>();
+    QVERIFY(m_store->setIniFileName(m_dir->filePath(u"Data.ini"_s)));
     m_session = std::make_unique<StopwatchSession>();
     m_actions = std::make_unique<StopwatchActions>(m_session.get(), nullptr);
-    m_window = std::make_unique<FloatingWindow>(m_session.get(), m_actions.get());
+    m_window = std::make_unique<FloatingWindow>(m_session.get(), m_actions.get(), m_store.get());
 }
 
 void TestFloatingWayland::cleanup()
@@ -69,8 +70,7 @@ void TestFloatingWayland::cleanup()
     m_window.reset();
     m_actions.reset();
     m_session.reset();
-    delete appIni;
-    appIni = nullptr;
+    m_store.reset();
     m_dir.reset();
 }
 
@@ -90,7 +90,7 @@ void TestFloatingWayland::dragKeepsTheSavedPlacement()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     // Where the program puts the window: all the position it has here.
     m_window->move(100, 230);
-    QVERIFY(saveFormPlacement(*appIni, m_window.get(), u"TFloatingForm"_s, false));
+    QVERIFY(saveFormPlacement(*m_store, m_window.get(), u"TFloatingForm"_s, false));
     const QString left = stored(u"TFloatingFormLeft"_s);
     const QString top = stored(u"TFloatingFormTop"_s);
     QCOMPARE(left + u',' + top, u"100,230"_s);
@@ -100,7 +100,7 @@ void TestFloatingWayland::dragKeepsTheSavedPlacement()
     for (int step = 1; step <= 4; ++step)
         sendMouse(m_window.get(), QEvent::MouseMove, start + by * step / 4, Qt::NoButton, Qt::LeftButton);
     sendMouse(m_window.get(), QEvent::MouseButtonRelease, start + by, Qt::LeftButton, Qt::NoButton);
-    QVERIFY(saveFormPlacement(*appIni, m_window.get(), u"TFloatingForm"_s, false));
+    QVERIFY(saveFormPlacement(*m_store, m_window.get(), u"TFloatingForm"_s, false));
     QCOMPARE(stored(u"TFloatingFormLeft"_s), left);
     QCOMPARE(stored(u"TFloatingFormTop"_s), top);
 }

@@ -78,10 +78,13 @@ int fittedFontSize(QFont font, const QString &text, const QSize &room)
     return largestFitting(4, 1000, font.pointSize(), fits);
 }
 
-FloatingWindow::FloatingWindow(StopwatchSession *session, StopwatchActions *actions, QWidget *parent)
-    : OrvantaForm(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+FloatingWindow::FloatingWindow(StopwatchSession *session, StopwatchActions *actions, AppIni *store,
+                               LanguageCatalog *languages, const OrvantaTheme *theme, QWidget *parent)
+    : OrvantaForm(languages, parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_session(session)
     , m_actions(actions)
+    , m_store(store)
+    , m_theme(theme ? theme : &shadedOrvantaTheme())
 {
     setObjectName(ClassName);
     setWindowTitle(u"Lapsmith"_s);
@@ -178,9 +181,9 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, StopwatchActions *acti
     connect(actions, &StopwatchActions::bindingsChanged, this, &FloatingWindow::rebindButtons);
     rebindButtons();
 
-    if (appIni)
-        restoreFormPlacement(*appIni, this, ClassName, false, true);
-    setStayOnTop(appIni ? appIni->readBool(u"FloatingOnTop"_s, true) : true);
+    if (m_store)
+        restoreFormPlacement(*m_store, this, ClassName, false, true);
+    setStayOnTop(m_store ? m_store->readBool(u"FloatingOnTop"_s, true) : true);
     placeGrip();
     applyLanguage();
 }
@@ -193,10 +196,10 @@ FloatingWindow::~FloatingWindow()
 void FloatingWindow::applyLanguage()
 {
     OrvantaForm::applyLanguage();
-    translateMenuItem(m_stayOnTopItem, 59);
-    translateMenuItem(m_fullScreenItem, 123);
-    translateMenuItem(m_closeItem, 8);
-    m_fullScreenButton->setToolTip(Lang ? Lang->text(123, u"Full Screen"_s) : u"Full Screen"_s);
+    translateMenuItem(languages(), m_stayOnTopItem, 59);
+    translateMenuItem(languages(), m_fullScreenItem, 123);
+    translateMenuItem(languages(), m_closeItem, 8);
+    m_fullScreenButton->setToolTip(catalogText(languages(), 123, u"Full Screen"_s));
     // The buttons show only their commands' images.
     rebindButtons();
     applyAccessibleTexts(this);
@@ -255,12 +258,12 @@ void FloatingWindow::savePlacement()
 {
     m_saveTimer->stop();
     // A window never shown has no placement of the user's to keep.
-    if (m_fullScreen || !m_everShown || !appIni)
+    if (m_fullScreen || !m_everShown || !m_store)
         return;
     // Failures are not reported: the placement is written again after the next change.
-    AppIni::Batch batch(*appIni);
-    saveFormPlacement(*appIni, this, ClassName, true);
-    appIni->writeBool(u"FloatingOnTop"_s, m_stayOnTop);
+    AppIni::Batch batch(*m_store);
+    saveFormPlacement(*m_store, this, ClassName, true);
+    m_store->writeBool(u"FloatingOnTop"_s, m_stayOnTop);
     (void)batch.commit();
 }
 
@@ -345,7 +348,7 @@ void FloatingWindow::matchLabelToBackground()
 {
     // The digits are drawn opaque, on the colour of the window's face behind them, in the text
     // colour that reads on that face.
-    const OrvantaLook look = orvantaLook(palette());
+    const OrvantaLook look = orvantaLook(*m_theme, palette());
     const OrvantaLookState &state = m_pressed ? look.pressedFace : look.face;
     QPalette p = m_time->palette();
     const QColor middle = QColor::fromRgb((state.gradientTop.red() + state.gradientBottom.red()) / 2,
@@ -360,7 +363,7 @@ void FloatingWindow::matchLabelToBackground()
 
 void FloatingWindow::paintEvent(QPaintEvent *)
 {
-    const OrvantaLook look = orvantaLook(palette());
+    const OrvantaLook look = orvantaLook(*m_theme, palette());
     const OrvantaLookState &state = m_pressed ? look.pressedFace : look.face;
     QPainter painter(this);
     painter.fillRect(rect(), state.margin);

@@ -5,7 +5,10 @@
 #include <QPoint>
 #include <QRect>
 
+class AppIni;
+class LanguageCatalog;
 class StopwatchActions;
+struct OrvantaTheme;
 class QAction;
 class QLabel;
 class QMenu;
@@ -29,7 +32,11 @@ class FloatingWindow : public OrvantaForm
     Q_OBJECT
 
 public:
-    FloatingWindow(StopwatchSession *session, StopwatchActions *actions, QWidget *parent = nullptr);
+    // store: where the placement is kept (nullptr: nowhere); languages: the catalog of the
+    // window's texts (nullptr: English); theme: the palette of its face (nullptr: the shaded one).
+    // Each is kept by the caller.
+    FloatingWindow(StopwatchSession *session, StopwatchActions *actions, AppIni *store = nullptr,
+                   LanguageCatalog *languages = nullptr, const OrvantaTheme *theme = nullptr, QWidget *parent = nullptr);
     ~FloatingWindow() override;
 
     void applyLanguage() override;
@@ -87,6 +94,8 @@ private:
 
     StopwatchSession *m_session;
     StopwatchActions *m_actions;
+    AppIni *m_store;
+    const OrvantaTheme *m_theme;
     TimeLabel *m_time = nullptr;
     QLabel *m_grip = nullptr;
     QLabel *m_warning = nullptr;

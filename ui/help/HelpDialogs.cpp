@@ -2,6 +2,7 @@
 
 #include "common/OrvantaLibGui.h"
 #include "common/ProductInfo.h"
+#include "i18n/OrvantaForms.h"
 #include "i18n/OrvantaLanguages.h"
 
 #include <QAction>
@@ -20,9 +21,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString textOf(int number, const QString &defaultText)
+// The text of number in the catalog of the window context lies in (see languagesOf).
+QString textOf(const QObject *context, int number, const QString &defaultText)
 {
-    return Lang ? Lang->text(number, defaultText) : defaultText;
+    return catalogText(languagesOf(context), number, defaultText);
 }
 
 // A caption as plain text: "&&" is an ampersand, a single "&" marks the access key.
@@ -64,7 +66,7 @@ QLabel *captionLabel(const QString &text, const char *name, QWidget *buddy, QWid
 QDialogButtonBox *closeButtons(QDialog *dialog)
 {
     auto *buttons = new QDialogButtonBox(dialog);
-    QPushButton *close = buttons->addButton(textOf(8, u"Close"_s), QDialogButtonBox::RejectRole);
+    QPushButton *close = buttons->addButton(textOf(dialog, 8, u"Close"_s), QDialogButtonBox::RejectRole);
     close->setObjectName(u"btnClose"_s);
     close->setDefault(true);
     close->setFocus(Qt::OtherFocusReason); // Enter or Escape closes, Tab reaches the rest
@@ -103,19 +105,19 @@ QList<ShortcutRow> shortcutRows(const QList<QAction *> &actions, const QList<Sho
     return rows;
 }
 
-QList<ShortcutRow> keysWithoutActions(const QString &deleteCaption)
+QList<ShortcutRow> keysWithoutActions(const LanguageCatalog *languages, const QString &deleteCaption)
 {
     auto keys = [](Qt::Key key) { return QKeySequence(key).toString(QKeySequence::NativeText); };
     return {{keys(Qt::Key_Delete), withoutAccessKey(deleteCaption)},
-            {keys(Qt::Key_Escape), textOf(229, u"Leave full screen"_s)},
-            {keys(Qt::Key_Space), textOf(230, u"Press the button that has the focus"_s)}};
+            {keys(Qt::Key_Escape), catalogText(languages, 229, u"Leave full screen"_s)},
+            {keys(Qt::Key_Space), catalogText(languages, 230, u"Press the button that has the focus"_s)}};
 }
 
 AboutDialog::AboutDialog(const AboutFacts &facts, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(u"dlgAbout"_s);
-    const QString title = OrvantaLang::formatText(textOf(221, u"About %1"_s), {productName()});
+    const QString title = OrvantaLang::formatText(textOf(this, 221, u"About %1"_s), {productName()});
     setWindowTitle(title);
 
     auto *layout = new QVBoxLayout(this);
@@ -132,7 +134,7 @@ AboutDialog::AboutDialog(const AboutFacts &facts, QWidget *parent)
     big.setBold(true);
     name->setFont(big);
     nameAndVersion->addWidget(name);
-    QLabel *version = plainLabel(OrvantaLang::formatText(textOf(223, u"Version %1"_s), {facts.version}), this);
+    QLabel *version = plainLabel(OrvantaLang::formatText(textOf(this, 223, u"Version %1"_s), {facts.version}), this);
     version->setObjectName(u"lblVersion"_s);
     nameAndVersion->addWidget(version);
     nameAndVersion->addStretch();
@@ -144,18 +146,18 @@ AboutDialog::AboutDialog(const AboutFacts &facts, QWidget *parent)
     QLabel *licence = plainLabel(facts.licence, this);
     licence->setObjectName(u"lblLicence"_s);
     licence->setWordWrap(true);
-    form->addRow(captionLabel(textOf(224, u"Licence:"_s), "lblLicenceCaption", licence, this), licence);
+    form->addRow(captionLabel(textOf(this, 224, u"Licence:"_s), "lblLicenceCaption", licence, this), licence);
     QLabel *dataFile = plainLabel(facts.dataFile.isEmpty() ? u"\u2014"_s : QDir::toNativeSeparators(facts.dataFile), this);
     dataFile->setObjectName(u"lblDataFile"_s);
     dataFile->setWordWrap(true);
-    form->addRow(captionLabel(textOf(225, u"Data file:"_s), "lblDataFileCaption", dataFile, this), dataFile);
+    form->addRow(captionLabel(textOf(this, 225, u"Data file:"_s), "lblDataFileCaption", dataFile, this), dataFile);
     auto *web = new QLabel(this);
     web->setObjectName(u"lblWebSite"_s);
     web->setTextFormat(Qt::RichText);
     web->setText(u"<a href=\"%1\">%1</a>"_s.arg(facts.webAddress.toHtmlEscaped()));
     web->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(web, &QLabel::linkActivated, this, [address = facts.webAddress] { openDocument(address); });
-    form->addRow(captionLabel(textOf(226, u"Web site:"_s), "lblWebSiteCaption", web, this), web);
+    form->addRow(captionLabel(textOf(this, 226, u"Web site:"_s), "lblWebSiteCaption", web, this), web);
     layout->addLayout(form);
     layout->addWidget(closeButtons(this));
     setMinimumWidth(420);
@@ -170,11 +172,11 @@ ShortcutsDialog::ShortcutsDialog(const QList<ShortcutRow> &rows, QWidget *parent
     : QDialog(parent)
 {
     setObjectName(u"dlgShortcuts"_s);
-    setWindowTitle(textOf(222, u"Keyboard Shortcuts"_s));
+    setWindowTitle(textOf(this, 222, u"Keyboard Shortcuts"_s));
     auto *layout = new QVBoxLayout(this);
     auto *table = new QTableWidget(int(rows.size()), 2, this);
     table->setObjectName(u"tblShortcuts"_s);
-    table->setHorizontalHeaderLabels({textOf(227, u"Key"_s), textOf(228, u"Command"_s)});
+    table->setHorizontalHeaderLabels({textOf(this, 227, u"Key"_s), textOf(this, 228, u"Command"_s)});
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+class LanguageCatalog;
 class QAction;
 
 // What the About box shows besides the program's name.
@@ -32,7 +33,7 @@ QList<ShortcutRow> shortcutRows(const QList<QAction *> &actions, const QList<Sho
 
 // The keys that work without an action: Del deletes the selected lap (deleteCaption is the
 // caption of actDelete), Escape leaves full screen, Space presses the button that has the focus.
-QList<ShortcutRow> keysWithoutActions(const QString &deleteCaption);
+QList<ShortcutRow> keysWithoutActions(const LanguageCatalog *languages, const QString &deleteCaption);
 
 class AboutDialog : public QDialog
 {

@@ -43,9 +43,9 @@ constexpr int LapsText = 131;
 constexpr int ResizeText = 132;
 constexpr int ToolBarText = 133;
 
-QString languageText(int number, const QString &english)
+QString languageText(const LanguageCatalog *languages, int number, const QString &english)
 {
-    return Lang ? Lang->text(number, english) : english;
+    return catalogText(languages, number, english);
 }
 
 // A time label is read out as the time it shows. It sends nothing when the time changes: a
@@ -484,7 +484,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress || !accessKeysAutomatic())
+        if (event->type() != QEvent::KeyPress || !accessKeysAutomatic(languagesOf(watched)))
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         const QString typed = key->text();
@@ -563,9 +563,10 @@ void applyAccessibleTexts(QWidget *window)
     if (!window)
         return;
     installMenuAccessKeys();
-    const QString time = languageText(TimeText, u"Time"_s);
-    const QString lapTime = languageText(LapTimeText, u"Lap time"_s);
-    const QString resize = languageText(ResizeText, u"Resize"_s);
+    const LanguageCatalog *languages = languagesOf(window);
+    const QString time = languageText(languages, TimeText, u"Time"_s);
+    const QString lapTime = languageText(languages, LapTimeText, u"Lap time"_s);
+    const QString resize = languageText(languages, ResizeText, u"Resize"_s);
 
     // The digits are read as they stand; the description says which time they are.
     for (TimeLabel *label : window->findChildren<TimeLabel *>())
@@ -573,8 +574,8 @@ void applyAccessibleTexts(QWidget *window)
 
     // Each row reads "Lap 3, 00:00:04.10, 00:00:15.52": the description names the three parts.
     for (LapListView *list : window->findChildren<LapListView *>()) {
-        list->setAccessibleName(languageText(LapsText, u"Laps"_s));
-        list->setAccessibleDescription(languageText(LapText, u"Lap"_s) + u", "_s + lapTime + u", "_s + time);
+        list->setAccessibleName(languageText(languages, LapsText, u"Laps"_s));
+        list->setAccessibleDescription(languageText(languages, LapText, u"Lap"_s) + u", "_s + lapTime + u", "_s + time);
     }
 
     // The large buttons keep their captions as names; the description is the hint of the command
@@ -604,7 +605,7 @@ void applyAccessibleTexts(QWidget *window)
 
     // The tool bar has a title for the program's own use only.
     for (QToolBar *bar : window->findChildren<QToolBar *>())
-        bar->setAccessibleName(languageText(ToolBarText, u"Tool bar"_s));
+        bar->setAccessibleName(languageText(languages, ToolBarText, u"Tool bar"_s));
 
     // The grips: the splitter's handle and the floating window's corner.
     for (QSplitter *splitter : window->findChildren<QSplitter *>()) {
@@ -620,11 +621,11 @@ void applyAccessibleTexts(QWidget *window)
 
     // Buttons that show an image only; those bound to an action read its caption and hint.
     if (auto *fullScreen = window->findChild<QToolButton *>(u"btnFullscreen"_s); fullScreen && !fullScreen->defaultAction()) {
-        const QString caption = languageText(FullScreenText, u"Full Screen"_s);
+        const QString caption = languageText(languages, FullScreenText, u"Full Screen"_s);
         describeButton(fullScreen, caption, caption);
     }
     if (auto *close = window->findChild<QToolButton *>(u"btnClose"_s); close && !close->defaultAction()) {
-        const QString caption = languageText(CloseText, u"Close"_s);
+        const QString caption = languageText(languages, CloseText, u"Close"_s);
         describeButton(close, caption, caption);
     }
 }

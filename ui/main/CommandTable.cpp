@@ -103,10 +103,10 @@ QAction *makeCommandAction(const CommandSpec &spec, QObject *parent)
     return action;
 }
 
-void translateCommand(QAction *action, const CommandSpec &spec)
+void translateCommand(const LanguageCatalog *languages, QAction *action, const CommandSpec &spec)
 {
     if (spec.text >= 0)
-        translateAction(action, spec.text);
+        translateAction(languages, action, spec.text);
 }
 
 void placeCommands(QMenu *menu, const QList<QAction *> &actions, const CommandSpec *specs, qsizetype count)

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+class LanguageCatalog;
+
 class QAction;
 class QIcon;
 class QMenu;
@@ -29,7 +31,7 @@ struct CommandSpec
 QAction *makeCommandAction(const CommandSpec &spec, QObject *parent);
 
 // The action's caption and hint from the language file, where the file has the command's text.
-void translateCommand(QAction *action, const CommandSpec &spec);
+void translateCommand(const LanguageCatalog *languages, QAction *action, const CommandSpec &spec);
 
 // Adds the commands standing in the menu (by its object name), in their order, with a line
 // between two groups.

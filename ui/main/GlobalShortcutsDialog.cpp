@@ -1,5 +1,6 @@
 #include "ui/main/GlobalShortcutsDialog.h"
 
+#include "i18n/OrvantaForms.h"
 #include "i18n/OrvantaLanguages.h"
 
 #include <QDialogButtonBox>
@@ -13,9 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString text(int number, const QString &english)
+// The text of number in the catalog of the window context lies in.
+QString text(const QObject *context, int number, const QString &english)
 {
-    return Lang ? Lang->text(number, english) : english;
+    return catalogText(languagesOf(context), number, english);
 }
 
 QKeyCombination firstKey(const QKeySequenceEdit *edit)
@@ -31,16 +33,16 @@ GlobalShortcutsDialog::GlobalShortcutsDialog(const GlobalKeys &keys, Checker che
     , m_checker(std::move(checker))
 {
     setObjectName(u"frmGlobalShortcuts"_s);
-    setWindowTitle(text(327, u"Global Shortcuts"_s));
+    setWindowTitle(text(this, 327, u"Global Shortcuts"_s));
     auto *layout = new QVBoxLayout(this);
-    auto *intro = new QLabel(text(331, u"These keys work while another program has the focus. None is set until you set one."_s), this);
+    auto *intro = new QLabel(text(this, 331, u"These keys work while another program has the focus. None is set until you set one."_s), this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto *grid = new QGridLayout;
     layout->addLayout(grid);
-    m_startStop = addRow(0, u"StartStop"_s, text(328, u"Start/Stop"_s), keys.startStop);
-    m_lap = addRow(1, u"Lap"_s, text(99, u"Lap"_s), keys.lap);
-    m_reset = addRow(2, u"Reset"_s, text(67, u"Reset"_s), keys.reset);
+    m_startStop = addRow(0, u"StartStop"_s, text(this, 328, u"Start/Stop"_s), keys.startStop);
+    m_lap = addRow(1, u"Lap"_s, text(this, 99, u"Lap"_s), keys.lap);
+    m_reset = addRow(2, u"Reset"_s, text(this, 67, u"Reset"_s), keys.reset);
     m_problemLabel = new QLabel(this);
     m_problemLabel->setObjectName(u"lblGlobalProblems"_s);
     m_problemLabel->setWordWrap(true);
@@ -74,7 +76,7 @@ QKeySequenceEdit *GlobalShortcutsDialog::addRow(int row, const QString &name, co
     auto *edit = new QKeySequenceEdit(GlobalKeys::isSet(key) ? QKeySequence(key) : QKeySequence(), this);
     edit->setObjectName(u"edtGlobal"_s + name);
     label->setBuddy(edit);
-    auto *clear = new QPushButton(text(329, u"Clear"_s), this);
+    auto *clear = new QPushButton(text(this, 329, u"Clear"_s), this);
     clear->setObjectName(u"btnClearGlobal"_s + name);
     connect(clear, &QPushButton::clicked, edit, [this, edit] {
         edit->clear();
@@ -104,7 +106,7 @@ void GlobalShortcutsDialog::onChanged()
     for (int i = 0; i < 3; ++i) {
         for (int j = i + 1; j < 3; ++j) {
             if (GlobalKeys::isSet(all[i]) && all[i] == all[j]) {
-                m_problems << OrvantaLang::formatText(text(330, u"The key %1 is set for two commands"_s),
+                m_problems << OrvantaLang::formatText(text(this, 330, u"The key %1 is set for two commands"_s),
                     {QKeySequence(all[i]).toString(QKeySequence::NativeText)});
             }
         }

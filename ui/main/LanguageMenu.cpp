@@ -11,48 +11,55 @@
 
 using namespace Qt::StringLiterals;
 
-LanguageMenu::LanguageMenu(QMenu *menu, std::function<void(bool written)> written)
+LanguageMenu::LanguageMenu(QMenu *menu, LanguageCatalog *languages, AppIni *store,
+                           std::function<void(bool written)> written)
     : QObject(menu)
     , m_menu(menu)
+    , m_languages(languages)
+    , m_store(store)
     , m_written(std::move(written))
 {
 }
 
 void LanguageMenu::build()
 {
-    if (appIni)
-        LangId = appIni->readInteger(u"Language"_s, LangId);
-    const int found = findLanguage();
-    if (Lang)
-        Lang->loadLanguage(found >= 0 ? LangList.at(found).code : u"en"_s, false);
+    if (!m_languages) {
+        m_menu->menuAction()->setVisible(false);
+        return;
+    }
+    LanguageCatalog &languages = *m_languages;
+    if (m_store)
+        languages.setLangId(m_store->readInteger(u"Language"_s, languages.langId()));
+    const int found = languages.findLanguage();
+    const QList<OrvantaLangListItem> &list = languages.languageList();
+    languages.loadLanguage(found >= 0 ? list.at(found).code : u"en"_s, false);
     updateForms();
     auto *group = new QActionGroup(this);
     group->setExclusive(true);
-    for (qsizetype i = 0; i < LangList.size(); ++i) {
-        const OrvantaLangListItem &entry = LangList.at(i);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const OrvantaLangListItem &entry = list.at(i);
         if (entry.name.startsWith(u"??"_s))
             continue;
-        auto *item = new QAction(captionText(entry.name), group);
+        auto *item = new QAction(captionText(m_languages, entry.name), group);
         item->setObjectName(u"miLanguage"_s + QString::number(i));
         item->setCheckable(true);
         item->setData(entry.langId);
-        item->setChecked(entry.langId == LangId);
+        item->setChecked(entry.langId == languages.langId());
         connect(item, &QAction::triggered, this, [this, item] { choose(item); });
         m_menu->addAction(item);
     }
-    m_menu->menuAction()->setVisible(!LangList.isEmpty());
+    m_menu->menuAction()->setVisible(!list.isEmpty());
 }
 
 void LanguageMenu::choose(QAction *item)
 {
-    if (!item)
+    if (!item || !m_languages)
         return;
     item->setChecked(true);
-    LangId = item->data().toInt();
-    const int found = findLanguage();
-    if (Lang)
-        Lang->loadLanguage(found >= 0 ? LangList.at(found).code : u"en"_s, true);
+    m_languages->setLangId(item->data().toInt());
+    const int found = m_languages->findLanguage();
+    m_languages->loadLanguage(found >= 0 ? m_languages->languageList().at(found).code : u"en"_s, true);
     updateForms();
-    if (appIni)
-        m_written(appIni->writeInteger(u"Language"_s, LangId));
+    if (m_store)
+        m_written(m_store->writeInteger(u"Language"_s, m_languages->langId()));
 }

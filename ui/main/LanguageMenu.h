@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class AppIni;
+class LanguageCatalog;
 class QAction;
 class QMenu;
 
@@ -14,8 +16,10 @@ class LanguageMenu : public QObject
     Q_OBJECT
 
 public:
-    // written: told whether the number of the chosen language reached the settings file.
-    LanguageMenu(QMenu *menu, std::function<void(bool written)> written);
+    // languages: the catalog the chosen language is loaded into (nullptr: no languages to offer);
+    // store: where its number is kept (nullptr: nowhere); written: told whether the number of the
+    // chosen language reached the settings file.
+    LanguageMenu(QMenu *menu, LanguageCatalog *languages, AppIni *store, std::function<void(bool written)> written);
 
     // Loads the stored language and lists the languages.
     void build();
@@ -24,5 +28,7 @@ private:
     void choose(QAction *item);
 
     QMenu *m_menu;
+    LanguageCatalog *m_languages;
+    AppIni *m_store;
     std::function<void(bool)> m_written;
 };

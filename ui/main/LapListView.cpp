@@ -31,6 +31,7 @@ int truncToInt(double value)
 
 LapListView::LapListView(QWidget *parent)
     : QAbstractScrollArea(parent)
+    , m_theme(&shadedOrvantaTheme())
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -48,6 +49,12 @@ LapListView::LapListView(QWidget *parent)
     installAccessibleInterfaces();
     attachLapListFocusFrame(this);
     connect(this, &LapListView::selectionChanged, this, [this](int row) { announceLapSelection(this, row); });
+}
+
+void LapListView::setTheme(const OrvantaTheme *theme)
+{
+    m_theme = theme ? theme : &shadedOrvantaTheme();
+    viewport()->update();
 }
 
 LapListView::~LapListView() = default;

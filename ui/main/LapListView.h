@@ -16,6 +16,7 @@
 class QTimer;
 
 struct OrvantaLookState;
+struct OrvantaTheme;
 
 // The three texts of a lap row: "Lap 3", the lap's own time and the total at the lap.
 struct LapRowTexts
@@ -40,6 +41,9 @@ class LapListView : public QAbstractScrollArea
 public:
     explicit LapListView(QWidget *parent = nullptr);
     ~LapListView() override;
+
+    // The row palette (kept by its owner; nullptr: the shaded one).
+    void setTheme(const OrvantaTheme *theme);
 
     // The split list the rows are drawn from (owned by the stopwatch; may be null).
     void setLaps(const QList<DateTime> *laps);
@@ -163,6 +167,7 @@ private:
     bool m_dragSelecting = false;
 
     QImage m_rowBuffer;
+    const OrvantaTheme *m_theme;
     QString m_fontFace;
     QFont m_labelFont;
     QFont m_timeFont;

@@ -93,8 +93,8 @@ const QPixmap &LapListView::deleteImage(qreal devicePixelRatio)
 void LapListView::drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize, const OrvantaLookState &look)
 {
     const LapRowTexts texts = lapRowTexts(*m_laps, lapIndex, m_lapPrefix);
-    if (m_fontFace != orvantaTheme.fontFace) {
-        m_fontFace = orvantaTheme.fontFace;
+    if (m_fontFace != m_theme->fontFace) {
+        m_fontFace = m_theme->fontFace;
         m_labelFont = QFont(m_fontFace, 10, QFont::Bold);
         m_timeFont = QFont(m_fontFace, 14, QFont::Bold);
     }
@@ -126,7 +126,7 @@ void LapListView::drawRow(QPainter &painter, int row, const QRect &rowRect, bool
         m_rowBuffer.setDevicePixelRatio(ratio);
 
         // The row palette's colours, or the desktop palette's where text would not read on them.
-        const OrvantaLook look = orvantaLook(palette());
+        const OrvantaLook look = orvantaLook(*m_theme, palette());
         const OrvantaLookState &state = selected ? look.selected : row == m_hotRow ? look.hot : look.normal;
 
         QPainter buffer(&m_rowBuffer);

@@ -34,8 +34,11 @@
 
 using namespace Qt::StringLiterals;
 
-MainWindow::MainWindow(const StartupState &startup, Dialogs *dialogs, QWidget *parent)
-    : OrvantaForm(parent)
+MainWindow::MainWindow(const StartupState &startup, const AppContext &context, Dialogs *dialogs, QWidget *parent)
+    : OrvantaForm(context.languages, parent)
+    , m_store(context.store)
+    , m_ownTheme(context.theme ? nullptr : std::make_unique<OrvantaTheme>())
+    , m_theme(context.theme ? context.theme : m_ownTheme.get())
     , m_closing(startup.close)
 {
     setObjectName(QStringLiteral("TMainForm"));
@@ -80,7 +83,7 @@ void MainWindow::setUp()
     if (m_closing)
         return;
     m_metronome = new Metronome(this);
-    m_session->setStore(appIni);
+    m_session->setStore(m_store);
     connect(m_session, &StopwatchSession::titleChanged, this, &QWidget::setWindowTitle);
     connect(m_session, &StopwatchSession::secondChanged, this, [this] {
         if (command("miMetronomeOn")->isChecked() && m_metronome)
@@ -90,15 +93,16 @@ void MainWindow::setUp()
     connect(m_view, &StopwatchView::digitsFitted, this, &MainWindow::chooseRefreshInterval);
     connect(m_view, &StopwatchView::lapsPaneResized, this, &MainWindow::restartOptionsSave);
 
-    (new LanguageMenu(m_menus.at(3), [this](bool written) { reportOptionWrite(written); }))->build();
+    (new LanguageMenu(m_menus.at(3), languages(), m_store, [this](bool written) { reportOptionWrite(written); }))->build();
     m_session->reset();
 
-    orvantaTheme = makeOrvantaTheme(isWin8OrLater(), palette().color(QPalette::Base));
-    m_view->setLineColor(orvantaTheme.selected.line);
+    *m_theme = makeOrvantaTheme(isWin8OrLater(), palette().color(QPalette::Base));
+    m_view->setTheme(m_theme);
+    m_view->setLineColor(m_theme->selected.line);
 
     // The hints of both windows show in the program's own tooltip.
     new HintTracker(this);
-    m_floating = std::make_unique<FloatingWindow>(m_session, m_view->actions());
+    m_floating = std::make_unique<FloatingWindow>(m_session, m_view->actions(), m_store, languages(), m_theme);
     connect(m_floating.get(), &FloatingWindow::digitsChanged, this, &MainWindow::chooseRefreshInterval);
     connect(m_floating.get(), &FloatingWindow::openMainRequested, this, [this] {
         if (!isVisible())
@@ -115,10 +119,10 @@ void MainWindow::setUp()
 
     m_view->actions()->setLapSelected(false); // no lap is shown yet
     command("actAutostart")->setChecked(isAutostartRegistered());
-    if (appIni) {
-        restoreFormPlacement(*appIni, this, QStringLiteral("TMainForm"), true);
-        m_lapsHeight = appIni->readInteger(QStringLiteral("LapsHeight"), m_lapsHeight);
-        command("miShowFloatingWindow")->setChecked(appIni->readBool(QStringLiteral("ShowFloatingWindow"), false));
+    if (m_store) {
+        restoreFormPlacement(*m_store, this, QStringLiteral("TMainForm"), true);
+        m_lapsHeight = m_store->readInteger(QStringLiteral("LapsHeight"), m_lapsHeight);
+        command("miShowFloatingWindow")->setChecked(m_store->readBool(QStringLiteral("ShowFloatingWindow"), false));
     }
     qApp->installEventFilter(this);
 }
@@ -134,15 +138,15 @@ void MainWindow::onFirstShow()
     keepInWorkAreaOnceFramed(this);
     // The stored state belongs to this instance only when no other one of this program file runs
     // and it holds the lock beside the settings file, kept until the window's last save.
-    const QString dataFileName = appIni ? appIni->dataFile().filePath() : QString();
+    const QString dataFileName = m_store ? m_store->dataFile().filePath() : QString();
     m_session->setOwnsState(!m_takeStateOwnership || m_takeStateOwnership(this, dataFileName));
     m_session->restoreState();
-    if (appIni) {
+    if (m_store) {
         QAction *metronome = command("miMetronomeOn");
-        metronome->setChecked(appIni->readBool(QStringLiteral("MetronomeOn"), false));
+        metronome->setChecked(m_store->readBool(QStringLiteral("MetronomeOn"), false));
         if (metronome->isChecked() && m_metronome)
             m_metronome->prepare();
-        setStayOnTop(appIni->readBool(QStringLiteral("StayOnTop"), m_modes->isStayOnTop()));
+        setStayOnTop(m_store->readBool(QStringLiteral("StayOnTop"), m_modes->isStayOnTop()));
     }
     m_recheckTimer->setInterval(50);
     m_recheckTimer->start();
@@ -271,9 +275,9 @@ void MainWindow::applyLanguage()
     m_commands->applyLanguage();
     m_view->applyLanguage();
     if (m_messageBar)
-        m_messageBar->setCloseText(Lang ? Lang->text(8, u"Close"_s) : u"Close"_s);
+        m_messageBar->setCloseText(catalogText(languages(), 8, u"Close"_s));
     // The lap labels take the caption as the language file has it.
-    m_view->setLapPrefix((Lang ? Lang->text(99, u"Lap"_s) : u"Lap"_s) + u' ');
+    m_view->setLapPrefix(catalogText(languages(), 99, u"Lap"_s) + u' ');
     prepareToolBar();
     applyAccessibleTexts(this);
 }
@@ -290,8 +294,8 @@ void MainWindow::onMetronomeTriggered()
     m_session->skipCurrentSecond();
     if (on && m_metronome)
         m_metronome->prepare();
-    if (appIni)
-        reportOptionWrite(appIni->writeBool(QStringLiteral("MetronomeOn"), on));
+    if (m_store)
+        reportOptionWrite(m_store->writeBool(QStringLiteral("MetronomeOn"), on));
 }
 
 void MainWindow::runRemoteCommand(int message, quint32 param1, quint32 param2)
@@ -314,5 +318,5 @@ void MainWindow::runRemoteCommand(int message, quint32 param1, quint32 param2)
 
 void MainWindow::reportOptionWrite(bool written)
 {
-    m_notices->reportOptionWrite(appIni, written);
+    m_notices->reportOptionWrite(m_store, written);
 }

@@ -2,10 +2,12 @@
 
 #include "i18n/OrvantaForms.h"
 #include "settings/StartupState.h"
+#include "ui/main/AppContext.h"
 
 #include <functional>
 #include <memory>
 
+class AppIni;
 class CommandToolBar;
 class Dialogs;
 class FloatingWindow;
@@ -27,10 +29,17 @@ class MainWindow : public OrvantaForm
     Q_OBJECT
 
 public:
-    // startup: what the run was started for; dialogs: how the window asks the user (nullptr: the
+    // startup: what the run was started for; context: the store, the language catalog and the
+    // palette the window and its parts use; dialogs: how the window asks the user (nullptr: the
     // program's own dialogs).
-    explicit MainWindow(const StartupState &startup = {}, Dialogs *dialogs = nullptr, QWidget *parent = nullptr);
+    explicit MainWindow(const StartupState &startup = {}, const AppContext &context = {}, Dialogs *dialogs = nullptr,
+                        QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // The settings store the window reads and writes its options in; nullptr: none.
+    AppIni *store() const { return m_store; }
+    // The row palette the window's views and the floating window paint with.
+    const OrvantaTheme &theme() const { return *m_theme; }
 
     void applyLanguage() override;
     void applySystemSettings();
@@ -90,6 +99,9 @@ private:
     void onShowFloatingTriggered();
     void onStayOnTopTriggered();
 
+    AppIni *m_store = nullptr;
+    std::unique_ptr<OrvantaTheme> m_ownTheme; // when the context brings none
+    OrvantaTheme *m_theme = nullptr;
     StopwatchSession *m_session = nullptr;
     StopwatchView *m_view = nullptr;
     WindowCommands *m_commands = nullptr;

@@ -132,8 +132,8 @@ void MainWindow::setFullScreen(bool on)
 
 void MainWindow::setStayOnTop(bool on)
 {
-    if (appIni)
-        reportOptionWrite(appIni->writeBool(u"StayOnTop"_s, on));
+    if (m_store)
+        reportOptionWrite(m_store->writeBool(u"StayOnTop"_s, on));
     command("miStayOnTop")->setChecked(on);
     m_modes->setStayOnTop(on);
 }
@@ -167,13 +167,13 @@ void MainWindow::onShowFloatingTriggered()
 void MainWindow::saveOptions()
 {
     m_optionsSaveTimer->stop();
-    if (!appIni)
+    if (!m_store)
         return;
     // Failures are not reported: the options are written again at the next change.
-    AppIni::Batch batch(*appIni);
-    appIni->writeBool(u"ShowFloatingWindow"_s, command("miShowFloatingWindow")->isChecked());
+    AppIni::Batch batch(*m_store);
+    m_store->writeBool(u"ShowFloatingWindow"_s, command("miShowFloatingWindow")->isChecked());
     // In full screen this stores the placement the window returns to.
-    saveFormPlacement(*appIni, this, u"TMainForm"_s);
-    appIni->writeInteger(u"LapsHeight"_s, m_view->lapsPaneHeight());
+    saveFormPlacement(*m_store, this, u"TMainForm"_s);
+    m_store->writeInteger(u"LapsHeight"_s, m_view->lapsPaneHeight());
     (void)batch.commit();
 }

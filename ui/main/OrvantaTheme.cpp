@@ -11,7 +11,6 @@
 #include <cmath>
 #include <limits>
 
-OrvantaTheme orvantaTheme;
 
 namespace {
 
@@ -153,18 +152,18 @@ OrvantaLook resolveOrvantaLook(const OrvantaTheme &theme, const QPalette &palett
     return look;
 }
 
-OrvantaLook orvantaLook(const QPalette &palette)
+OrvantaLook orvantaLook(const OrvantaTheme &theme, const QPalette &palette)
 {
     // Keyed by every colour the look depends on: cheap to compare, never stale.
     using Key = std::array<QRgb, 17>;
     auto rgba = [&palette](QPalette::ColorRole role) { return palette.color(QPalette::Active, role).rgba(); };
     const Key key{rgba(QPalette::Text), rgba(QPalette::PlaceholderText), rgba(QPalette::Base),
                   rgba(QPalette::AlternateBase), rgba(QPalette::Highlight), rgba(QPalette::HighlightedText),
-                  rgba(QPalette::Window), rgba(QPalette::WindowText), orvantaTheme.normal.gradientTop.rgba(),
-                  orvantaTheme.normal.gradientBottom.rgba(), orvantaTheme.normal.line.rgba(),
-                  orvantaTheme.selected.gradientTop.rgba(), orvantaTheme.selected.gradientBottom.rgba(),
-                  orvantaTheme.selected.line.rgba(), orvantaTheme.hot.gradientTop.rgba(),
-                  orvantaTheme.hot.gradientBottom.rgba(), orvantaTheme.hot.line.rgba()};
+                  rgba(QPalette::Window), rgba(QPalette::WindowText), theme.normal.gradientTop.rgba(),
+                  theme.normal.gradientBottom.rgba(), theme.normal.line.rgba(),
+                  theme.selected.gradientTop.rgba(), theme.selected.gradientBottom.rgba(),
+                  theme.selected.line.rgba(), theme.hot.gradientTop.rgba(),
+                  theme.hot.gradientBottom.rgba(), theme.hot.line.rgba()};
     struct Entry
     {
         Key key{};
@@ -179,7 +178,7 @@ OrvantaLook orvantaLook(const QPalette &palette)
     }
     Entry &entry = cache[next];
     next = (next + 1) % cache.size();
-    entry = {key, resolveOrvantaLook(orvantaTheme, palette), true};
+    entry = {key, resolveOrvantaLook(theme, palette), true};
     return entry.look;
 }
 
@@ -199,9 +198,10 @@ OrvantaTheme makeOrvantaTheme(bool flat)
     return makeOrvantaTheme(flat, QGuiApplication::palette().color(QPalette::Active, QPalette::Base));
 }
 
-void fillOrvantaTheme()
+const OrvantaTheme &shadedOrvantaTheme()
 {
-    orvantaTheme = makeOrvantaTheme(isWin8OrLater());
+    static const OrvantaTheme shaded;
+    return shaded;
 }
 
 int mulDiv(int a, int x, int y)

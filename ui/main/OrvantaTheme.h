@@ -86,14 +86,12 @@ QColor readableTextColor(const QColor &text, const QColor &background, const QCo
 // with HighlightedText. A text colour that still does not reach MinimumTextContrast gives way to
 // black or white; a secondary colour is moved towards its main text colour until it does.
 OrvantaLook resolveOrvantaLook(const OrvantaTheme &theme, const QPalette &palette);
-// resolveOrvantaLook for the program-wide palette orvantaTheme, remembered for the last few
-// palettes (the user-interface thread paints with it on every row).
-OrvantaLook orvantaLook(const QPalette &palette);
+// resolveOrvantaLook(theme, palette), remembered for the last few themes and palettes (the
+// user-interface thread paints with it on every row).
+OrvantaLook orvantaLook(const OrvantaTheme &theme, const QPalette &palette);
 
-// The program-wide palette; shaded until fillOrvantaTheme runs.
-extern OrvantaTheme orvantaTheme;
-// Fills orvantaTheme for this system: flat when isWin8OrLater(). Run when the main window is created.
-void fillOrvantaTheme();
+// The shaded palette, which a view paints with until it is given the one the main window filled.
+const OrvantaTheme &shadedOrvantaTheme();
 
 // a * x / y computed in 64 bits and rounded to the nearest integer, halves away from zero.
 // Returns -1 when y is 0 or the result does not fit an int, as the Windows call of that name does.

@@ -6,6 +6,7 @@
 #include "common/ProductInfo.h"
 #include "export/Report.h"
 #include "export/ResultsText.h"
+#include "i18n/OrvantaForms.h"
 #include "i18n/OrvantaLanguages.h"
 #include "stopwatch/StopwatchSession.h"
 #include "ui/main/Dialogs.h"
@@ -23,9 +24,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString resultsFilter()
+QString resultsFilter(const OrvantaLang *lang)
 {
-    const OrvantaLang *lang = Lang;
     const QString textFiles = lang ? lang->text(111, QStringLiteral("Text files")) : QStringLiteral("Text files");
     const QString allFiles = lang ? lang->text(110, QStringLiteral("All files")) : QStringLiteral("All files");
     return resultsFileFilter(textFiles, allFiles);
@@ -56,7 +56,7 @@ QStringList ResultsCommands::resultsLines() const
 void ResultsCommands::save()
 {
     QString fileName = m_dialogs->saveFileName(m_window, m_window->findChild<QAction *>(u"actSave"_s)->text(),
-                                               m_saveFolder, resultsFilter());
+                                               m_saveFolder, resultsFilter(languagesOf(m_window)));
     if (fileName.isEmpty())
         return;
     fileName = withDefaultExtension(fileName);
@@ -71,7 +71,7 @@ void ResultsCommands::save()
 void ResultsCommands::load()
 {
     const QString fileName = m_dialogs->openFileName(m_window, m_window->findChild<QAction *>(u"actLoad"_s)->text(),
-                                                     m_openFolder, resultsFilter());
+                                                     m_openFolder, resultsFilter(languagesOf(m_window)));
     if (fileName.isEmpty() || !QFileInfo::exists(fileName))
         return;
     QString error;
@@ -95,7 +95,7 @@ void ResultsCommands::load()
         const QString text = u"\"%1\" holds %2 laps, more than the %3 a stopwatch keeps. "
                              "The stopwatch is left as it is."_s;
         const QLocale locale;
-        m_dialogs->showError(m_window, OrvantaLang::formatText(Lang ? Lang->text(201, text) : text,
+        m_dialogs->showError(m_window, OrvantaLang::formatText(catalogText(languagesOf(m_window), 201, text),
                                                                {QDir::toNativeSeparators(fileName),
                                                                 locale.toString(qlonglong(results.laps.size())),
                                                                 locale.toString(qlonglong(kMaxLaps))}));
@@ -131,6 +131,7 @@ void ResultsCommands::print()
     input.dateTimeText = reportDateTimeText(QDateTime::currentDateTime(), QLocale::system());
     input.rightsNotice = rightsNotice();
     input.siteRoot = productSiteRoot();
+    input.languages = languagesOf(m_window);
     const QString fileName = reportFileName(m_documentsFolder);
     QString error;
     const bool written = writeReportFile(fileName, buildReportDocument(input), &error);

@@ -1,6 +1,7 @@
 #include "ui/main/SessionNotices.h"
 
 #include "common/LapLimit.h"
+#include "i18n/OrvantaForms.h"
 #include "i18n/OrvantaLanguages.h"
 #include "settings/AppIniClass.h"
 #include "stopwatch/StopwatchSession.h"
@@ -45,7 +46,7 @@ void SessionNotices::showLapLimit()
 {
     const QString text = QStringLiteral("The stopwatch holds %1 laps, the most it keeps: no further lap is "
                                         "taken. The laps taken are kept.");
-    m_bar->showMessage(OrvantaLang::formatText(Lang ? Lang->text(200, text) : text,
+    m_bar->showMessage(OrvantaLang::formatText(catalogText(languagesOf(parent()), 200, text),
                                                {QLocale().toString(qlonglong(kMaxLaps))}),
                        MessageBar::Topic::Notice);
 }

@@ -1,5 +1,6 @@
 #include "ui/main/StopwatchActions.h"
 
+#include "i18n/OrvantaForms.h"
 #include "stopwatch/StopwatchSession.h"
 #include "ui/main/CommandTable.h"
 
@@ -100,8 +101,9 @@ void StopwatchActions::setLapSelected(bool selected)
 
 void StopwatchActions::applyLanguage()
 {
+    const LanguageCatalog *languages = languagesOf(this);
     for (qsizetype i = 0; i < CommandCount; ++i)
-        translateCommand(m_actions[size_t(i)], Commands[i].spec);
+        translateCommand(languages, m_actions[size_t(i)], Commands[i].spec);
 }
 
 void StopwatchActions::placeInMenu(QMenu *menu) const

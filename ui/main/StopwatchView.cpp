@@ -264,6 +264,11 @@ void StopwatchView::setScale(double scale)
     m_lapsPane->setMinimumHeight(minimum);
 }
 
+void StopwatchView::setTheme(const OrvantaTheme *theme)
+{
+    m_lapList->setTheme(theme);
+}
+
 void StopwatchView::setLineColor(const QColor &color)
 {
     m_timePanel->setLineColor(color);

@@ -4,6 +4,7 @@
 
 class ActionButton;
 class LapListView;
+struct OrvantaTheme;
 class QPushButton;
 class QSplitter;
 class StopwatchActions;
@@ -30,6 +31,8 @@ public:
     // Sizes that follow the screen's pixels per inch (1.0 at 96).
     void setScale(double scale);
     void setLineColor(const QColor &color);
+    // The row palette the lap list paints with (the shaded one until set); kept by its owner.
+    void setTheme(const OrvantaTheme *theme);
     void setLapPrefix(const QString &prefix);
     QString lapPrefix() const { return m_lapPrefix; }
     // The captions of the commands, and the buttons that carry them.

@@ -61,11 +61,6 @@ constexpr int AutostartText = 42;
 constexpr int AutostartText = 220;
 #endif
 
-QString textOf(int number, const QString &defaultText)
-{
-    return Lang ? Lang->text(number, defaultText) : defaultText;
-}
-
 } // namespace
 
 const QList<WindowCommandSpec> &WindowCommandSpec::table()
@@ -154,25 +149,26 @@ QList<QMenu *> WindowCommands::createMenus(QMenuBar *bar)
 
 void WindowCommands::applyLanguage()
 {
+    const LanguageCatalog *languages = m_window->languages();
     const QList<WindowCommandSpec> &Commands = WindowCommandSpec::table();
     for (qsizetype i = 0; i < Commands.size(); ++i) {
         if (Commands[i].kind == W::Option)
-            translateMenuItem(m_actions.at(i), Commands[i].spec.text);
+            translateMenuItem(languages, m_actions.at(i), Commands[i].spec.text);
         else
-            translateCommand(m_actions.at(i), Commands[i].spec);
+            translateCommand(languages, m_actions.at(i), Commands[i].spec);
     }
     const int menuTexts[] = {13, 57, 104, 105, 12};
     for (int i = 0; i < 5 && i < m_menus.size(); ++i)
-        translateMenuItem(m_menus.at(i), menuTexts[i]);
-    const QString help = textOf(12, u"Help"_s);
+        translateMenuItem(languages, m_menus.at(i), menuTexts[i]);
+    const QString help = catalogText(languages, 12, u"Help"_s);
     QAction *helpCommand = command("actHelp");
-    helpCommand->setText(captionText(help + u": "_s + productName() + u" Portable "_s + appVersion()));
+    helpCommand->setText(captionText(languages, help + u": "_s + productName() + u" Portable "_s + appVersion()));
     helpCommand->setToolTip(help);
     helpCommand->setStatusTip(help);
     QAction *autostart = command("actAutostart");
-    autostart->setText(captionText(OrvantaLang::formatText(textOf(AutostartText, autostart->text()), {productName()})));
-    command("actAbout")->setText(captionText(OrvantaLang::formatText(textOf(221, u"About %1"_s), {productName()})));
-    command("actShortcuts")->setText(captionText(textOf(222, u"Keyboard Shortcuts"_s)));
+    autostart->setText(captionText(languages, OrvantaLang::formatText(catalogText(languages, AutostartText, autostart->text()), {productName()})));
+    command("actAbout")->setText(captionText(languages, OrvantaLang::formatText(catalogText(languages, 221, u"About %1"_s), {productName()})));
+    command("actShortcuts")->setText(captionText(languages, catalogText(languages, 222, u"Keyboard Shortcuts"_s)));
 }
 
 void WindowCommands::toggleAutostart()
@@ -188,7 +184,7 @@ void WindowCommands::toggleAutostart()
 void WindowCommands::showAbout()
 {
     AboutDialog::showFor(m_window, {appVersion(), rightsNotice(),
-                                    appIni ? appIni->dataFile().displayPath() : QString(), productSiteRoot()});
+                                    m_window->store() ? m_window->store()->dataFile().displayPath() : QString(), productSiteRoot()});
 }
 
 void WindowCommands::showShortcuts()
@@ -197,5 +193,5 @@ void WindowCommands::showShortcuts()
     QList<QAction *> listed = {s.start(), s.stop(), s.lap(), s.reset()};
     for (const char *name : {"actCopy", "actSave", "actLoad", "actPrint", "actFullscreen", "actHelp", "actShortcuts", "actExit"})
         listed.append(command(name));
-    ShortcutsDialog::showFor(m_window, shortcutRows(listed, keysWithoutActions(s.deleteLap()->text())));
+    ShortcutsDialog::showFor(m_window, shortcutRows(listed, keysWithoutActions(m_window->languages(), s.deleteLap()->text())));
 }
