@@ -6,6 +6,8 @@
 
 #include <QKeySequence>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -13,6 +15,42 @@ namespace {
 QString text(int number, const QString &english)
 {
     return Lang ? Lang->text(number, english) : english;
+}
+
+struct WantedKey
+{
+    QKeyCombination key;
+    int message;
+};
+
+QList<WantedKey> wantedKeys(const GlobalKeys &keys)
+{
+    QList<WantedKey> wanted;
+    for (const WantedKey &entry : {WantedKey{keys.startStop, kRemoteStartStop}, WantedKey{keys.lap, kRemoteLap},
+                                   WantedKey{keys.reset, kRemoteReset}}) {
+        if (GlobalKeys::isSet(entry.key))
+            wanted.append(entry);
+    }
+    return wanted;
+}
+
+QString keyName(QKeyCombination key)
+{
+    return QKeySequence(key).toString(QKeySequence::NativeText);
+}
+
+// The text for a key that could not be grabbed; empty when it was.
+QString grabProblem(X11KeyGrab::Outcome outcome, QKeyCombination key)
+{
+    switch (outcome) {
+    case X11KeyGrab::Outcome::Grabbed:
+        break;
+    case X11KeyGrab::Outcome::HeldByAnother:
+        return OrvantaLang::formatText(text(325, u"The key %1 is held by another program"_s), {keyName(key)});
+    case X11KeyGrab::Outcome::Unsupported:
+        return OrvantaLang::formatText(text(326, u"The key %1 cannot be a global shortcut here"_s), {keyName(key)});
+    }
+    return QString();
 }
 
 } // namespace
@@ -29,6 +67,7 @@ QStringList GlobalShortcuts::apply(const GlobalKeys &keys)
 {
     delete m_grab;
     m_grab = nullptr;
+    m_keys = keys;
     QStringList problems;
     if (keys.isEmpty())
         return problems;
@@ -41,25 +80,34 @@ QStringList GlobalShortcuts::apply(const GlobalKeys &keys)
         if (m_command)
             m_command(message);
     });
-    const struct
-    {
-        QKeyCombination key;
-        int message;
-    } wanted[] = {{keys.startStop, kRemoteStartStop}, {keys.lap, kRemoteLap}, {keys.reset, kRemoteReset}};
-    for (const auto &entry : wanted) {
-        if (!GlobalKeys::isSet(entry.key))
+    for (const WantedKey &entry : wantedKeys(keys)) {
+        const QString problem = grabProblem(m_grab->grab(entry.message, QKeySequence(entry.key)), entry.key);
+        if (!problem.isEmpty())
+            problems << problem;
+    }
+    return problems;
+}
+
+QStringList GlobalShortcuts::check(const GlobalKeys &keys) const
+{
+    QStringList problems;
+    if (keys.isEmpty())
+        return problems;
+    if (!X11KeyGrab::isAvailable()) {
+        problems << text(324, u"Global shortcuts are not available on this desktop"_s);
+        return problems;
+    }
+    const QList<WantedKey> held = m_grab ? wantedKeys(m_keys) : QList<WantedKey>();
+    X11KeyGrab trial; // given back when it goes
+    for (const WantedKey &entry : wantedKeys(keys)) {
+        // A key this program holds already is no problem; grabbing it again on the same
+        // connection and giving it back would take it from the grab in effect.
+        const bool ours = std::any_of(held.begin(), held.end(), [&entry](const WantedKey &h) { return h.key == entry.key; });
+        if (ours)
             continue;
-        const QString name = QKeySequence(entry.key).toString(QKeySequence::NativeText);
-        switch (m_grab->grab(entry.message, QKeySequence(entry.key))) {
-        case X11KeyGrab::Outcome::Grabbed:
-            break;
-        case X11KeyGrab::Outcome::HeldByAnother:
-            problems << OrvantaLang::formatText(text(325, u"The key %1 is held by another program"_s), {name});
-            break;
-        case X11KeyGrab::Outcome::Unsupported:
-            problems << OrvantaLang::formatText(text(326, u"The key %1 cannot be a global shortcut here"_s), {name});
-            break;
-        }
+        const QString problem = grabProblem(trial.grab(entry.message, QKeySequence(entry.key)), entry.key);
+        if (!problem.isEmpty())
+            problems << problem;
     }
     return problems;
 }

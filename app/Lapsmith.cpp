@@ -133,10 +133,12 @@ int lapsmithMain(int argc, char **argv)
             if (mainForm->session()->ownsState() && appIni) {
                 for (const QString &problem : globalShortcuts.apply(readGlobalKeys(*appIni)))
                     qWarning().noquote() << problem;
+                mainForm->setGlobalKeys(&globalShortcuts);
             }
             ShutdownSignals shutdownSignals;
             ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), mainForm->commands(), nullptr);
             result = QApplication::exec();
+            mainForm->setGlobalKeys(nullptr);
         }
         delete mainForm;
     }
