@@ -2,6 +2,9 @@
 
 #include "common/RemoteCommands.h"
 #include "app/X11KeyGrab.h"
+#ifdef LAPSMITH_HAVE_PORTAL
+#include "app/PortalShortcuts.h"
+#endif
 #include "i18n/OrvantaLanguages.h"
 
 #include <QKeySequence>
@@ -69,9 +72,20 @@ QStringList GlobalShortcuts::apply(const GlobalKeys &keys)
     m_grab = nullptr;
     m_keys = keys;
     QStringList problems;
+#ifdef LAPSMITH_HAVE_PORTAL
+    if (m_portal)
+        m_portal->bind(keys); // none: the session with the keys before is closed
+#endif
     if (keys.isEmpty())
         return problems;
-    if (!X11KeyGrab::isAvailable()) {
+    chooseBackend();
+    if (m_backend == Backend::Portal) {
+#ifdef LAPSMITH_HAVE_PORTAL
+        m_portal->bind(keys);
+#endif
+        return problems;
+    }
+    if (m_backend != Backend::X11) {
         problems << text(324, u"Global shortcuts are not available on this desktop"_s);
         return problems;
     }
@@ -93,7 +107,10 @@ QStringList GlobalShortcuts::check(const GlobalKeys &keys) const
     QStringList problems;
     if (keys.isEmpty())
         return problems;
-    if (!X11KeyGrab::isAvailable()) {
+    const Backend backend = m_chosen ? m_backend : availableBackend();
+    if (backend == Backend::Portal)
+        return problems; // the desktop asks the user and owns the binding
+    if (backend != Backend::X11) {
         problems << text(324, u"Global shortcuts are not available on this desktop"_s);
         return problems;
     }
@@ -110,4 +127,30 @@ QStringList GlobalShortcuts::check(const GlobalKeys &keys) const
             problems << problem;
     }
     return problems;
+}
+
+GlobalShortcuts::Backend GlobalShortcuts::availableBackend()
+{
+#ifdef LAPSMITH_HAVE_PORTAL
+    if (PortalShortcuts::isOffered())
+        return Backend::Portal;
+#endif
+    return X11KeyGrab::isAvailable() ? Backend::X11 : Backend::None;
+}
+
+void GlobalShortcuts::chooseBackend()
+{
+    if (m_chosen)
+        return;
+    m_chosen = true;
+    m_backend = availableBackend();
+#ifdef LAPSMITH_HAVE_PORTAL
+    if (m_backend == Backend::Portal) {
+        m_portal = new PortalShortcuts([this](int message) {
+            if (m_command)
+                m_command(message);
+        }, this);
+        connect(m_portal, &PortalShortcuts::problemsFound, this, &GlobalShortcuts::problemsFound);
+    }
+#endif
 }

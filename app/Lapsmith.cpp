@@ -130,6 +130,10 @@ int lapsmithMain(int argc, char **argv)
             if (mainForm->session()->ownsState())
                 busService.start(mainForm->session(), [mainForm](int message) { sendRemoteCommand(mainForm, message); });
             GlobalShortcuts globalShortcuts([mainForm](int message) { sendRemoteCommand(mainForm, message); });
+            QObject::connect(&globalShortcuts, &GlobalShortcuts::problemsFound, [](const QStringList &problems) {
+                for (const QString &problem : problems)
+                    qWarning().noquote() << problem;
+            });
             if (mainForm->session()->ownsState() && appIni) {
                 for (const QString &problem : globalShortcuts.apply(readGlobalKeys(*appIni)))
                     qWarning().noquote() << problem;
