@@ -87,8 +87,29 @@ std::optional<int> runRemoteControl(int argc, char **argv, int *pendingMessage)
             return done(2);
         }
     }
+    if (line.stopwatchGiven) {
+        if (line.stopwatch.trimmed().isEmpty() || line.stopwatch.toUtf8().size() > qsizetype(kMaxStopwatchWordBytes)) {
+            printLine(stderr, text(333, u"lapsmith: --stopwatch needs the name or the number of a stopwatch"_s));
+            return done(2);
+        }
+        if (message == kRemoteExit) {
+            printLine(stderr, text(334, u"lapsmith: exit ends the whole program; it takes no --stopwatch"_s));
+            return done(2);
+        }
+    }
+    const QString word = line.stopwatchGiven ? line.stopwatch.trimmed() : QString();
     RemoteStatus status;
-    switch (InstanceBus::sendToOwner(programFilePath(), message, &status)) {
+    const InstanceBus::Delivery delivery = InstanceBus::sendToOwner(programFilePath(), message, word, &status);
+    if (delivery == InstanceBus::Delivery::Delivered && status.noSuchStopwatch) {
+        printLine(stderr, OrvantaLang::formatText(text(335, u"lapsmith: the running copy has no stopwatch \"%1\""_s), {word}));
+        return done(2);
+    }
+    if (delivery == InstanceBus::Delivery::NoInstance && !word.isEmpty()) {
+        // A copy started for the command would not know that stopwatch yet.
+        printLine(stderr, text(321, u"lapsmith: Lapsmith is not running"_s));
+        return done(1);
+    }
+    switch (delivery) {
     case InstanceBus::Delivery::Delivered:
         if (line.status && message != kRemoteExit)
             printLine(stdout, statusLine(status));
@@ -110,6 +131,23 @@ std::optional<int> runRemoteControl(int argc, char **argv, int *pendingMessage)
         return done(1);
     }
     return done(1);
+}
+
+int stopwatchForWord(const QStringList &names, const QList<int> &numbers, const QString &word)
+{
+    const QString wanted = word.trimmed();
+    if (wanted.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names.at(i).compare(wanted, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    bool isNumber = false;
+    const int number = wanted.toInt(&isNumber, 10);
+    if (!isNumber || number < 1)
+        return -1;
+    const qsizetype found = numbers.indexOf(number);
+    return found < 0 ? -1 : int(found);
 }
 
 RemoteStatus stopwatchStatus(const Stopwatch &stopwatch, bool ownsState)

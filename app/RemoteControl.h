@@ -2,7 +2,9 @@
 
 #include "app/CommandFrame.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class Stopwatch;
 
@@ -23,6 +25,11 @@ QString statusLine(const RemoteStatus &status);
 // took it. Returns nothing when the program is to start normally: then, for "--remote" with no
 // copy running, *pendingMessage is the command to run once the stored state is restored (else 0).
 std::optional<int> runRemoteControl(int argc, char **argv, int *pendingMessage);
+
+// The stopwatch a --stopwatch word names among names (in order) and their numbers: the one of
+// that name (letter case aside, spaces around the word ignored) or else, for a whole number, the
+// one of that number; -1 for none.
+int stopwatchForWord(const QStringList &names, const QList<int> &numbers, const QString &word);
 
 // What a status request is answered with: the stopwatch's times as the window shows them (to the
 // millisecond), its laps, and whether this copy owns the stored state.
