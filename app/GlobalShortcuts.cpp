@@ -2,9 +2,7 @@
 
 #include "common/RemoteCommands.h"
 #include "app/X11KeyGrab.h"
-#ifdef LAPSMITH_HAVE_PORTAL
 #include "app/PortalShortcuts.h"
-#endif
 #include "i18n/OrvantaLanguages.h"
 
 #include <QKeySequence>
@@ -72,17 +70,13 @@ QStringList GlobalShortcuts::apply(const GlobalKeys &keys)
     m_grab = nullptr;
     m_keys = keys;
     QStringList problems;
-#ifdef LAPSMITH_HAVE_PORTAL
     if (m_portal)
         m_portal->bind(keys); // none: the session with the keys before is closed
-#endif
     if (keys.isEmpty())
         return problems;
     chooseBackend();
     if (m_backend == Backend::Portal) {
-#ifdef LAPSMITH_HAVE_PORTAL
         m_portal->bind(keys);
-#endif
         return problems;
     }
     if (m_backend != Backend::X11) {
@@ -131,10 +125,8 @@ QStringList GlobalShortcuts::check(const GlobalKeys &keys) const
 
 GlobalShortcuts::Backend GlobalShortcuts::availableBackend()
 {
-#ifdef LAPSMITH_HAVE_PORTAL
     if (PortalShortcuts::isOffered())
         return Backend::Portal;
-#endif
     return X11KeyGrab::isAvailable() ? Backend::X11 : Backend::None;
 }
 
@@ -144,7 +136,6 @@ void GlobalShortcuts::chooseBackend()
         return;
     m_chosen = true;
     m_backend = availableBackend();
-#ifdef LAPSMITH_HAVE_PORTAL
     if (m_backend == Backend::Portal) {
         m_portal = new PortalShortcuts([this](int message) {
             if (m_command)
@@ -152,5 +143,4 @@ void GlobalShortcuts::chooseBackend()
         }, this);
         connect(m_portal, &PortalShortcuts::problemsFound, this, &GlobalShortcuts::problemsFound);
     }
-#endif
 }

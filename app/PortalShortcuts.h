@@ -2,26 +2,11 @@
 
 #include "settings/GlobalKeys.h"
 
-#include <QDBusArgument>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
 #include <functional>
-
-// One shortcut as the desktop portal passes it: its id and its properties ("description",
-// "preferred_trigger" going out; "description", "trigger_description" coming back).
-struct PortalShortcut
-{
-    QString id;
-    QVariantMap properties;
-};
-Q_DECLARE_METATYPE(PortalShortcut)
-QDBusArgument &operator<<(QDBusArgument &argument, const PortalShortcut &shortcut);
-const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &shortcut);
 
 // Global shortcuts through the XDG desktop portal (org.freedesktop.portal.GlobalShortcuts on the
 // session bus), the way on Wayland and on the desktops that offer it: a session of the portal's
@@ -29,6 +14,9 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &s
 // desktop asks the user and owns the binding), and each Activated signal of the session hands
 // the command's number (common/RemoteCommands.h) to the command callback. Every call is answered
 // by the portal's Response signal on a request object; nothing here waits for the desktop.
+// (PortalShortcutsXdg.cpp; PortalShortcutsWindows.cpp, where there is no session bus, offers none.)
+class PortalSession;
+
 class PortalShortcuts : public QObject
 {
     Q_OBJECT
@@ -62,25 +50,9 @@ signals:
     // The desktop's answer to a bind: the ids it bound.
     void bound(const QStringList &ids);
 
-private slots:
-    void onSessionResponse(uint response, const QVariantMap &results);
-    void onBindResponse(uint response, const QVariantMap &results);
-    void onActivated(const QDBusMessage &signal);
-
 private:
-    // The request object the portal answers a call on; listened to before the call is made.
-    QString listenForResponse(const char *slot, QString *token);
-    void dropResponse();
-    void createSession();
-    void sendBind();
-    void closeSession();
-
+    friend class PortalSession;
+    PortalSession *m_portal = nullptr; // the calls and signals of the portal
     Command m_command;
-    GlobalKeys m_keys;
-    QString m_session;
-    QString m_requestPath;   // the call awaiting its Response
-    const char *m_requestSlot = nullptr;
     QStringList m_boundIds;
-    int m_tokens = 0;
-    bool m_creating = false;
 };

@@ -6,9 +6,8 @@
 // as one line.
 //   portal_standin LOGFILE [BIND_RESPONSE]   (BIND_RESPONSE: 0 bound, 1 cancelled, 2 failed)
 
-#include "app/PortalShortcuts.h"
-
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -21,6 +20,30 @@
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
+
+// One shortcut as the portal's calls carry it: its id and its properties.
+struct PortalShortcut
+{
+    QString id;
+    QVariantMap properties;
+};
+Q_DECLARE_METATYPE(PortalShortcut)
+
+QDBusArgument &operator<<(QDBusArgument &argument, const PortalShortcut &shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
 
 namespace {
 

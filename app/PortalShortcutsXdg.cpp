@@ -7,14 +7,59 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QKeySequence>
+#include <QVariantMap>
 
 using namespace Qt::StringLiterals;
+
+// One shortcut as the desktop portal passes it: its id and its properties ("description",
+// "preferred_trigger" going out; "description", "trigger_description" coming back).
+struct PortalShortcut
+{
+    QString id;
+    QVariantMap properties;
+};
+Q_DECLARE_METATYPE(PortalShortcut)
+QDBusArgument &operator<<(QDBusArgument &argument, const PortalShortcut &shortcut);
+const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &shortcut);
+
+// The portal's side of PortalShortcuts: the session, the calls and the signals.
+class PortalSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PortalSession(PortalShortcuts *owner);
+    ~PortalSession() override;
+    void bind(const GlobalKeys &keys);
+
+private slots:
+    void onSessionResponse(uint response, const QVariantMap &results);
+    void onBindResponse(uint response, const QVariantMap &results);
+    void onActivated(const QDBusMessage &signal);
+
+private:
+    // The request object the portal answers a call on; listened to before the call is made.
+    QString listenForResponse(const char *slot, QString *token);
+    void dropResponse();
+    void createSession();
+    void sendBind();
+    void closeSession();
+
+    PortalShortcuts *m_owner;
+    GlobalKeys m_keys;
+    QString m_session;
+    QString m_requestPath; // the call awaiting its Response
+    const char *m_requestSlot = nullptr;
+    int m_tokens = 0;
+};
 
 namespace {
 
@@ -82,7 +127,22 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &s
 
 PortalShortcuts::PortalShortcuts(Command command, QObject *parent)
     : QObject(parent)
+    , m_portal(new PortalSession(this))
     , m_command(std::move(command))
+{
+}
+
+PortalShortcuts::~PortalShortcuts() = default; // the session child closes itself
+
+void PortalShortcuts::bind(const GlobalKeys &keys)
+{
+    m_boundIds.clear();
+    m_portal->bind(keys);
+}
+
+PortalSession::PortalSession(PortalShortcuts *owner)
+    : QObject(owner)
+    , m_owner(owner)
 {
     registerTypes();
     // Taken as the whole message: the arguments are checked here, so that a signal of another
@@ -91,7 +151,7 @@ PortalShortcuts::PortalShortcuts(Command command, QObject *parent)
         SLOT(onActivated(QDBusMessage)));
 }
 
-PortalShortcuts::~PortalShortcuts()
+PortalSession::~PortalSession()
 {
     closeSession();
 }
@@ -140,17 +200,16 @@ QString PortalShortcuts::triggerText(QKeyCombination key)
     return parts.join(u'+');
 }
 
-void PortalShortcuts::bind(const GlobalKeys &keys)
+void PortalSession::bind(const GlobalKeys &keys)
 {
     m_keys = keys;
     closeSession();
-    m_boundIds.clear();
     if (keys.isEmpty())
         return;
     createSession();
 }
 
-QString PortalShortcuts::listenForResponse(const char *slot, QString *token)
+QString PortalSession::listenForResponse(const char *slot, QString *token)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     *token = u"lapsmith%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++m_tokens);
@@ -161,7 +220,7 @@ QString PortalShortcuts::listenForResponse(const char *slot, QString *token)
     return m_requestPath;
 }
 
-void PortalShortcuts::dropResponse()
+void PortalSession::dropResponse()
 {
     if (m_requestPath.isEmpty())
         return;
@@ -170,43 +229,40 @@ void PortalShortcuts::dropResponse()
     m_requestSlot = nullptr;
 }
 
-void PortalShortcuts::createSession()
+void PortalSession::createSession()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        emit problemsFound({text(324, u"Global shortcuts are not available on this desktop"_s)});
+        emit m_owner->problemsFound({text(324, u"Global shortcuts are not available on this desktop"_s)});
         return;
     }
     QString token;
     listenForResponse(SLOT(onSessionResponse(uint, QVariantMap)), &token);
     QDBusMessage call = QDBusMessage::createMethodCall(service(), portalPath(), portalInterface(), u"CreateSession"_s);
     call << QVariantMap{{u"handle_token"_s, token}, {u"session_handle_token"_s, token}};
-    m_creating = true;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         if (w->isError()) {
-            m_creating = false;
             dropResponse();
-            emit problemsFound({text(324, u"Global shortcuts are not available on this desktop"_s)});
+            emit m_owner->problemsFound({text(324, u"Global shortcuts are not available on this desktop"_s)});
         }
     });
 }
 
-void PortalShortcuts::onSessionResponse(uint response, const QVariantMap &results)
+void PortalSession::onSessionResponse(uint response, const QVariantMap &results)
 {
     dropResponse();
-    m_creating = false;
     const QString session = objectPathText(results.value(u"session_handle"_s));
     if (response != 0 || session.isEmpty()) {
-        emit problemsFound({text(324, u"Global shortcuts are not available on this desktop"_s)});
+        emit m_owner->problemsFound({text(324, u"Global shortcuts are not available on this desktop"_s)});
         return;
     }
     m_session = session;
     sendBind();
 }
 
-void PortalShortcuts::sendBind()
+void PortalSession::sendBind()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QKeyCombination keys[] = {m_keys.startStop, m_keys.lap, m_keys.reset};
@@ -215,7 +271,7 @@ void PortalShortcuts::sendBind()
     for (int i = 0; i < 3; ++i) {
         if (GlobalKeys::isSet(keys[i])) {
             shortcuts.append({QString::fromUtf16(kCommands[i].id),
-                              {{u"description"_s, descriptions[i]}, {u"preferred_trigger"_s, triggerText(keys[i])}}});
+                              {{u"description"_s, descriptions[i]}, {u"preferred_trigger"_s, PortalShortcuts::triggerText(keys[i])}}});
         }
     }
     QString token;
@@ -228,27 +284,28 @@ void PortalShortcuts::sendBind()
         w->deleteLater();
         if (w->isError()) {
             dropResponse();
-            emit problemsFound({text(332, u"The desktop did not take the global shortcuts"_s)});
+            emit m_owner->problemsFound({text(332, u"The desktop did not take the global shortcuts"_s)});
         }
     });
 }
 
-void PortalShortcuts::onBindResponse(uint response, const QVariantMap &results)
+void PortalSession::onBindResponse(uint response, const QVariantMap &results)
 {
     dropResponse();
     if (response != 0) {
         // 1: the user cancelled the desktop's dialog; 2: it failed otherwise.
-        emit problemsFound({text(332, u"The desktop did not take the global shortcuts"_s)});
+        emit m_owner->problemsFound({text(332, u"The desktop did not take the global shortcuts"_s)});
         return;
     }
-    m_boundIds.clear();
+    QStringList ids;
     const QList<PortalShortcut> bound = qdbus_cast<QList<PortalShortcut>>(results.value(u"shortcuts"_s));
     for (const PortalShortcut &shortcut : bound)
-        m_boundIds << shortcut.id;
-    emit this->bound(m_boundIds);
+        ids << shortcut.id;
+    m_owner->m_boundIds = ids;
+    emit m_owner->bound(ids);
 }
 
-void PortalShortcuts::onActivated(const QDBusMessage &signal)
+void PortalSession::onActivated(const QDBusMessage &signal)
 {
     const QList<QVariant> args = signal.arguments();
     if (args.size() < 2 || args.at(0).metaType() != QMetaType::fromType<QDBusObjectPath>())
@@ -259,16 +316,15 @@ void PortalShortcuts::onActivated(const QDBusMessage &signal)
         return; // another program's session, or one closed
     for (const ShortcutCommand &c : kCommands) {
         if (id == QString::fromUtf16(c.id)) {
-            if (m_command)
-                m_command(c.message);
+            if (m_owner->m_command)
+                m_owner->m_command(c.message);
             return;
         }
     }
 }
 
-void PortalShortcuts::closeSession()
+void PortalSession::closeSession()
 {
-    m_creating = false;
     dropResponse();
     if (m_session.isEmpty())
         return;
@@ -276,3 +332,5 @@ void PortalShortcuts::closeSession()
         QDBusMessage::createMethodCall(service(), m_session, u"org.freedesktop.portal.Session"_s, u"Close"_s));
     m_session.clear();
 }
+
+#include "PortalShortcutsXdg.moc"
