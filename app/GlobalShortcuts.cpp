@@ -70,10 +70,11 @@ QStringList GlobalShortcuts::apply(const GlobalKeys &keys)
     m_grab = nullptr;
     m_keys = keys;
     QStringList problems;
-    if (m_portal)
-        m_portal->bind(keys); // none: the session with the keys before is closed
-    if (keys.isEmpty())
+    if (keys.isEmpty()) {
+        if (m_portal)
+            m_portal->bind(keys); // closes the session with the keys before
         return problems;
+    }
     chooseBackend();
     if (m_backend == Backend::Portal) {
         m_portal->bind(keys);
