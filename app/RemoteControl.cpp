@@ -6,6 +6,8 @@
 #include "common/ProgramFile.h"
 #include "i18n/OrvantaLanguages.h"
 #include "stopwatch/Stopwatch.h"
+#include "stopwatch/StopwatchSession.h"
+#include "stopwatch/StopwatchSet.h"
 #include "stopwatch/TimeText.h"
 
 #include <QCoreApplication>
@@ -165,4 +167,43 @@ RemoteStatus stopwatchStatus(const Stopwatch &stopwatch, bool ownsState)
     }
     status.lapCount = stopwatch.laps().size();
     return status;
+}
+
+namespace {
+
+int indexForWord(const StopwatchSet *set, const QString &word)
+{
+    QStringList names;
+    QList<int> numbers;
+    for (int i = 0; i < set->count(); ++i) {
+        names << set->name(i);
+        numbers << set->number(i);
+    }
+    return stopwatchForWord(names, numbers, word);
+}
+
+} // namespace
+
+InstanceBus::NamedCommands namedCommandsFor(const StopwatchSet *set, std::function<void(int index, int message)> runCommand)
+{
+    InstanceBus::NamedCommands named;
+    named.run = [set, runCommand = std::move(runCommand)](const QString &word, int message) {
+        const int index = indexForWord(set, word);
+        if (index < 0)
+            return false;
+        if (runCommand)
+            runCommand(index, message);
+        return true;
+    };
+    named.status = [set](const QString &word) {
+        const int index = indexForWord(set, word);
+        RemoteStatus status;
+        if (index < 0) {
+            status.ownsState = set->ownsState();
+            status.noSuchStopwatch = true;
+            return status;
+        }
+        return stopwatchStatus(set->session(index)->stopwatch(), set->ownsState());
+    };
+    return named;
 }

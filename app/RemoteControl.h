@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/CommandFrame.h"
+#include "app/InstanceBus.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class Stopwatch;
+class StopwatchSet;
 
 #include <optional>
 
@@ -34,3 +36,8 @@ int stopwatchForWord(const QStringList &names, const QList<int> &numbers, const 
 // What a status request is answered with: the stopwatch's times as the window shows them (to the
 // millisecond), its laps, and whether this copy owns the stored state.
 RemoteStatus stopwatchStatus(const Stopwatch &stopwatch, bool ownsState);
+
+// The named commands of the instance bus for a set of stopwatches: a word names one of the set's
+// stopwatches by name or number (stopwatchForWord); run hands that stopwatch's index and the
+// command to runCommand (which runs it the way the keys do); status tells that stopwatch.
+InstanceBus::NamedCommands namedCommandsFor(const StopwatchSet *set, std::function<void(int index, int message)> runCommand);

@@ -6,6 +6,9 @@
 #include "common/RemoteCommands.h"
 #include "app/RemoteControl.h"
 #include "stopwatch/Stopwatch.h"
+#include "stopwatch/StopwatchSession.h"
+#include "stopwatch/StopwatchSet.h"
+#include "tests/ManualClock.h"
 #include "stopwatch/TimeText.h"
 
 #include <QTest>
@@ -37,6 +40,7 @@ private slots:
     void noSuchStopwatchFlag();
     void stopwatchForWord_data();
     void stopwatchForWord();
+    void namedCommandsOfASet();
 };
 
 void TestRemoteControl::options_data()
@@ -296,6 +300,44 @@ void TestRemoteControl::stopwatchForWord()
     QFETCH(QString, word);
     const QStringList names{u"Kitchen"_s, u"3"_s, u"Track B"_s};
     QTEST(::stopwatchForWord(names, {1, 3, 4}, word), "index");
+}
+
+// The named commands of a set of three (the second removed once): each word reaches its stopwatch
+// or none, and the status is that stopwatch's.
+void TestRemoteControl::namedCommandsOfASet()
+{
+    ManualClock clock{46013.5};
+    Clock::setInstance(&clock);
+    {
+        StopwatchSet set;
+        set.setOwnsState(true);
+        set.rename(0, u"Kitchen"_s);
+        set.add(u"Gone"_s);
+        set.add(u"Track B"_s);
+        set.add(u"Pool"_s);
+        QVERIFY(set.remove(1)); // numbers 1, 3, 4 remain
+        QList<QPair<int, int>> ran;
+        const InstanceBus::NamedCommands named = namedCommandsFor(&set, [&ran, &set](int index, int message) {
+            ran << qMakePair(index, message);
+            set.session(index)->start();
+        });
+        QVERIFY(named.run(u"track b"_s, kRemoteStart));
+        QVERIFY(named.run(u"4"_s, kRemoteStart));
+        QVERIFY(!named.run(u"2"_s, kRemoteStart));
+        QVERIFY(!named.run(u"Gone"_s, kRemoteLap));
+        QCOMPARE(ran, (QList<QPair<int, int>>{{1, kRemoteStart}, {2, kRemoteStart}}));
+        clock.advanceMSecs(1500);
+        set.session(1)->lap();
+        const RemoteStatus track = named.status(u"3"_s);
+        QVERIFY(track.running && track.ownsState && !track.noSuchStopwatch);
+        QCOMPARE(track.lapCount, 1);
+        QCOMPARE(track.elapsedMs, 1500);
+        const RemoteStatus kitchen = named.status(u"Kitchen"_s);
+        QVERIFY(!kitchen.running && !kitchen.noSuchStopwatch);
+        QVERIFY(named.status(u"Garden"_s).noSuchStopwatch);
+        set.shutdown();
+    }
+    Clock::setInstance(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestRemoteControl)
