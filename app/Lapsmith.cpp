@@ -114,18 +114,9 @@ int lapsmithMain(int argc, char **argv)
             // runs on its own.
             InstanceBus instances(programFilePath, mainForm);
             instances.setStatusProvider([mainForm] { return stopwatchStatus(mainForm->session()->stopwatch(), mainForm->session()->ownsState()); });
-            // The window shows one stopwatch: number 1. (With several, the set's names and numbers.)
-            instances.setNamedCommands({[mainForm](const QString &word, int message) {
-                                            if (stopwatchForWord({}, {1}, word) != 0)
-                                                return false;
-                                            sendRemoteCommand(mainForm, message);
-                                            return true;
-                                        },
-                                        [mainForm](const QString &word) {
-                                            RemoteStatus status = stopwatchStatus(mainForm->session()->stopwatch(), mainForm->session()->ownsState());
-                                            status.noSuchStopwatch = stopwatchForWord({}, {1}, word) != 0;
-                                            return status;
-                                        }});
+            // The window shows one stopwatch: number 1. (With several: namedCommandsFor(the set, ...).)
+            instances.setNamedCommands(namedCommandsForOne([mainForm](int message) { sendRemoteCommand(mainForm, message); },
+                [mainForm] { return stopwatchStatus(mainForm->session()->stopwatch(), mainForm->session()->ownsState()); }));
             instances.listen();
             mainForm->applySystemSettings();
             if (startup.stop)

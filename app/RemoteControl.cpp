@@ -207,3 +207,21 @@ InstanceBus::NamedCommands namedCommandsFor(const StopwatchSet *set, std::functi
     };
     return named;
 }
+
+InstanceBus::NamedCommands namedCommandsForOne(std::function<void(int message)> runCommand, std::function<RemoteStatus()> status)
+{
+    InstanceBus::NamedCommands named;
+    named.run = [runCommand = std::move(runCommand)](const QString &word, int message) {
+        if (stopwatchForWord({}, {1}, word) != 0)
+            return false;
+        if (runCommand)
+            runCommand(message);
+        return true;
+    };
+    named.status = [status = std::move(status)](const QString &word) {
+        RemoteStatus answer = status ? status() : RemoteStatus{};
+        answer.noSuchStopwatch = stopwatchForWord({}, {1}, word) != 0;
+        return answer;
+    };
+    return named;
+}

@@ -41,3 +41,5 @@ RemoteStatus stopwatchStatus(const Stopwatch &stopwatch, bool ownsState);
 // stopwatches by name or number (stopwatchForWord); run hands that stopwatch's index and the
 // command to runCommand (which runs it the way the keys do); status tells that stopwatch.
 InstanceBus::NamedCommands namedCommandsFor(const StopwatchSet *set, std::function<void(int index, int message)> runCommand);
+// The same while the program shows one stopwatch: only "1" names it.
+InstanceBus::NamedCommands namedCommandsForOne(std::function<void(int message)> runCommand, std::function<RemoteStatus()> status);
