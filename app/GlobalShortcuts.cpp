@@ -102,7 +102,10 @@ QStringList GlobalShortcuts::check(const GlobalKeys &keys) const
     QStringList problems;
     if (keys.isEmpty())
         return problems;
-    const Backend backend = m_chosen ? m_backend : availableBackend();
+    // Asked once: the dialog checks at every change of a key.
+    if (!m_available)
+        m_available = m_chosen ? m_backend : availableBackend();
+    const Backend backend = *m_available;
     if (backend == Backend::Portal)
         return problems; // the desktop asks the user and owns the binding
     if (backend != Backend::X11) {
@@ -136,7 +139,7 @@ void GlobalShortcuts::chooseBackend()
     if (m_chosen)
         return;
     m_chosen = true;
-    m_backend = availableBackend();
+    m_backend = m_available ? *m_available : availableBackend();
     if (m_backend == Backend::Portal) {
         m_portal = new PortalShortcuts([this](int message) {
             if (m_command)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class PortalShortcuts;
 class X11KeyGrab;
@@ -51,4 +52,5 @@ private:
     PortalShortcuts *m_portal = nullptr;
     Backend m_backend = Backend::None;
     bool m_chosen = false;
+    mutable std::optional<Backend> m_available; // what check() found, kept for the next checks
 };
