@@ -32,18 +32,35 @@
 //   16 int64             elapsed time of the current lap, milliseconds
 //   24 int64             number of laps
 // An instance that does not know the request skips it, as any unknown message, and never answers.
+//
+// Named command frame, from any program to an instance: a command or status request for one of
+// several stopwatches, 20 + n bytes:
+//   0  "LSN"             magic
+//   3  version           1
+//   4  int32             message number, as in the command frame (not 1426 Exit)
+//   8  uint32            first marker
+//   12 uint32            second marker
+//   16 uint32            length n of the stopwatch word in bytes, 1 to kMaxStopwatchWordBytes
+//   20 n bytes           the stopwatch's name or number as the user wrote it, UTF-8
+// The status frame that answers a named request tells that stopwatch's state, with flag 4 when
+// the instance has no stopwatch of that name or number (then it ran nothing for the word). An
+// instance of an older version skips the frame as stray bytes and never answers the request.
 
 inline constexpr qsizetype kCommandFrameSize = 16;
 inline constexpr qsizetype kIdentityHeaderSize = 16;
 inline constexpr qsizetype kStatusFrameSize = 32;
 inline constexpr quint32 kMaxIdentityPathBytes = 16384;
 inline constexpr quint8 kFrameVersion = 1;
+inline constexpr qsizetype kNamedHeaderSize = 20;
+inline constexpr quint32 kMaxStopwatchWordBytes = 256;
 
 struct CommandFrame
 {
     qint32 message = 0;
     quint32 marker1 = 0;
     quint32 marker2 = 0;
+    bool named = false;  // from a named frame: for the stopwatch the word names
+    QString stopwatch;
 
     friend bool operator==(const CommandFrame &, const CommandFrame &) = default;
 };
@@ -56,6 +73,7 @@ struct RemoteStatus
     qint64 elapsedMs = 0;
     qint64 lapElapsedMs = 0;
     qint64 lapCount = 0;
+    bool noSuchStopwatch = false; // the answer to a named request whose word names none
 
     friend bool operator==(const RemoteStatus &, const RemoteStatus &) = default;
 };
@@ -69,11 +87,13 @@ struct InstanceIdentity
 // A command frame for message with the given markers (by default the program's own).
 QByteArray encodeCommandFrame(qint32 message, quint32 marker1, quint32 marker2);
 QByteArray encodeCommandFrame(qint32 message);
+// A named command frame for message and the stopwatch word (at most kMaxStopwatchWordBytes of UTF-8).
+QByteArray encodeNamedCommandFrame(qint32 message, const QString &stopwatch);
 
 // Whether message is one of the command numbers or the status request.
 bool isCommandMessage(qint32 message);
 
-// Takes every command from the front of buffer, in order, and leaves in it only the bytes that
+// Takes every command, named ones too, from the front of buffer, in order, and leaves in it only the bytes that
 // may still become the start of a frame (fewer than kCommandFrameSize). A command is a frame with
 // the magic, the version, a number isCommandMessage() knows and both markers; anything else (another
 // version, wrong markers, an unknown number, a frame cut short, stray bytes) is skipped a byte at

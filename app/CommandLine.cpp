@@ -33,6 +33,16 @@ CommandLine parseCommandLine(const QStringList &arguments)
             result.remoteWord = parameter.mid(9);
             continue;
         }
+        if (parameter == u"--stopwatch") {
+            result.stopwatchGiven = true;
+            result.stopwatch = i + 1 < arguments.size() ? arguments.at(++i) : QString();
+            continue;
+        }
+        if (parameter.startsWith(u"--stopwatch=")) {
+            result.stopwatchGiven = true;
+            result.stopwatch = parameter.mid(12);
+            continue;
+        }
         result.status = result.status || parameter == u"--status";
         result.close = result.close || isSwitch(parameter, QStringLiteral("CLOSE"));
         result.start = result.start || isSwitch(parameter, QStringLiteral("START"));

@@ -22,6 +22,9 @@ struct CommandLine
     QString remoteWord; // empty when --remote came last, without a word
     // "--status": the running copy's state, one line on standard output.
     bool status = false;
+    // "--stopwatch NAME|N" or "--stopwatch=NAME|N": --remote and --status for that stopwatch.
+    bool stopwatchGiven = false;
+    QString stopwatch; // empty when --stopwatch came last, without a word
 };
 
 bool isSwitch(const QString &parameter, const QString &name);

@@ -81,6 +81,7 @@ public:
 
     // Set before the bus listens; called on the receiver's thread.
     void setStatusProvider(std::function<RemoteStatus()> provider) { m_statusProvider = std::move(provider); }
+    void setNamedCommands(InstanceBus::NamedCommands named) { m_named = std::move(named); }
 
     // Called on the bus thread.
     void push(const QList<CommandFrame> &frames, Reply reply)
@@ -89,7 +90,22 @@ public:
             return;
         m_relay.post([this, frames, reply = std::move(reply)] {
             for (const CommandFrame &frame : frames) {
-                if (frame.message == kRemoteStatusRequest) {
+                if (frame.named && frame.message == kRemoteStatusRequest) {
+                    m_relay.post([this, reply, word = frame.stopwatch] {
+                        RemoteStatus status;
+                        if (m_named.status)
+                            status = m_named.status(word);
+                        else
+                            status.noSuchStopwatch = true;
+                        if (reply)
+                            reply(encodeStatusFrame(status));
+                    });
+                } else if (frame.named) {
+                    m_relay.post([this, word = frame.stopwatch, message = frame.message] {
+                        if (m_named.run)
+                            m_named.run(word, message);
+                    });
+                } else if (frame.message == kRemoteStatusRequest) {
                     m_relay.post([this, reply] {
                         if (reply)
                             reply(encodeStatusFrame(m_statusProvider ? m_statusProvider() : RemoteStatus{}));
@@ -104,6 +120,7 @@ public:
 private:
     QObject *m_receiver;
     std::function<RemoteStatus()> m_statusProvider;
+    InstanceBus::NamedCommands m_named;
     ThreadRelay m_relay;
 };
 
@@ -504,6 +521,7 @@ bool InstanceBus::listen()
     auto thread = std::make_unique<InstanceBusThread>(path, m_receiver,
         encodeIdentityFrame(QCoreApplication::applicationPid(), m_programFilePath), ConnectionLimits{m_deadlineMs, m_byteLimit});
     thread->relay()->setStatusProvider(m_statusProvider);
+    thread->relay()->setNamedCommands(m_named);
     if (const std::optional<QString> error = thread->startListening()) {
         m_error = tr("Other instances cannot reach this one: %1").arg(*error);
         qCWarning(lcInstances).noquote() << m_error;
@@ -768,6 +786,12 @@ int InstanceBus::findInstances(const QString &programFilePath, bool tellToExit)
 
 InstanceBus::Delivery InstanceBus::sendToOwner(const QString &programFilePath, int message, RemoteStatus *status)
 {
+    return sendToOwner(programFilePath, message, QString(), status);
+}
+
+InstanceBus::Delivery InstanceBus::sendToOwner(const QString &programFilePath, int message, const QString &stopwatchWord,
+                                               RemoteStatus *status)
+{
     std::vector<Peer> peers = connectToInstances(programFilePath);
     if (peers.empty())
         return Delivery::NoInstance;
@@ -799,6 +823,16 @@ InstanceBus::Delivery InstanceBus::sendToOwner(const QString &programFilePath, i
         // The owner ends on it and answers nothing more.
         if (!writeAll(*owner->socket, encodeCommandFrame(message), kStatusTimeoutMs))
             delivery = Delivery::NotConfirmed;
+    } else if (!stopwatchWord.isEmpty()) {
+        // For one stopwatch: the command (if any) and a request about that stopwatch behind it.
+        QByteArray bytes = encodeNamedCommandFrame(kRemoteStatusRequest, stopwatchWord);
+        if (message != 0)
+            bytes.prepend(encodeNamedCommandFrame(message, stopwatchWord));
+        RemoteStatus after;
+        if (!writeAll(*owner->socket, bytes, kStatusTimeoutMs) || !readStatus(*owner, kStatusTimeoutMs, &after))
+            delivery = Delivery::NotConfirmed;
+        else if (status)
+            *status = after;
     } else if (message != 0) {
         // The answer to the request behind the command comes once the command has run.
         RemoteStatus after;

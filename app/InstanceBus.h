@@ -42,6 +42,18 @@ public:
     // stopwatch this instance does not own. Set before listen().
     void setStatusProvider(std::function<RemoteStatus()> provider) { m_statusProvider = std::move(provider); }
 
+    // Commands and status requests for one stopwatch named by a word (its name or number, named
+    // command frames): run(word, message) runs the command on that stopwatch and answers false
+    // when the word names none; status(word) tells its state (noSuchStopwatch set when it names
+    // none). Both are called on the receiver's thread in the order of the frames. Without them a
+    // named frame names no stopwatch. Set before listen().
+    struct NamedCommands
+    {
+        std::function<bool(const QString &word, int message)> run;
+        std::function<RemoteStatus(const QString &word)> status;
+    };
+    void setNamedCommands(NamedCommands named) { m_named = std::move(named); }
+
     // Starts listening. False, with errorString() saying why, when the folder is not safe or the
     // socket cannot be made; the program then runs on its own, unseen by other instances.
     bool listen();
@@ -88,6 +100,9 @@ public:
     // the stored stopwatch state, and waits until it has run; status gets the owner's state after
     // it. Exit is confirmed once it is sent: the owner ends on it.
     static Delivery sendToOwner(const QString &programFilePath, int message, RemoteStatus *status);
+    // The same for the stopwatch stopwatchWord names (empty: as sendToOwner). *status tells that
+    // stopwatch, with noSuchStopwatch when the owner has none of that name or number.
+    static Delivery sendToOwner(const QString &programFilePath, int message, const QString &stopwatchWord, RemoteStatus *status);
 
     static constexpr int kAnswerTimeoutMs = 200;
     // How long an instance may take to tell its state or to run a command sent to it.
@@ -109,6 +124,7 @@ private:
     int m_deadlineMs = kConnectionDeadlineMs;
     qint64 m_byteLimit = kConnectionByteLimit;
     std::function<RemoteStatus()> m_statusProvider;
+    NamedCommands m_named;
     std::unique_ptr<InstanceBusThread> m_thread;
 };
 

@@ -119,6 +119,9 @@ int lapsmithMain(int argc, char **argv)
             // runs on its own.
             InstanceBus instances(programFilePath, mainForm);
             instances.setStatusProvider([mainForm] { return stopwatchStatus(mainForm->session()->stopwatch(), mainForm->session()->ownsState()); });
+            // The window shows one stopwatch: number 1. (With several: namedCommandsFor(the set, ...).)
+            instances.setNamedCommands(namedCommandsForOne([mainForm](int message) { sendRemoteCommand(mainForm, message); },
+                [mainForm] { return stopwatchStatus(mainForm->session()->stopwatch(), mainForm->session()->ownsState()); }));
             instances.listen();
             mainForm->applySystemSettings();
             if (startup.stop)
@@ -135,13 +138,20 @@ int lapsmithMain(int argc, char **argv)
             if (mainForm->session()->ownsState())
                 busService.start(mainForm->session(), [mainForm](int message) { sendRemoteCommand(mainForm, message); });
             GlobalShortcuts globalShortcuts([mainForm](int message) { sendRemoteCommand(mainForm, message); });
-            if (mainForm->session()->ownsState()) {
-                for (const QString &problem : globalShortcuts.apply(readGlobalKeys(store), &languages))
+            globalShortcuts.setLanguages(&languages);
+            QObject::connect(&globalShortcuts, &GlobalShortcuts::problemsFound, [](const QStringList &problems) {
+                for (const QString &problem : problems)
                     qWarning().noquote() << problem;
+            });
+            if (mainForm->session()->ownsState()) {
+                for (const QString &problem : globalShortcuts.apply(readGlobalKeys(store)))
+                    qWarning().noquote() << problem;
+                mainForm->setGlobalKeys(&globalShortcuts);
             }
             ShutdownSignals shutdownSignals;
             ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), mainForm->commands(), nullptr);
             result = QApplication::exec();
+            mainForm->setGlobalKeys(nullptr);
         }
         delete mainForm;
     }

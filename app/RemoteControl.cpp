@@ -6,6 +6,8 @@
 #include "common/ProgramFile.h"
 #include "i18n/OrvantaLanguages.h"
 #include "stopwatch/Stopwatch.h"
+#include "stopwatch/StopwatchSession.h"
+#include "stopwatch/StopwatchSet.h"
 #include "stopwatch/TimeText.h"
 
 #include <QCoreApplication>
@@ -79,8 +81,29 @@ std::optional<int> runRemoteControl(int argc, char **argv, int *pendingMessage)
             return done(2);
         }
     }
+    if (line.stopwatchGiven) {
+        if (line.stopwatch.trimmed().isEmpty() || line.stopwatch.toUtf8().size() > qsizetype(kMaxStopwatchWordBytes)) {
+            printLine(stderr, languages.text(333, u"lapsmith: --stopwatch needs the name or the number of a stopwatch"_s));
+            return done(2);
+        }
+        if (message == kRemoteExit) {
+            printLine(stderr, languages.text(334, u"lapsmith: exit ends the whole program; it takes no --stopwatch"_s));
+            return done(2);
+        }
+    }
+    const QString word = line.stopwatchGiven ? line.stopwatch.trimmed() : QString();
     RemoteStatus status;
-    switch (InstanceBus::sendToOwner(programFilePath(), message, &status)) {
+    const InstanceBus::Delivery delivery = InstanceBus::sendToOwner(programFilePath(), message, word, &status);
+    if (delivery == InstanceBus::Delivery::Delivered && status.noSuchStopwatch) {
+        printLine(stderr, OrvantaLang::formatText(languages.text(335, u"lapsmith: the running copy has no stopwatch \"%1\""_s), {word}));
+        return done(2);
+    }
+    if (delivery == InstanceBus::Delivery::NoInstance && !word.isEmpty()) {
+        // A copy started for the command would not know that stopwatch yet.
+        printLine(stderr, languages.text(321, u"lapsmith: Lapsmith is not running"_s));
+        return done(1);
+    }
+    switch (delivery) {
     case InstanceBus::Delivery::Delivered:
         if (line.status && message != kRemoteExit)
             printLine(stdout, statusLine(status));
@@ -104,6 +127,23 @@ std::optional<int> runRemoteControl(int argc, char **argv, int *pendingMessage)
     return done(1);
 }
 
+int stopwatchForWord(const QStringList &names, const QList<int> &numbers, const QString &word)
+{
+    const QString wanted = word.trimmed();
+    if (wanted.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names.at(i).compare(wanted, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    bool isNumber = false;
+    const int number = wanted.toInt(&isNumber, 10);
+    if (!isNumber || number < 1)
+        return -1;
+    const qsizetype found = numbers.indexOf(number);
+    return found < 0 ? -1 : int(found);
+}
+
 RemoteStatus stopwatchStatus(const Stopwatch &stopwatch, bool ownsState)
 {
     const auto msecs = [](DateTime duration) {
@@ -119,4 +159,61 @@ RemoteStatus stopwatchStatus(const Stopwatch &stopwatch, bool ownsState)
     }
     status.lapCount = stopwatch.laps().size();
     return status;
+}
+
+namespace {
+
+int indexForWord(const StopwatchSet *set, const QString &word)
+{
+    QStringList names;
+    QList<int> numbers;
+    for (int i = 0; i < set->count(); ++i) {
+        names << set->name(i);
+        numbers << set->number(i);
+    }
+    return stopwatchForWord(names, numbers, word);
+}
+
+} // namespace
+
+InstanceBus::NamedCommands namedCommandsFor(const StopwatchSet *set, std::function<void(int index, int message)> runCommand)
+{
+    InstanceBus::NamedCommands named;
+    named.run = [set, runCommand = std::move(runCommand)](const QString &word, int message) {
+        const int index = indexForWord(set, word);
+        if (index < 0)
+            return false;
+        if (runCommand)
+            runCommand(index, message);
+        return true;
+    };
+    named.status = [set](const QString &word) {
+        const int index = indexForWord(set, word);
+        RemoteStatus status;
+        if (index < 0) {
+            status.ownsState = set->ownsState();
+            status.noSuchStopwatch = true;
+            return status;
+        }
+        return stopwatchStatus(set->session(index)->stopwatch(), set->ownsState());
+    };
+    return named;
+}
+
+InstanceBus::NamedCommands namedCommandsForOne(std::function<void(int message)> runCommand, std::function<RemoteStatus()> status)
+{
+    InstanceBus::NamedCommands named;
+    named.run = [runCommand = std::move(runCommand)](const QString &word, int message) {
+        if (stopwatchForWord({}, {1}, word) != 0)
+            return false;
+        if (runCommand)
+            runCommand(message);
+        return true;
+    };
+    named.status = [status = std::move(status)](const QString &word) {
+        RemoteStatus answer = status ? status() : RemoteStatus{};
+        answer.noSuchStopwatch = stopwatchForWord({}, {1}, word) != 0;
+        return answer;
+    };
+    return named;
 }

@@ -55,3 +55,50 @@ bool LapsmithBusService::start(StopwatchSession *, StopwatchBusObject::Command)
 {
     return false;
 }
+
+bool LapsmithBusService::start(StopwatchSet *, StopwatchSetBus::Command)
+{
+    return false;
+}
+
+StopwatchBusObject::~StopwatchBusObject() = default;
+
+void StopwatchBusObject::setSession(StopwatchSession *session)
+{
+    m_session = session;
+}
+
+void StopwatchBusObject::setName(const QString &name)
+{
+    m_name = name;
+}
+
+void StopwatchBusObject::follow() {}
+
+StopwatchSetBus::StopwatchSetBus(StopwatchSet *set, Command command, QObject *parent)
+    : QObject(parent)
+    , m_set(set)
+    , m_command(std::move(command))
+{
+}
+
+StopwatchSetBus::~StopwatchSetBus() = default;
+
+bool StopwatchSetBus::exportOn(const QDBusConnection &)
+{
+    return false;
+}
+
+QString StopwatchSetBus::pathOf(int) const
+{
+    return QString();
+}
+
+StopwatchBusObject *StopwatchSetBus::makeObject(StopwatchSession *)
+{
+    return nullptr;
+}
+
+void StopwatchSetBus::exportStopwatch(int) {}
+
+void StopwatchSetBus::followSelection() {}

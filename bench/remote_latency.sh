@@ -3,6 +3,9 @@
 # (the command returns once the copy has run it; the lap row is painted in the same pass of the
 # copy's event loop), and until Data.ini's next save holds it; and the same for a D-Bus Lap call
 # (gdbus, including its own start). Prints the medians over N runs (default 50), in ms.
+# With DISPLAY set and bench/lapsmith_lapprobe built (beside the program in build/bench, or named
+# by LAPSMITH_LAPPROBE), also until the lap is on screen: the X server's first redraw of the lap
+# list after the command (20 runs each for --remote lap and for the D-Bus call).
 # Needs DISPLAY (or runs offscreen), dbus-run-session and gdbus.
 #   remote_latency.sh PROGRAM [N]
 set -uo pipefail
@@ -40,6 +43,27 @@ for _ in $(seq "$runs"); do
     laps=$((laps + 1))
     echo $((t1 - t0)) >>"$work/dbus"
 done
+probe=${LAPSMITH_LAPPROBE:-$(dirname "$program")/bench/lapsmith_lapprobe}
+if [ -n "${DISPLAY:-}" ] && [ -x "$probe" ] && command -v xdotool >/dev/null; then
+    win=""
+    for w in $(xdotool search --pid "$app" 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | grep -q IsViewable && { win=$w; break; }
+    done
+    height=$(xwininfo -id "$win" | awk '/Height:/ {print $2}')
+    below=$((height - 260)) # the lap list; the running digits above it redraw all the time
+    if "$probe" "$win" "$below" sleep 0.3 >/dev/null; then
+        echo "the running window redraws below y=$below without a lap: no on-screen figure" >&2
+    else
+        : >"$work/screen_remote"; : >"$work/screen_dbus"
+        for _ in $(seq 20); do
+            "$probe" "$win" "$below" "$work/app/lapsmith" --remote lap | awk '{print $2}' >>"$work/screen_remote"
+            "$probe" "$win" "$below" gdbus call --session -d org.orvanta.Lapsmith -o /org/orvanta/Lapsmith \
+                -m org.orvanta.Lapsmith.Stopwatch.Lap | awk '{print $2}' >>"$work/screen_dbus"
+        done
+        echo "--remote lap, on screen (X redraw):       median $(median <"$work/screen_remote") ms"
+        echo "D-Bus Lap (gdbus), on screen (X redraw):  median $(median <"$work/screen_dbus") ms"
+    fi
+fi
 echo "--remote lap, taken by the running copy: median $(median <"$work/remote") ms"
 echo "--remote lap, in Data.ini's next save:    median $(median <"$work/save") ms"
 echo "D-Bus Lap (gdbus), taken:                 median $(median <"$work/dbus") ms"

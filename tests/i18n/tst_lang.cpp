@@ -96,6 +96,10 @@ constexpr UsedText UsedTexts[] = {
     {329, u"Clear"},
     {330, u"The key %1 is set for two commands"},
     {331, u"These keys work while another program has the focus. None is set until you set one."},
+    {332, u"The desktop did not take the global shortcuts"},
+    {333, u"lapsmith: --stopwatch needs the name or the number of a stopwatch"},
+    {334, u"lapsmith: exit ends the whole program; it takes no --stopwatch"},
+    {335, u"lapsmith: the running copy has no stopwatch \"%1\""},
 };
 
 // The entries every language file carries for the list: name and identifier.

@@ -102,6 +102,22 @@ wait_until 5 eval '[ "$(title)" = Lapsmith ]'; check "and the title follows" $?
 lapsmith --remote toggle
 [ "$(field 1)" = running ]; check "toggle starts a stopped stopwatch" $?
 
+# One stopwatch named by --stopwatch: the window's only one is number 1; another word names none,
+# is refused with the word, and changes nothing.
+before=$(field 4)
+lapsmith --remote lap --stopwatch 1; check "--remote lap --stopwatch 1 exits 0" $?
+[ "$(field 4)" = $((before + 1)) ]; check "and takes a lap of the stopwatch" $?
+[ "$(lapsmith --status --stopwatch=1 | cut -d' ' -f1,4)" = "$(lapsmith --status | cut -d' ' -f1,4)" ]; check "--status --stopwatch 1 tells the same" $?
+for word in 2 Garden; do
+    out=$(lapsmith --remote lap --stopwatch "$word" 2>&1); rc=$?
+    [ $rc -eq 2 ] && grep -qF "no stopwatch \"$word\"" <<<"$out"; check "--stopwatch $word is refused, naming it ($rc: $out)" $?
+done
+out=$(lapsmith --remote lap --stopwatch 2>&1); rc=$?
+[ $rc -eq 2 ] && grep -q 'needs the name or the number' <<<"$out"; check "--stopwatch without a word is refused" $?
+[ "$(field 4)" = $((before + 1)) ]; check "refused stopwatches take no lap" $?
+lapsmith --remote reset --stopwatch 1 && lapsmith --remote start
+[ "$(field 1,4)" = "running 0" ]; check "--remote reset --stopwatch 1 clears it (a reset from outside stops first)" $?
+
 # A second copy does not own the state: commands still reach the first.
 QT_QPA_PLATFORM=offscreen "$work/app/lapsmith" >"$work/second.log" 2>&1 &
 second=$!

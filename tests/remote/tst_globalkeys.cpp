@@ -3,7 +3,9 @@
 // the focus stays there; a key another program grabbed first is reported as held and left to it;
 // every grab is given back when the grab object goes.
 
+#include "app/GlobalShortcuts.h"
 #include "app/X11KeyGrab.h"
+#include "common/RemoteCommands.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -78,6 +80,7 @@ private slots:
     void keyReachesTheGrabWhileAnotherWindowIsFocused();
     void keyHeldByAnotherProgram();
     void grabsAreGivenBack();
+    void checkTakesNothing();
     void unsupportedKeys_data();
     void unsupportedKeys();
 
@@ -164,6 +167,32 @@ void TestGlobalKeys::grabsAreGivenBack()
     OtherClient other;
     QVERIFY(other.grab(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, m));
     QVERIFY(other.grab(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2, m));
+}
+
+// The dialog's check: a key held by another program is named, the keys in effect stay in effect,
+// and a free key tried is free again afterwards.
+void TestGlobalKeys::checkTakesNothing()
+{
+    const xcb_keycode_t k = keycodeOf('k');
+    const xcb_keycode_t b = keycodeOf('b');
+    QVERIFY(k != 0 && b != 0);
+    OtherClient holder;
+    QVERIFY(holder.grab(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, k));
+    QList<int> ran;
+    GlobalShortcuts shortcuts([&ran](int message) { ran << message; });
+    const QKeyCombination lap(Qt::ControlModifier | Qt::AltModifier, Qt::Key_N);
+    QVERIFY(shortcuts.apply(GlobalKeys{{}, lap, {}}).isEmpty());
+    const QStringList problems = shortcuts.check(GlobalKeys{QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_B), lap,
+                                                            QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K)});
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.at(0).contains(QKeySequence(u"Ctrl+Alt+K"_s).toString(QKeySequence::NativeText)), qPrintable(problems.at(0)));
+    // The key in effect still runs its command.
+    xdotool({u"key"_s, u"--clearmodifiers"_s, u"ctrl+alt+n"_s});
+    QTRY_COMPARE_WITH_TIMEOUT(ran, QList<int>{kRemoteLap}, 5000);
+    // The key only tried is another program's to take.
+    OtherClient other;
+    QVERIFY(other.grab(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, b));
+    QCOMPARE(shortcuts.keys(), (GlobalKeys{{}, lap, {}}));
 }
 
 void TestGlobalKeys::unsupportedKeys_data()

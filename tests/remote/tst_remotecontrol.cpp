@@ -6,6 +6,9 @@
 #include "common/RemoteCommands.h"
 #include "app/RemoteControl.h"
 #include "stopwatch/Stopwatch.h"
+#include "stopwatch/StopwatchSession.h"
+#include "stopwatch/StopwatchSet.h"
+#include "tests/ManualClock.h"
 #include "stopwatch/TimeText.h"
 
 #include <QTest>
@@ -29,6 +32,15 @@ private slots:
     void statusRefused();
     void statusIncomplete();
     void stopwatchStatusAndLine();
+    void stopwatchOption_data();
+    void stopwatchOption();
+    void namedFrames_data();
+    void namedFrames();
+    void namedFramesArriveInPieces();
+    void noSuchStopwatchFlag();
+    void stopwatchForWord_data();
+    void stopwatchForWord();
+    void namedCommandsOfASet();
 };
 
 void TestRemoteControl::options_data()
@@ -174,6 +186,158 @@ void TestRemoteControl::stopwatchStatusAndLine()
     QCOMPARE(statusLine(status).section(u' ', 2, 2), formatTimeText(stopwatch.lapElapsed()));
     stopwatch.stop();
     QVERIFY(statusLine(stopwatchStatus(stopwatch, true)).startsWith(u"stopped 00:01:02.50"_s));
+}
+
+void TestRemoteControl::stopwatchOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("given");
+    QTest::addColumn<QString>("stopwatch");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("none") << QStringList{u"--remote"_s, u"lap"_s} << false << QString() << u"lap"_s;
+    QTest::newRow("after the word") << QStringList{u"--remote"_s, u"lap"_s, u"--stopwatch"_s, u"Track B"_s} << true
+                                    << u"Track B"_s << u"lap"_s;
+    QTest::newRow("before it") << QStringList{u"--stopwatch"_s, u"2"_s, u"--remote"_s, u"lap"_s} << true << u"2"_s << u"lap"_s;
+    QTest::newRow("with =") << QStringList{u"--remote=lap"_s, u"--stopwatch=Pool"_s} << true << u"Pool"_s << u"lap"_s;
+    QTest::newRow("without a word") << QStringList{u"--remote"_s, u"lap"_s, u"--stopwatch"_s} << true << QString() << u"lap"_s;
+}
+
+void TestRemoteControl::stopwatchOption()
+{
+    QFETCH(QStringList, arguments);
+    const CommandLine line = parseCommandLine(arguments);
+    QTEST(line.stopwatchGiven, "given");
+    QTEST(line.stopwatch, "stopwatch");
+    QTEST(line.remoteWord, "word");
+}
+
+// Named frames among plain ones, in order; broken ones are skipped and lose no command after them.
+void TestRemoteControl::namedFrames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("taken"); // "message" or "message@word"
+    const QByteArray lap = encodeCommandFrame(kRemoteLap);
+    const QByteArray namedLap = encodeNamedCommandFrame(kRemoteLap, u"Track B"_s);
+    QByteArray badLength = namedLap;
+    badLength[16] = char(0);
+    QByteArray tooLong = encodeNamedCommandFrame(kRemoteLap, QString(300, u'x'));
+    QByteArray badUtf8 = encodeNamedCommandFrame(kRemoteLap, u"ab"_s);
+    badUtf8[20] = char(0xC3);
+    badUtf8[21] = char(0x28);
+    QByteArray noMarkers = namedLap;
+    noMarkers[8] = char(0);
+    QByteArray controlChar = encodeNamedCommandFrame(kRemoteLap, u"a\nb"_s);
+    QTest::newRow("named lap") << namedLap << QStringList{u"1387@Track B"_s};
+    QTest::newRow("plain, named, plain") << lap + namedLap + lap << QStringList{u"1387"_s, u"1387@Track B"_s, u"1387"_s};
+    QTest::newRow("named status request") << encodeNamedCommandFrame(kRemoteStatusRequest, u"2"_s) << QStringList{u"1389@2"_s};
+    QTest::newRow("named exit is no command") << encodeNamedCommandFrame(kRemoteExit, u"2"_s) + lap << QStringList{u"1387"_s};
+    QTest::newRow("length 0") << badLength + lap << QStringList{u"1387"_s};
+    QTest::newRow("word too long") << tooLong + lap << QStringList{u"1387"_s};
+    QTest::newRow("not UTF-8") << badUtf8 + lap << QStringList{u"1387"_s};
+    QTest::newRow("control character") << controlChar + lap << QStringList{u"1387"_s};
+    QTest::newRow("wrong markers") << noMarkers + lap << QStringList{u"1387"_s};
+    QTest::newRow("unicode name") << encodeNamedCommandFrame(kRemoteStart, u"Bahn ü 2"_s) << QStringList{u"1385@Bahn ü 2"_s};
+}
+
+void TestRemoteControl::namedFrames()
+{
+    QFETCH(QByteArray, bytes);
+    QStringList taken;
+    for (const CommandFrame &frame : takeCommandFrames(&bytes))
+        taken << QString::number(frame.message) + (frame.named ? u"@"_s + frame.stopwatch : QString());
+    QTEST(taken, "taken");
+    QVERIFY(bytes.size() < kCommandFrameSize);
+}
+
+// A named frame cut anywhere waits for the rest, then is taken whole.
+void TestRemoteControl::namedFramesArriveInPieces()
+{
+    const QByteArray all = encodeNamedCommandFrame(kRemoteLap, u"Track B"_s) + encodeCommandFrame(kRemoteStop);
+    for (qsizetype cut = 1; cut < all.size(); ++cut) {
+        QByteArray buffer = all.left(cut);
+        QList<CommandFrame> frames = takeCommandFrames(&buffer);
+        buffer += all.mid(cut);
+        frames += takeCommandFrames(&buffer);
+        QCOMPARE(frames.size(), 2);
+        QVERIFY2(frames.at(0).named && frames.at(0).stopwatch == u"Track B"_s, qPrintable(QString::number(cut)));
+        QCOMPARE(frames.at(1).message, int(kRemoteStop));
+        QVERIFY(buffer.isEmpty());
+    }
+}
+
+void TestRemoteControl::noSuchStopwatchFlag()
+{
+    RemoteStatus status;
+    status.ownsState = true;
+    status.noSuchStopwatch = true;
+    QByteArray bytes = encodeStatusFrame(status);
+    QCOMPARE(quint8(bytes.at(4)), quint8(1 | 4));
+    RemoteStatus read;
+    QCOMPARE(takeStatusFrame(&bytes, &read), FrameStatus::Complete);
+    QCOMPARE(read, status);
+}
+
+void TestRemoteControl::stopwatchForWord_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("index");
+    // Three stopwatches, numbers 1, 3 and 4 (the second was removed once).
+    QTest::newRow("by name") << u"Kitchen"_s << 0;
+    QTest::newRow("letter case aside") << u"track b"_s << 2;
+    QTest::newRow("spaces around") << u"  Kitchen "_s << 0;
+    QTest::newRow("by number") << u"4"_s << 2;
+    QTest::newRow("the first by number") << u"1"_s << 0;
+    QTest::newRow("a removed number") << u"2"_s << -1;
+    QTest::newRow("a name that is a number wins") << u"3"_s << 1;
+    QTest::newRow("zero") << u"0"_s << -1;
+    QTest::newRow("negative") << u"-1"_s << -1;
+    QTest::newRow("unknown name") << u"Garden"_s << -1;
+    QTest::newRow("empty") << QString() << -1;
+}
+
+void TestRemoteControl::stopwatchForWord()
+{
+    QFETCH(QString, word);
+    const QStringList names{u"Kitchen"_s, u"3"_s, u"Track B"_s};
+    QTEST(::stopwatchForWord(names, {1, 3, 4}, word), "index");
+}
+
+// The named commands of a set of three (the second removed once): each word reaches its stopwatch
+// or none, and the status is that stopwatch's.
+void TestRemoteControl::namedCommandsOfASet()
+{
+    ManualClock clock{46013.5};
+    Clock::setInstance(&clock);
+    {
+        StopwatchSet set;
+        set.setOwnsState(true);
+        set.rename(0, u"Kitchen"_s);
+        set.add(u"Gone"_s);
+        set.add(u"Track B"_s);
+        set.add(u"Pool"_s);
+        QVERIFY(set.remove(1)); // numbers 1, 3, 4 remain
+        QList<QPair<int, int>> ran;
+        const InstanceBus::NamedCommands named = namedCommandsFor(&set, [&ran, &set](int index, int message) {
+            ran << qMakePair(index, message);
+            set.session(index)->start();
+        });
+        QVERIFY(named.run(u"track b"_s, kRemoteStart));
+        QVERIFY(named.run(u"4"_s, kRemoteStart));
+        QVERIFY(!named.run(u"2"_s, kRemoteStart));
+        QVERIFY(!named.run(u"Gone"_s, kRemoteLap));
+        QCOMPARE(ran, (QList<QPair<int, int>>{{1, kRemoteStart}, {2, kRemoteStart}}));
+        clock.advanceMSecs(1500);
+        set.session(1)->lap();
+        const RemoteStatus track = named.status(u"3"_s);
+        QVERIFY(track.running && track.ownsState && !track.noSuchStopwatch);
+        QCOMPARE(track.lapCount, 1);
+        QCOMPARE(track.elapsedMs, 1500);
+        const RemoteStatus kitchen = named.status(u"Kitchen"_s);
+        QVERIFY(!kitchen.running && !kitchen.noSuchStopwatch);
+        QVERIFY(named.status(u"Garden"_s).noSuchStopwatch);
+        set.shutdown();
+    }
+    Clock::setInstance(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestRemoteControl)

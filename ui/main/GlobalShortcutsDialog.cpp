@@ -2,6 +2,7 @@
 
 #include "i18n/OrvantaForms.h"
 #include "i18n/OrvantaLanguages.h"
+#include "settings/AppIniClass.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -116,4 +117,19 @@ void GlobalShortcutsDialog::onChanged()
     m_problemLabel->setText(m_problems.join(u'\n'));
     m_problemLabel->setVisible(!m_problems.isEmpty());
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(m_problems.isEmpty());
+}
+
+QStringList editGlobalShortcuts(QWidget *parent, AppIni *store, GlobalKeyBinder *binder)
+{
+    const GlobalKeys stored = store ? readGlobalKeys(*store) : GlobalKeys{};
+    GlobalShortcutsDialog::Checker checker;
+    if (binder)
+        checker = [binder](const GlobalKeys &keys) { return binder->check(keys); };
+    GlobalShortcutsDialog dialog(stored, std::move(checker), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const GlobalKeys keys = dialog.keys();
+    if (store)
+        writeGlobalKeys(store, keys);
+    return binder ? binder->apply(keys) : QStringList();
 }

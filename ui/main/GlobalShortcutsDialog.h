@@ -3,9 +3,11 @@
 #include "settings/GlobalKeys.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 
+class AppIni;
 class QDialogButtonBox;
 class QKeySequenceEdit;
 class QLabel;
@@ -42,3 +44,21 @@ private:
     Checker m_checker;
     QStringList m_problems;
 };
+
+// What puts the global keys into effect (the application shell's GlobalShortcuts); handed to the
+// window, which the dialog then uses.
+class GlobalKeyBinder
+{
+public:
+    virtual ~GlobalKeyBinder() = default;
+    // The problems keys would have if applied (a key another program holds, no back end here);
+    // the keys in effect now have none. Takes nothing.
+    virtual QStringList check(const GlobalKeys &keys) const = 0;
+    // Releases the keys in effect and takes keys instead; one text per key that could not be had.
+    virtual QStringList apply(const GlobalKeys &keys) = 0;
+};
+
+// Options > Global Shortcuts...: the dialog over parent with the keys kept in store (none without
+// a store); OK keeps the keys in store and, with a binder, puts them into effect at once. Returns
+// the problems applying left (empty when all keys were had, or on Cancel).
+QStringList editGlobalShortcuts(QWidget *parent, AppIni *store, GlobalKeyBinder *binder);

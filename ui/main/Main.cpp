@@ -17,6 +17,7 @@
 #include "ui/main/MessageBar.h"
 #include "ui/main/Metronome.h"
 #include "ui/main/OrvantaTheme.h"
+#include "ui/main/OutsideCommands.h"
 #include "ui/main/ResultsCommands.h"
 #include "ui/main/SessionNotices.h"
 #include "ui/main/StopwatchActions.h"
@@ -302,18 +303,15 @@ void MainWindow::runRemoteCommand(int message, quint32 param1, quint32 param2)
 {
     if (param1 != kRemoteMarker1 || param2 != kRemoteMarker2)
         return;
-    if (message == kRemoteStop)
-        m_session->stop();
-    else if (message == kRemoteStart)
-        m_session->start();
-    else if (message == kRemoteReset)
-        m_session->reset();
-    else if (message == kRemoteLap)
-        m_view->actions()->run(StopwatchCommand::Lap);
-    else if (message == kRemoteStartStop)
-        m_view->actions()->run(m_session->isRunning() ? StopwatchCommand::Stop : StopwatchCommand::Start);
-    else if (message == kRemoteExit)
+    if (message == kRemoteExit)
         onExitTriggered();
+    else
+        runOutsideCommand(*m_view->actions(), message);
+}
+
+void MainWindow::setGlobalKeys(GlobalKeyBinder *binder)
+{
+    m_commands->setGlobalKeys(binder);
 }
 
 void MainWindow::reportOptionWrite(bool written)

@@ -11,6 +11,7 @@ class AppIni;
 class CommandToolBar;
 class Dialogs;
 class FloatingWindow;
+class GlobalKeyBinder;
 class MessageBar;
 class Metronome;
 class QAction;
@@ -57,6 +58,9 @@ public:
     // it does.
     using StateOwnership = std::function<bool(QObject *holder, const QString &dataFileName)>;
     void setStateOwnership(StateOwnership take) { m_takeStateOwnership = std::move(take); }
+
+    // What Options > Global Shortcuts... puts the keys into effect with (none: they are only kept).
+    void setGlobalKeys(GlobalKeyBinder *binder);
 
     // A command message taken from the queue.
     void runRemoteCommand(int message, quint32 param1, quint32 param2);

@@ -11,6 +11,7 @@
 #include "settings/Autostart.h"
 #include "ui/help/HelpDialogs.h"
 #include "ui/main/CommandTable.h"
+#include "ui/main/GlobalShortcutsDialog.h"
 #include "ui/main/Main.h"
 #include "ui/main/ResultsCommands.h"
 #include "ui/main/StopwatchActions.h"
@@ -78,6 +79,7 @@ const QList<WindowCommandSpec> &WindowCommandSpec::table()
         {{"miShowFloatingWindow", u"Show stopwatch in floating window", u"", 108, -1, None, "miOptions", 1}, W::Option, &call<&MainWindow::onShowFloatingTriggered>},
         {{"miStayOnTop", u"Stay on top", u"", 59, -1, None, "miOptions", 1}, W::Option, &call<&MainWindow::onStayOnTopTriggered>},
         {{"actFullscreen", u"Full Screen", u"Full Screen", 123, 18, Qt::Key_F11, "miOptions", 1}, W::Plain, &call<&MainWindow::onFullScreenTriggered>},
+        {{"actGlobalShortcuts", u"Global Shortcuts...", u"", -1, -1, None, "miOptions", 2}, W::Plain, &own<&WindowCommands::editGlobalShortcuts>},
         {{"actHelp", u"Help", u"Help", -1, 9, Qt::Key_F1, "miHelps", 0}, W::Plain, &openPage<HelpPage>},
         {{"actWWW", u"Open Web-site", u"Open Web-site", 7, 11, None, "miHelps", 1}, W::Plain, &openPage<HomePage>},
         {{"actChimewick", u"Chimewick", u"Chimewick", -1, 17, None, "miHelps", 1}, W::Plain, &openChimewick},
@@ -169,6 +171,7 @@ void WindowCommands::applyLanguage()
     autostart->setText(captionText(languages, OrvantaLang::formatText(catalogText(languages, AutostartText, autostart->text()), {productName()})));
     command("actAbout")->setText(captionText(languages, OrvantaLang::formatText(catalogText(languages, 221, u"About %1"_s), {productName()})));
     command("actShortcuts")->setText(captionText(languages, catalogText(languages, 222, u"Keyboard Shortcuts"_s)));
+    command("actGlobalShortcuts")->setText(captionText(languages, catalogText(languages, 327, u"Global Shortcuts"_s) + u"..."_s));
 }
 
 void WindowCommands::toggleAutostart()
@@ -194,4 +197,9 @@ void WindowCommands::showShortcuts()
     for (const char *name : {"actCopy", "actSave", "actLoad", "actPrint", "actFullscreen", "actHelp", "actShortcuts", "actExit"})
         listed.append(command(name));
     ShortcutsDialog::showFor(m_window, shortcutRows(listed, keysWithoutActions(m_window->languages(), s.deleteLap()->text())));
+}
+
+void WindowCommands::editGlobalShortcuts()
+{
+    ::editGlobalShortcuts(m_window, m_window->store(), m_globalKeys);
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 
+class GlobalKeyBinder;
 class MainWindow;
 class QAction;
 class QMenu;
@@ -30,16 +31,20 @@ public:
 
     MainWindow *window() const { return m_window; }
     ResultsCommands *results() const { return m_results; }
+    // What Options > Global Shortcuts... puts the keys into effect with (none: they are only kept).
+    void setGlobalKeys(GlobalKeyBinder *binder) { m_globalKeys = binder; }
 
 private:
     friend struct WindowCommandSpec;
     void toggleAutostart();
     void showAbout();
     void showShortcuts();
+    void editGlobalShortcuts();
 
     MainWindow *m_window;
     StopwatchActions *m_stopwatch;
     ResultsCommands *m_results;
+    GlobalKeyBinder *m_globalKeys = nullptr;
     QList<QAction *> m_actions; // in the order of the table
     QList<QMenu *> m_menus;
 };
