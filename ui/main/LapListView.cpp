@@ -1,5 +1,6 @@
 #include "ui/main/LapListView.h"
 
+#include "stopwatch/LapModel.h"
 #include "stopwatch/TimeText.h"
 #include "ui/main/Accessibility.h"
 #include "ui/main/OrvantaTheme.h"
@@ -50,12 +51,57 @@ LapListView::LapListView(QWidget *parent)
     connect(this, &LapListView::selectionChanged, this, [this](int row) { announceLapSelection(this, row); });
 }
 
-LapListView::~LapListView() = default;
+LapListView::~LapListView()
+{
+    // The list's own model goes with the list's children, after the list itself.
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+}
+
+void LapListView::setModel(LapModel *model)
+{
+    if (model == m_model)
+        return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    if (m_ownModel && m_ownModel != model) {
+        delete m_ownModel;
+        m_ownModel = nullptr;
+    }
+    m_model = model;
+    if (m_model) {
+        m_model->setLapPrefix(m_lapPrefix);
+        connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { countChanged(); });
+        connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex &, int first, int last) { onRowsRemoved(first, last); });
+        connect(m_model, &QAbstractItemModel::modelReset, this, &LapListView::onModelReset);
+        connect(m_model, &QAbstractItemModel::layoutChanged, this, &LapListView::onModelReset);
+        connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { viewport()->update(); });
+        connect(m_model, &QObject::destroyed, this, [this, model] {
+            m_model = nullptr;
+            if (m_ownModel == model)
+                m_ownModel = nullptr;
+            onModelReset();
+        });
+    }
+    onModelReset();
+}
 
 void LapListView::setLaps(const QList<DateTime> *laps)
 {
-    m_laps = laps;
-    lapsReset();
+    LapModel *model = new LapModel(laps, this);
+    setModel(model);
+    m_ownModel = model;
+}
+
+const QList<DateTime> *LapListView::laps() const
+{
+    return m_model ? m_model->laps() : nullptr;
+}
+
+int LapListView::count() const
+{
+    return m_model ? m_model->rowCount() : 0;
 }
 
 void LapListView::setLapPrefix(const QString &prefix)
@@ -63,6 +109,8 @@ void LapListView::setLapPrefix(const QString &prefix)
     if (prefix == m_lapPrefix)
         return;
     m_lapPrefix = prefix;
+    if (m_model)
+        m_model->setLapPrefix(prefix);
     viewport()->update();
 }
 
@@ -87,10 +135,24 @@ void LapListView::setItemHeight(int height)
 
 void LapListView::lapAdded()
 {
-    countChanged();
+    if (ownsModel())
+        m_ownModel->lapAdded();
 }
 
 void LapListView::lapsReset()
+{
+    if (ownsModel())
+        m_ownModel->lapsReset();
+}
+
+void LapListView::lapRemoved(int row)
+{
+    // The row is one of the rows the model still has: the list has lost its lap already.
+    if (ownsModel() && row >= 0 && row < count())
+        m_ownModel->lapDeleted(count() - 1 - row);
+}
+
+void LapListView::onModelReset()
 {
     if (count() == 0)
         m_topIndex = 0;
@@ -100,16 +162,13 @@ void LapListView::lapsReset()
     countChanged();
 }
 
-void LapListView::lapRemoved(int row)
+void LapListView::onRowsRemoved(int first, int last)
 {
-    // The row was one of count() + 1 rows.
-    if (row < 0 || row > count())
-        return;
     int selection = m_itemIndex;
-    if (selection > row)
-        --selection;
-    else if (selection == row)
-        selection = std::min(selection, count() - 1);
+    if (selection > last)
+        selection -= last - first + 1;
+    else if (selection >= first)
+        selection = std::min(first, count() - 1);
     countChanged();
     if (selection != m_itemIndex) {
         m_itemIndex = selection;
@@ -244,8 +303,7 @@ int LapListView::itemAtPos(const QPoint &pos) const
 
 int LapListView::lapIndexOfRow(int row) const
 {
-    const int laps = m_laps ? int(m_laps->size()) : 0;
-    return laps - 1 - row;
+    return count() - 1 - row;
 }
 
 bool LapListView::rowsFillList() const

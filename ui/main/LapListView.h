@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stopwatch/DateTime.h"
+#include "stopwatch/LapModel.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -28,11 +30,11 @@ struct LapRowTexts
     friend bool operator==(const LapRowTexts &, const LapRowTexts &) = default;
 };
 
-// The owner-drawn lap list, newest lap at the top. The rows carry no data: there is one row per
-// lap of the split list it is given, and row r is drawn from lap lapIndexOfRow(r). Only the
-// visible rows are painted, each composed in one reused row buffer and copied in one step. The row
-// under the pointer (the hot row) is highlighted and shows a delete button at its right end.
-// Scrolling goes by whole rows, as in a list box.
+// The owner-drawn lap list, newest lap at the top: a view of a lap model, one row per row of the
+// model, each drawn from the model's texts. The list follows the model's row changes by itself.
+// Only the visible rows are painted, each composed in one reused row buffer and copied in one
+// step. The row under the pointer (the hot row) is highlighted and shows a delete button at its
+// right end. Scrolling goes by whole rows, as in a list box.
 class LapListView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -41,10 +43,15 @@ public:
     explicit LapListView(QWidget *parent = nullptr);
     ~LapListView() override;
 
-    // The split list the rows are drawn from (owned by the stopwatch; may be null).
+    // The model the rows show (kept by the caller; may be null). The list's lap prefix is given
+    // to it.
+    void setModel(LapModel *model);
+    LapModel *model() const { return m_model; }
+    // Shows a split list through a model of the list's own, which lapAdded, lapsReset and
+    // lapRemoved tell of the list's changes (may be null).
     void setLaps(const QList<DateTime> *laps);
-    const QList<DateTime> *laps() const { return m_laps; }
-    // The label's prefix, "Lap " in English.
+    const QList<DateTime> *laps() const;
+    // The label's prefix, "Lap " in English; the model's labels take it.
     void setLapPrefix(const QString &prefix);
     QString lapPrefix() const { return m_lapPrefix; }
     // The display scale (pixels per inch / 96); also sets the row height to truncToInt(36 * s).
@@ -53,15 +60,17 @@ public:
     void setItemHeight(int height);
     int itemHeight() const { return m_itemHeight; }
 
-    // The rows: one per lap. The owner of the laps tells the list how they changed.
-    int count() const { return m_laps ? int(m_laps->size()) : 0; }
+    // The rows: one per row of the model.
+    int count() const;
+    // The changes of a list given by setLaps, after the change; with a model given by setModel
+    // they do nothing (the model tells the list itself).
     // A lap was taken: a new row at the top.
     void lapAdded();
     // The laps were replaced as a whole (reset, restore, load).
     void lapsReset();
     // The lap of a row was removed. A selection below it moves up with its row; when the selected
     // row itself went, the row now in its place (or the new last row) is selected, none when the
-    // list is empty.
+    // list is empty. Removed rows of the model follow the same rule.
     void lapRemoved(int row);
 
     // The selected row, -1 for none. Setting it scrolls the row into view; a row outside the
@@ -137,6 +146,10 @@ private:
     bool handleKey(int key);
     void showContextMenu(const QPoint &pos, bool fromMouse, const QPoint &globalPos);
 
+    void onRowsRemoved(int first, int last);
+    void onModelReset();
+    bool ownsModel() const { return m_model && m_model == m_ownModel; }
+
     void moveSelection(int row);
     void ensureVisible(int row);
     void updateRow(int row);
@@ -146,10 +159,11 @@ private:
     // shows them (a key held down, a script), and each moves every row.
     void repaintAllRows();
     static constexpr int kRepaintSpacingMs = 15;
-    void drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize, const OrvantaLookState &look);
+    void drawRowTexts(QPainter &painter, int row, const QSize &rowSize, const OrvantaLookState &look);
     const QPixmap &deleteImage(qreal devicePixelRatio);
 
-    const QList<DateTime> *m_laps = nullptr;
+    QPointer<LapModel> m_model;
+    LapModel *m_ownModel = nullptr;   // the model of a list given by setLaps
     QString m_lapPrefix = QStringLiteral("Lap ");
     double m_scale = 1.0;
     int m_itemHeight = 36;

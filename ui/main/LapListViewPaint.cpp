@@ -2,6 +2,7 @@
 
 #include "ui/main/LapListView.h"
 
+#include "stopwatch/LapModel.h"
 #include "stopwatch/TimeText.h"
 #include "ui/main/OrvantaTheme.h"
 
@@ -65,9 +66,10 @@ LapRowTexts LapListView::lapRowTexts(const QList<DateTime> &laps, int lapIndex, 
 
 LapRowTexts LapListView::rowTexts(int row) const
 {
-    if (!m_laps || row < 0)
+    if (!m_model || m_model->lapIndexOfRow(row) < 0)
         return {};
-    return lapRowTexts(*m_laps, lapIndexOfRow(row), m_lapPrefix);
+    return {m_model->cellText(row, LapModel::LapColumn), m_model->cellText(row, LapModel::LapTimeColumn),
+            m_model->cellText(row, LapModel::TotalColumn)};
 }
 
 std::array<QRect, 3> LapListView::textRects(const QSize &rowSize, double scale)
@@ -90,9 +92,9 @@ const QPixmap &LapListView::deleteImage(qreal devicePixelRatio)
     return m_deleteImage;
 }
 
-void LapListView::drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize, const OrvantaLookState &look)
+void LapListView::drawRowTexts(QPainter &painter, int row, const QSize &rowSize, const OrvantaLookState &look)
 {
-    const LapRowTexts texts = lapRowTexts(*m_laps, lapIndex, m_lapPrefix);
+    const LapRowTexts texts = rowTexts(row);
     if (m_fontFace != orvantaTheme.fontFace) {
         m_fontFace = orvantaTheme.fontFace;
         m_labelFont = QFont(m_fontFace, 10, QFont::Bold);
@@ -143,7 +145,7 @@ void LapListView::drawRow(QPainter &painter, int row, const QRect &rowRect, bool
         const int lapIndex = lapIndexOfRow(row);
         if (lapIndex >= 0) {
             try {
-                drawRowTexts(buffer, lapIndex, QSize(w, h), state);
+                drawRowTexts(buffer, row, QSize(w, h), state);
             } catch (...) {
                 // The row is finished without its texts.
             }

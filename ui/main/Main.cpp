@@ -267,7 +267,7 @@ void MainWindow::createPanels()
     frameLayout->setContentsMargins(1, 1, 1, 1);
     m_lapList = new LapListView(m_lapListFrame);
     m_lapList->setObjectName(QStringLiteral("lbAlarmView"));
-    m_lapList->setLaps(&m_session->laps());
+    m_lapList->setModel(new LapModel(m_session, m_lapList));
     frameLayout->addWidget(m_lapList);
     lapsLayout->addWidget(m_lapListFrame);
     m_lapsPane->installEventFilter(this);
