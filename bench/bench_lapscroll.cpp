@@ -36,10 +36,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     fillOrvantaTheme();
 
+    // The laps come one by one, each told to the list as it is taken.
     QList<DateTime> laps;
     laps.reserve(LapCount);
-    for (int i = 0; i < LapCount; ++i)
-        laps << (i + 1) * 1.234 / 86400.0;
 
     LapListView view;
     view.setLaps(&laps);
@@ -48,8 +47,10 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     view.beginUpdate();
-    for (int i = 0; i < LapCount; ++i)
+    for (int i = 0; i < LapCount; ++i) {
+        laps << (i + 1) * 1.234 / 86400.0;
         view.lapAdded();
+    }
     view.endUpdate();
     const double fillMs = Ms(timer);
 

@@ -100,7 +100,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && isValid())
-            return lapRowAccessibleName(m_list->rowTexts(m_row));
+            return m_list->model()->index(m_row, 0).data(Qt::AccessibleTextRole).toString();
         return QString();
     }
 
@@ -550,11 +550,6 @@ void installAccessibleInterfaces()
         return;
     installed = true;
     QAccessible::installFactory(makeInterface);
-}
-
-QString lapRowAccessibleName(const LapRowTexts &texts)
-{
-    return texts.label + u", "_s + texts.lapTime + u", "_s + texts.total;
 }
 
 void applyAccessibleTexts(QWidget *window)

@@ -7,7 +7,6 @@
 
 class LapListView;
 class QWidget;
-struct LapRowTexts;
 
 // What assistive technology (a screen reader, a magnifier) learns of the program's windows.
 //
@@ -24,8 +23,6 @@ void installAccessibleInterfaces();
 // access key) and their hint as description; the others take a text of the language file.
 void applyAccessibleTexts(QWidget *window);
 
-// The name of a lap row: its label, lap time and total, separated by commas.
-QString lapRowAccessibleName(const LapRowTexts &texts);
 
 // The lap list's hooks: its selected row changed; its rows were added, removed or replaced.
 void announceLapSelection(LapListView *list, int row);
