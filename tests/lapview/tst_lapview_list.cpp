@@ -1,6 +1,9 @@
 #include "ui/main/LapListView.h"
 #include "ui/main/OrvantaTheme.h"
 
+#include "export/ResultsText.h"
+#include "stopwatch/LapModel.h"
+#include "stopwatch/StopwatchSession.h"
 #include "stopwatch/TimeText.h"
 
 #include <QImage>
@@ -112,6 +115,8 @@ private slots:
     void contextMenu();
     void emptyListEmitsNothing();
     void bulkUpdateAndScrolling();
+    void followsASessionModel_data();
+    void followsASessionModel();
 
 private:
     void showView(ProbeLapListView &view, int rows, QSize size = {556, 252});
@@ -710,6 +715,105 @@ void TestLapViewList::bulkUpdateAndScrolling()
     QCOMPARE(view.count(), 0);
     QCOMPARE(view.itemIndex(), -1);
     QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+}
+
+void TestLapViewList::followsASessionModel_data()
+{
+    QTest::addColumn<int>("laps");
+    QTest::addColumn<int>("selected");
+    // "lap", "del I" (lap index, oldest first), "reset", or "load N".
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("emitted");
+
+    QTest::newRow("lap, nothing selected") << 3 << -1 << u"lap"_s << -1 << 0;
+    QTest::newRow("lap keeps the row number") << 3 << 1 << u"lap"_s << 1 << 0;
+    QTest::newRow("delete the selected middle lap") << 3 << 1 << u"del 1"_s << 1 << 0;
+    QTest::newRow("delete the selected oldest lap") << 3 << 2 << u"del 0"_s << 1 << 1;
+    QTest::newRow("delete a lap above the selection") << 3 << 2 << u"del 2"_s << 1 << 1;
+    QTest::newRow("delete a lap below the selection") << 3 << 0 << u"del 0"_s << 0 << 0;
+    QTest::newRow("delete the only lap") << 1 << 0 << u"del 0"_s << -1 << 1;
+    QTest::newRow("reset") << 3 << 1 << u"reset"_s << -1 << 1;
+    QTest::newRow("load fewer") << 5 << 4 << u"load 2"_s << -1 << 1;
+    // A load resets the stopwatch first.
+    QTest::newRow("load more") << 2 << 1 << u"load 5"_s << -1 << 1;
+}
+
+void TestLapViewList::followsASessionModel()
+{
+    // The list follows a session through the model alone: nobody calls lapAdded, lapRemoved or
+    // lapsReset, and those calls change nothing while it shows a model it was given.
+    QFETCH(int, laps);
+    QFETCH(int, selected);
+    QFETCH(QString, step);
+    QFETCH(int, expected);
+    QFETCH(int, emitted);
+
+    ManualClock clock{46013.5};
+    Clock::setInstance(&clock);
+    auto session = std::make_unique<StopwatchSession>();
+    auto load = [&](int n) {
+        LoadedResults loaded;
+        loaded.valid = true;
+        for (int i = 1; i <= n; ++i)
+            loaded.laps << (10.0 * i) / SecondsPerDay;
+        loaded.total = loaded.laps.last();
+        session->applyLoadedResults(loaded);
+    };
+    load(laps);
+    LapModel model(session.get());
+    ProbeLapListView view;
+    view.setModel(&model);
+    view.setLapPrefix(u"Runde "_s);
+    view.resize(556, 252);
+    QCOMPARE(view.count(), laps);
+    view.setItemIndex(selected);
+    QSignalSpy spy(&view, &LapListView::selectionChanged);
+
+    const QStringList words = step.split(u' ');
+    if (words[0] == u"lap"_s) {
+        session->start();
+        clock.advanceMSecs(1500);
+        session->lap();
+    } else if (words[0] == u"del"_s) {
+        QVERIFY(session->deleteLap(words[1].toInt()));
+    } else if (words[0] == u"reset"_s) {
+        session->reset();
+    } else {
+        load(words[1].toInt());
+    }
+    const int n = int(session->laps().size());
+    QCOMPARE(view.count(), n);
+    QCOMPARE(view.itemIndex(), expected);
+    QCOMPARE(spy.count(), emitted);
+    if (emitted)
+        QCOMPARE(spy.at(0).at(0).toInt(), expected);
+    QCOMPARE(view.verticalScrollBar()->maximum(), std::max(0, n - view.visibleRowCount()));
+    for (int row = 0; row < n; ++row)
+        QCOMPARE(view.rowTexts(row), LapListView::lapRowTexts(session->laps(), n - 1 - row, u"Runde "_s));
+    QVERIFY(view.rowTexts(n).isEmpty());
+
+    // The old calls are for a list given by setLaps only.
+    view.lapAdded();
+    view.lapsReset();
+    view.lapRemoved(0);
+    QCOMPARE(view.count(), n);
+    QCOMPARE(view.itemIndex(), expected);
+
+    // Drawn as the same laps given as a plain list draw them, pixel for pixel.
+    m_laps = session->laps();
+    ProbeLapListView plain;
+    plain.setLaps(&m_laps);
+    plain.setLapPrefix(u"Runde "_s);
+    plain.resize(556, 252);
+    for (int row = 0; row < std::min(n, 3); ++row)
+        QCOMPARE(drawRow(view, row, row == 0), drawRow(plain, row, row == 0));
+
+    view.setModel(nullptr);
+    QCOMPARE(view.count(), 0);
+    QCOMPARE(view.itemIndex(), -1);
+    session.reset();
+    Clock::setInstance(nullptr);
 }
 
 QTEST_MAIN(TestLapViewList)
