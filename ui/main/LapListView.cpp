@@ -6,6 +6,8 @@
 #include "ui/main/OrvantaTheme.h"
 
 #include <QContextMenuEvent>
+#include <QIdentityProxyModel>
+#include <QItemSelectionModel>
 #include <QCursor>
 #include <QFile>
 #include <QIcon>
@@ -28,27 +30,51 @@ int truncToInt(double value)
     return static_cast<int>(std::trunc(value));
 }
 
+// The lap model as the list shows it: one item per row, the row's Lap column. The delegate draws
+// every column of the row from the lap model itself; assistive technology reads one item per row,
+// named by the row's spoken text, where a table model would give it a cell per column.
+class LapRowsModel : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return sourceModel() && !parent.isValid() && sourceModel()->columnCount() > 0 ? 1 : 0;
+    }
+};
+
 } // namespace
 
 LapListView::LapListView(QWidget *parent)
-    : QAbstractScrollArea(parent)
+    : QListView(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // One row per lap, all of one height, scrolled by whole rows; the list's own code selects,
+    // and nothing is edited in place.
+    setUniformItemSizes(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAutoScroll(false);
+    setItemDelegate(makeLapRowDelegate(this));
+    m_rows = new LapRowsModel(this);
+    QListView::setModel(m_rows);
+    // A row selected from outside the list's code (a screen reader selects a row) becomes the
+    // list's selected row.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &LapListView::takeOutsideSelection);
     viewport()->setMouseTracking(true);
     m_repaintTimer = new QTimer(this);
     m_repaintTimer->setSingleShot(true);
     connect(m_repaintTimer, &QTimer::timeout, this, &LapListView::repaintAllRows);
-    // Every pixel is painted by the rows or by the empty area's fill.
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setBackgroundRole(QPalette::Base);
     verticalScrollBar()->setSingleStep(1);
     updateScrollBar();
     installAccessibleInterfaces();
     attachLapListFocusFrame(this);
-    connect(this, &LapListView::selectionChanged, this, [this](int row) { announceLapSelection(this, row); });
 }
 
 LapListView::~LapListView()
@@ -58,20 +84,35 @@ LapListView::~LapListView()
         disconnect(m_model, nullptr, this, nullptr);
 }
 
-void LapListView::setModel(LapModel *model)
+void LapListView::setModel(QAbstractItemModel *itemModel)
 {
+    LapModel *model = qobject_cast<LapModel *>(itemModel);
     if (model == m_model)
         return;
-    if (m_model)
-        disconnect(m_model, nullptr, this, nullptr);
+    LapModel *old = m_model;
+    m_model = model;
+    if (old)
+        disconnect(old, nullptr, this, nullptr);
+    // While the model changes, the item view and its selection model move their current and
+    // selected rows by their own rules; the list's rule decides once the change is done. These
+    // run before the rows' model passes the change on, the ones below after it.
+    if (model) {
+        for (auto signal : {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved})
+            connect(model, signal, this, [this] { m_followingSelection = true; });
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_followingSelection = true; });
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { m_followingSelection = true; });
+    }
+    m_rows->setSourceModel(model);
     if (m_ownModel && m_ownModel != model) {
         delete m_ownModel;
         m_ownModel = nullptr;
     }
-    m_model = model;
     if (m_model) {
         m_model->setLapPrefix(m_lapPrefix);
-        connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { countChanged(); });
+        connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+            m_followingSelection = false;
+            countChanged();
+        });
         connect(m_model, &QAbstractItemModel::rowsRemoved, this,
                 [this](const QModelIndex &, int first, int last) { onRowsRemoved(first, last); });
         connect(m_model, &QAbstractItemModel::modelReset, this, &LapListView::onModelReset);
@@ -127,6 +168,8 @@ void LapListView::setItemHeight(int height)
     if (height == m_itemHeight)
         return;
     m_itemHeight = height;
+    if (m_model)
+        doItemsLayout();   // the rows' places follow the new height
     updateScrollBar();
     if (m_itemIndex >= 0)
         ensureVisible(m_itemIndex);
@@ -154,6 +197,7 @@ void LapListView::lapRemoved(int row)
 
 void LapListView::onModelReset()
 {
+    m_followingSelection = false;
     if (count() == 0)
         m_topIndex = 0;
     if (m_itemIndex >= count())
@@ -164,6 +208,7 @@ void LapListView::onModelReset()
 
 void LapListView::onRowsRemoved(int first, int last)
 {
+    m_followingSelection = false;
     int selection = m_itemIndex;
     if (selection > last)
         selection -= last - first + 1;
@@ -172,6 +217,7 @@ void LapListView::onRowsRemoved(int first, int last)
     countChanged();
     if (selection != m_itemIndex) {
         m_itemIndex = selection;
+        followSelection();
         if (selection >= 0)
             ensureVisible(selection);
         emit selectionChanged(selection);
@@ -180,7 +226,7 @@ void LapListView::onRowsRemoved(int first, int last)
 
 void LapListView::countChanged()
 {
-    announceLapRowsChanged(this);
+    followSelection();
     updateScrollBar();
     // The right-hand line of every row depends on the number of rows.
     repaintAllRows();
@@ -210,6 +256,7 @@ void LapListView::setItemIndex(int row)
     }
     const int old = m_itemIndex;
     m_itemIndex = row;
+    followSelection();
     updateRow(old);
     if (row >= 0)
         ensureVisible(row);
@@ -280,6 +327,57 @@ void LapListView::updateScrollBar()
     bar->setValue(m_topIndex);
     // Showing or hiding the bar may have changed the height and run this again; keep its result.
     m_topIndex = bar->value();
+}
+
+void LapListView::followSelection()
+{
+    QItemSelectionModel *selection = selectionModel();
+    if (!selection || !m_model)
+        return;
+    const QModelIndex current = selection->currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    if (row == m_itemIndex && selection->hasSelection() == (row >= 0))
+        return;
+    m_followingSelection = true;
+    if (m_itemIndex < 0)
+        selection->clear();
+    else
+        selection->setCurrentIndex(m_rows->index(m_itemIndex, 0), QItemSelectionModel::ClearAndSelect);
+    m_followingSelection = false;
+}
+
+void LapListView::takeOutsideSelection()
+{
+    if (m_followingSelection || !selectionModel())
+        return;
+    // Rows the model removes leave the selection model on their own; the list then follows its
+    // own rule (onRowsRemoved) and gives the selection model its row again.
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    if (!rows.isEmpty() && rows.first().row() != m_itemIndex)
+        setItemIndex(rows.first().row());
+}
+
+void LapListView::updateGeometries()
+{
+    // The scroll bar counts whole rows as the list's own code sets it, not the item view's.
+    QAbstractItemView::updateGeometries();
+    updateScrollBar();
+}
+
+int LapListView::verticalOffset() const
+{
+    return m_topIndex * m_itemHeight;
+}
+
+void LapListView::focusInEvent(QFocusEvent *event)
+{
+    // The focus makes no row current by itself: the selected row stays the list's own.
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void LapListView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
 }
 
 void LapListView::scrollContentsBy(int, int)

@@ -3,7 +3,7 @@
 #include "stopwatch/DateTime.h"
 #include "stopwatch/LapModel.h"
 
-#include <QAbstractScrollArea>
+#include <QListView>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
@@ -15,6 +15,7 @@
 
 #include <array>
 
+class QAbstractProxyModel;
 class QTimer;
 
 struct OrvantaLookState;
@@ -30,12 +31,15 @@ struct LapRowTexts
     friend bool operator==(const LapRowTexts &, const LapRowTexts &) = default;
 };
 
-// The owner-drawn lap list, newest lap at the top: a view of a lap model, one row per row of the
-// model, each drawn from the model's texts. The list follows the model's row changes by itself.
-// Only the visible rows are painted, each composed in one reused row buffer and copied in one
-// step. The row under the pointer (the hot row) is highlighted and shows a delete button at its
-// right end. Scrolling goes by whole rows, as in a list box.
-class LapListView : public QAbstractScrollArea
+// The lap list, newest lap at the top: a list view of a lap model, one item per row of the model,
+// each row drawn by the list's delegate from all the columns of its row. The list follows the
+// model's row changes by itself. Only the visible rows are painted, each composed in one reused
+// row buffer and copied in one step. The row under the pointer (the hot row) is highlighted and
+// shows a delete button at its right end. Scrolling goes by whole rows, as in a list box.
+//
+// The selected row is the list's own (itemIndex); the selection model follows it, so assistive
+// technology reads the rows, the selected one and the focus through Qt's item-view interfaces.
+class LapListView : public QListView
 {
     Q_OBJECT
 
@@ -43,9 +47,9 @@ public:
     explicit LapListView(QWidget *parent = nullptr);
     ~LapListView() override;
 
-    // The model the rows show (kept by the caller; may be null). The list's lap prefix is given
-    // to it.
-    void setModel(LapModel *model);
+    // The model the rows show: a LapModel (kept by the caller; may be null; another model counts
+    // as none). The list's lap prefix is given to it.
+    void setModel(QAbstractItemModel *model) override;
     LapModel *model() const { return m_model; }
     // Shows a split list through a model of the list's own, which lapAdded, lapsReset and
     // lapRemoved tell of the list's changes (may be null).
@@ -128,8 +132,11 @@ protected:
     virtual QPoint globalCursorPos() const;
 
     bool viewportEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
+    int verticalOffset() const override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -150,6 +157,8 @@ private:
     void onModelReset();
     bool ownsModel() const { return m_model && m_model == m_ownModel; }
 
+    void followSelection();
+    void takeOutsideSelection();
     void moveSelection(int row);
     void ensureVisible(int row);
     void updateRow(int row);
@@ -161,8 +170,10 @@ private:
     static constexpr int kRepaintSpacingMs = 15;
     void drawRowTexts(QPainter &painter, int row, const QSize &rowSize, const OrvantaLookState &look);
     const QPixmap &deleteImage(qreal devicePixelRatio);
+    static QAbstractItemDelegate *makeLapRowDelegate(LapListView *list);
 
     QPointer<LapModel> m_model;
+    QAbstractProxyModel *m_rows = nullptr;   // the lap model's rows as the item view shows them
     LapModel *m_ownModel = nullptr;   // the model of a list given by setLaps
     QString m_lapPrefix = QStringLiteral("Lap ");
     double m_scale = 1.0;
@@ -175,6 +186,8 @@ private:
     int m_updateLock = 0;
     bool m_scrollBarDirty = false;
     bool m_dragSelecting = false;
+    // The selection model is being set from itemIndex, or moved by a change of the model.
+    bool m_followingSelection = false;
 
     QImage m_rowBuffer;
     QString m_fontFace;

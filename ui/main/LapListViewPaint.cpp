@@ -6,6 +6,7 @@
 #include "stopwatch/TimeText.h"
 #include "ui/main/OrvantaTheme.h"
 
+#include <QAbstractItemDelegate>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFile>
@@ -31,7 +32,39 @@ int truncToInt(double value)
 const QString DeleteImagePath = u":/icons/img02.svg"_s;
 constexpr int TextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
 
+// Paints a row of the list from all the columns of its row, through the list's row drawing: the
+// list knows the hot row, the selected row, the scale and whether the rows fill it.
+class LapRowDelegate : public QAbstractItemDelegate
+{
+public:
+    explicit LapRowDelegate(LapListView *list)
+        : QAbstractItemDelegate(list)
+        , m_list(list)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const int row = index.row();
+        m_list->drawRow(*painter, row, m_list->itemRect(row), row == m_list->itemIndex());
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        // As wide as the list makes it; as high as its rows.
+        return QSize(0, m_list->itemHeight());
+    }
+
+private:
+    LapListView *m_list;
+};
+
 } // namespace
+
+QAbstractItemDelegate *LapListView::makeLapRowDelegate(LapListView *list)
+{
+    return new LapRowDelegate(list);
+}
 
 QRect LapListView::deleteButtonRect(const QRect &rowRect, QSize imageSize)
 {
@@ -171,36 +204,27 @@ void LapListView::drawRow(QPainter &painter, int row, const QRect &rowRect, bool
     }
 }
 
-void LapListView::paintEvent(QPaintEvent *event)
-{
-    QPainter painter(viewport());
-    const QRegion &region = event->region();
-    const int height = viewport()->height();
-    const int lastVisible = std::min(count() - 1, m_topIndex + (height + m_itemHeight - 1) / m_itemHeight - 1);
-    for (int row = m_topIndex; row <= lastVisible; ++row) {
-        const QRect rect = itemRect(row);
-        if (region.intersects(rect))
-            drawRow(painter, row, rect, row == m_itemIndex);
-    }
-    // The empty area below the last row.
-    const int rowsBottom = (std::max(lastVisible, m_topIndex - 1) - m_topIndex + 1) * m_itemHeight;
-    if (rowsBottom < height) {
-        const QRect empty(0, rowsBottom, viewport()->width(), height - rowsBottom);
-        if (region.intersects(empty))
-            painter.fillRect(empty, palette().color(QPalette::Base));
-    }
-}
-
 void LapListView::resizeEvent(QResizeEvent *event)
 {
-    QAbstractScrollArea::resizeEvent(event);
+    QListView::resizeEvent(event);
     updateScrollBar();
     viewport()->update();
 }
 
 bool LapListView::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::Leave)
+    switch (event->type()) {
+    case QEvent::Leave:
         onPointerLeft();
-    return QAbstractScrollArea::viewportEvent(event);
+        break;
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave:
+        // The hot row is the list's own, followed by mouse moves: the item view's hover would
+        // repaint rows a second time.
+        return QAbstractScrollArea::viewportEvent(event);
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
 }
