@@ -331,18 +331,26 @@ void LapListView::updateScrollBar()
 
 void LapListView::followSelection()
 {
+    // The selected row is the selection model's; its current row (where assistive technology
+    // puts the focus) only while the list has the keyboard focus.
     QItemSelectionModel *selection = selectionModel();
-    if (!selection || !m_model)
+    if (!selection)
         return;
-    const QModelIndex current = selection->currentIndex();
-    const int row = current.isValid() ? current.row() : -1;
-    if (row == m_itemIndex && selection->hasSelection() == (row >= 0))
+    const QModelIndex selected = m_model && m_itemIndex >= 0 ? m_rows->index(m_itemIndex, 0) : QModelIndex();
+    const QModelIndex current = hasFocus() ? selected : QModelIndex();
+    const QModelIndexList now = selection->selectedIndexes();
+    const bool selectionRight = selected.isValid() ? now.size() == 1 && now.first() == selected : now.isEmpty();
+    if (selectionRight && selection->currentIndex() == current)
         return;
     m_followingSelection = true;
-    if (m_itemIndex < 0)
+    if (!selected.isValid())
         selection->clear();
-    else
-        selection->setCurrentIndex(m_rows->index(m_itemIndex, 0), QItemSelectionModel::ClearAndSelect);
+    else if (current.isValid())
+        selection->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    else {
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        selection->select(selected, QItemSelectionModel::ClearAndSelect);
+    }
     m_followingSelection = false;
 }
 
@@ -371,13 +379,15 @@ int LapListView::verticalOffset() const
 
 void LapListView::focusInEvent(QFocusEvent *event)
 {
-    // The focus makes no row current by itself: the selected row stays the list's own.
+    // The focus goes to the selected row, if any: the focus picks no row by itself.
     QAbstractScrollArea::focusInEvent(event);
+    followSelection();
 }
 
 void LapListView::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    followSelection();
 }
 
 void LapListView::scrollContentsBy(int, int)
