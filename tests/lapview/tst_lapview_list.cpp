@@ -117,6 +117,8 @@ private slots:
     void bulkUpdateAndScrolling();
     void followsASessionModel_data();
     void followsASessionModel();
+    void viewShowsTheDrawnRows_data();
+    void viewShowsTheDrawnRows();
 
 private:
     void showView(ProbeLapListView &view, int rows, QSize size = {556, 252});
@@ -814,6 +816,45 @@ void TestLapViewList::followsASessionModel()
     QCOMPARE(view.itemIndex(), -1);
     session.reset();
     Clock::setInstance(nullptr);
+}
+
+void TestLapViewList::viewShowsTheDrawnRows_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("top");
+    QTest::newRow("few rows") << 3 << 1.0 << 0;
+    QTest::newRow("rows fill the list") << 40 << 1.0 << 5;
+    QTest::newRow("scaled") << 40 << 1.5 << 2;
+}
+
+void TestLapViewList::viewShowsTheDrawnRows()
+{
+    // The list on the screen is its rows as drawRow draws them, the selected one selected and
+    // the hot one with its button, and the list's base colour below the last row.
+    QFETCH(int, rows);
+    QFETCH(double, scale);
+    QFETCH(int, top);
+    ProbeLapListView view;
+    view.setScale(scale);
+    showView(view, rows, QSize(int(556 * scale), int(252 * scale)));
+    view.setTopIndex(top);
+    view.setItemIndex(top + 1);
+    view.moveTo(LapListView::deleteButtonRect(view.itemRect(top + 2)).center());
+    QCoreApplication::processEvents();
+    QCOMPARE(view.hotRow(), top + 2);
+    const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int shown = std::min(rows - top, view.visibleRowCount());
+    for (int row = top; row < top + shown; ++row) {
+        const QRect rect = view.itemRect(row);
+        QCOMPARE(shot.copy(rect), drawRow(view, row, row == view.itemIndex()));
+    }
+    const int rowsBottom = shown * view.itemHeight();
+    if (rowsBottom < shot.height()) {
+        const QColor base = view.palette().color(QPalette::Base);
+        QCOMPARE(QColor(shot.pixel(3, rowsBottom)), base);
+        QCOMPARE(QColor(shot.pixel(shot.width() - 1, shot.height() - 1)), base);
+    }
 }
 
 QTEST_MAIN(TestLapViewList)
