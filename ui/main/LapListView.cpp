@@ -5,6 +5,7 @@
 #include "ui/main/Accessibility.h"
 #include "ui/main/OrvantaTheme.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QIdentityProxyModel>
 #include <QItemSelectionModel>
@@ -47,7 +48,7 @@ public:
 } // namespace
 
 LapListView::LapListView(QWidget *parent)
-    : QListView(parent)
+    : LapItemView(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -375,6 +376,172 @@ void LapListView::updateGeometries()
 int LapListView::verticalOffset() const
 {
     return m_topIndex * m_itemHeight;
+}
+
+int LapListView::horizontalOffset() const
+{
+    return 0;
+}
+
+void LapListView::doItemsLayout()
+{
+    // The rows' places follow from their numbers: only the scroll bar and the picture follow a
+    // change. (The list view's own layout would visit every row after every new lap.)
+    QAbstractItemView::doItemsLayout();
+}
+
+void LapListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    // The list view's own would clear its layout and lay out every row again.
+    QAbstractItemView::rowsInserted(parent, start, end);
+}
+
+void LapListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+QRect LapListView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != m_rows || index.column() != 0)
+        return QRect();
+    return itemRect(index.row());
+}
+
+QModelIndex LapListView::indexAt(const QPoint &point) const
+{
+    const int row = itemAtPos(point);
+    return row >= 0 ? m_rows->index(row, 0) : QModelIndex();
+}
+
+void LapListView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid() || index.model() != m_rows)
+        return;
+    const int row = index.row();
+    const int visible = visibleRowCount();
+    switch (hint) {
+    case PositionAtTop:
+        setTopIndex(row);
+        break;
+    case PositionAtBottom:
+        setTopIndex(row - visible + 1);
+        break;
+    case PositionAtCenter:
+        setTopIndex(row - visible / 2);
+        break;
+    case EnsureVisible:
+        ensureVisible(row);
+        break;
+    }
+}
+
+QModelIndex LapListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
+{
+    const int rows = count();
+    if (rows == 0)
+        return QModelIndex();
+    const int from = m_itemIndex;
+    const int page = std::max(1, visibleRowCount() - 1);
+    int row = from;
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+        row = from < 0 ? 0 : from - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        row = from < 0 ? 0 : from + 1;
+        break;
+    case MovePageUp:
+        row = from < 0 ? 0 : from - page;
+        break;
+    case MovePageDown:
+        row = from < 0 ? 0 : from + page;
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = rows - 1;
+        break;
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    return row < 0 && from < 0 ? QModelIndex() : m_rows->index(std::clamp(row, 0, rows - 1), 0);
+}
+
+void LapListView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    QItemSelectionModel *selection = selectionModel();
+    if (!selection)
+        return;
+    // The rows the rectangle (viewport coordinates) touches.
+    const QRect area = rect.normalized() & QRect(0, 0, viewport()->width(), viewport()->height());
+    const int rows = count();
+    if (area.isEmpty() || rows == 0) {
+        selection->select(QItemSelection(), command);
+        return;
+    }
+    const int first = int(std::clamp<qint64>(qint64(m_topIndex) + area.top() / m_itemHeight, 0, rows - 1));
+    const int last = int(std::clamp<qint64>(qint64(m_topIndex) + area.bottom() / m_itemHeight, 0, rows - 1));
+    selection->select(QItemSelection(m_rows->index(first, 0), m_rows->index(last, 0)), command);
+}
+
+QRegion LapListView::visualRegionForSelection(const QItemSelection &selection) const
+{
+    // Only the visible part of each range: a range may hold every row of a long list.
+    const int firstVisible = m_topIndex;
+    const int lastVisible = std::min(count() - 1, m_topIndex + viewport()->height() / m_itemHeight);
+    QRegion region;
+    for (const QItemSelectionRange &range : selection) {
+        if (!range.isValid() || range.model() != m_rows || range.left() > 0)
+            continue;
+        const int top = std::max(range.top(), firstVisible);
+        const int bottom = std::min(range.bottom(), lastVisible);
+        if (top <= bottom)
+            region += itemRect(top).united(itemRect(bottom));
+    }
+    return region;
+}
+
+bool LapListView::isIndexHidden(const QModelIndex &) const
+{
+    return false;
+}
+
+void LapItemView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive()) {
+        const QModelIndex added = selected.indexes().value(0);
+        if (added.isValid()) {
+            QAccessibleEvent event(this, QAccessible::SelectionAdd);
+            event.setChild(added.row());
+            QAccessible::updateAccessibility(&event);
+        }
+        const QModelIndex removed = deselected.indexes().value(0);
+        if (removed.isValid()) {
+            QAccessibleEvent event(this, QAccessible::SelectionRemove);
+            event.setChild(removed.row());
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+#endif
+    QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void LapItemView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
+    }
+#endif
+    QAbstractItemView::currentChanged(current, previous);
 }
 
 void LapListView::focusInEvent(QFocusEvent *event)

@@ -31,6 +31,24 @@ struct LapRowTexts
     friend bool operator==(const LapRowTexts &, const LapRowTexts &) = default;
 };
 
+// The list view under the lap list: tells assistive technology of a new selection and of the
+// focus with the row as the child, as the list view does from its own layout, which the lap list
+// does not keep (one item per row, no hidden rows). Apart from the lap list because its name
+// would clash with the lap list's selectionChanged(int) signal.
+class LapItemView : public QListView
+{
+public:
+    using QListView::QListView;
+
+protected:
+    // The lap list's selectionChanged(int) signal hides this on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+#pragma GCC diagnostic pop
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+};
+
 // The lap list, newest lap at the top: a list view of a lap model, one item per row of the model,
 // each row drawn by the list's delegate from all the columns of its row. The list follows the
 // model's row changes by itself. Only the visible rows are painted, each composed in one reused
@@ -39,7 +57,7 @@ struct LapRowTexts
 //
 // The selected row is the list's own (itemIndex); the selection model follows it, so assistive
 // technology reads the rows, the selected one and the focus through Qt's item-view interfaces.
-class LapListView : public QListView
+class LapListView : public LapItemView
 {
     Q_OBJECT
 
@@ -121,7 +139,15 @@ public:
 
     QSize sizeHint() const override;
 
+    // The item view's geometry is the list's own: every row has the same height, so a row's
+    // place follows from its number and the first visible row, and nothing is laid out.
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
+
 signals:
+    // Hides the item view's selectionChanged (on purpose: see LapItemView).
     void selectionChanged(int row);
     void deleteRequested();
     void editRequested();
@@ -134,7 +160,15 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void updateGeometries() override;
+    int horizontalOffset() const override;
     int verticalOffset() const override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    bool isIndexHidden(const QModelIndex &index) const override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;

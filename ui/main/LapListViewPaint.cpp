@@ -7,6 +7,7 @@
 #include "ui/main/OrvantaTheme.h"
 
 #include <QAbstractItemDelegate>
+#include <QAbstractProxyModel>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 #include <cmath>
@@ -206,9 +208,34 @@ void LapListView::drawRow(QPainter &painter, int row, const QRect &rowRect, bool
 
 void LapListView::resizeEvent(QResizeEvent *event)
 {
-    QListView::resizeEvent(event);
+    QAbstractItemView::resizeEvent(event);
     updateScrollBar();
     viewport()->update();
+}
+
+void LapListView::paintEvent(QPaintEvent *event)
+{
+    // The visible rows the event touches, top to bottom, through the delegate; the viewport's
+    // base colour stays below the last row.
+    const int rows = count();
+    if (rows == 0)
+        return;
+    const QRect area = event->rect() & viewport()->rect();
+    if (area.isEmpty())
+        return;
+    const int first = m_topIndex + area.top() / m_itemHeight;
+    const int last = std::min(rows - 1, m_topIndex + area.bottom() / m_itemHeight);
+    if (first > last)
+        return;
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QAbstractItemDelegate *delegate = itemDelegate();
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = m_rows->index(row, 0);
+        option.rect = itemRect(row);
+        delegate->paint(&painter, option, index);
+    }
 }
 
 bool LapListView::viewportEvent(QEvent *event)
