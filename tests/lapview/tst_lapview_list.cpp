@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -62,8 +63,28 @@ public:
     // The point at the middle of the delete button of a row.
     QPoint buttonCentre(int row) const { return deleteButtonRect(itemRect(row)).center(); }
 
+    // The item view's keyboard moves, as the row each one goes to.
+    enum Move { Up = MoveUp, Down = MoveDown, PageDown = MovePageDown, Home = MoveHome, End = MoveEnd };
+    int rowAfter(Move move) { return moveCursor(CursorAction(move), Qt::NoModifier).row(); }
+    using LapListView::setSelection;
+    using LapListView::visualRegionForSelection;
+
 protected:
     QPoint globalCursorPos() const override { return cursor; }
+};
+
+// A lap model that counts the indexes asked of it: laying out every row asks for every row.
+class CountingLapModel : public LapModel
+{
+public:
+    using LapModel::LapModel;
+    mutable qint64 indexCalls = 0;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
+    {
+        ++indexCalls;
+        return LapModel::index(row, column, parent);
+    }
 };
 
 QList<DateTime> Seconds(std::initializer_list<double> seconds)
@@ -119,6 +140,10 @@ private slots:
     void followsASessionModel();
     void viewShowsTheDrawnRows_data();
     void viewShowsTheDrawnRows();
+    void itemViewGeometry_data();
+    void itemViewGeometry();
+    void aLapLaysOutNoRows_data();
+    void aLapLaysOutNoRows();
 
 private:
     void showView(ProbeLapListView &view, int rows, QSize size = {556, 252});
@@ -854,6 +879,133 @@ void TestLapViewList::viewShowsTheDrawnRows()
         const QColor base = view.palette().color(QPalette::Base);
         QCOMPARE(QColor(shot.pixel(3, rowsBottom)), base);
         QCOMPARE(QColor(shot.pixel(shot.width() - 1, shot.height() - 1)), base);
+    }
+}
+
+void TestLapViewList::itemViewGeometry_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<double>("scale");
+
+    QTest::newRow("few rows") << 3 << 0 << 1.0;
+    QTest::newRow("long list at the top") << 500 << 0 << 1.0;
+    QTest::newRow("long list scrolled") << 500 << 123 << 1.0;
+    QTest::newRow("long list at the end") << 500 << 499 << 1.0;
+    QTest::newRow("scaled, scrolled") << 500 << 40 << 1.5;
+}
+
+// What the item view (and so assistive technology) reads of the rows' places is the list's own
+// row geometry: rectangles, hits, scrolling, keyboard moves, rubber-band selection and the part
+// of the list a selection repaints.
+void TestLapViewList::itemViewGeometry()
+{
+    QFETCH(int, rows);
+    QFETCH(int, top);
+    QFETCH(double, scale);
+    ProbeLapListView view;
+    view.setScale(scale);
+    showView(view, rows, QSize(int(556 * scale), int(252 * scale)));
+    view.setTopIndex(top);
+    const int visible = view.visibleRowCount();
+    const int first = view.topIndex();
+    QCOMPARE(first, std::clamp(top, 0, std::max(0, rows - visible)));
+    QAbstractItemModel *items = view.QListView::model();
+    QCOMPARE(items->rowCount(), rows);
+    QCOMPARE(items->columnCount(), 1);
+
+    for (int row : {0, first, first + visible - 1, rows - 1}) {
+        if (row < 0 || row >= rows)
+            continue;
+        const QModelIndex index = items->index(row, 0);
+        QCOMPARE(view.visualRect(index), view.itemRect(row));
+        if (row >= first && row < first + visible) {
+            QCOMPARE(view.indexAt(view.itemRect(row).center()), index);
+            QCOMPARE(view.indexAt(view.itemRect(row).topLeft()), index);
+            QCOMPARE(view.indexAt(view.itemRect(row).bottomRight()), index);
+        }
+    }
+    QCOMPARE(view.visualRect(QModelIndex()), QRect());
+    if (first + visible >= rows)
+        QCOMPARE(view.indexAt(view.itemRect(rows).center()), QModelIndex());   // below the last row
+    QCOMPARE(view.indexAt(QPoint(-1, 0)), QModelIndex());
+
+    // Scrolling to a row, by each hint.
+    const int target = rows / 2;
+    const QModelIndex targetIndex = items->index(target, 0);
+    const int maxTop = std::max(0, rows - visible);
+    view.scrollTo(targetIndex, QAbstractItemView::PositionAtTop);
+    QCOMPARE(view.topIndex(), std::min(target, maxTop));
+    view.scrollTo(targetIndex, QAbstractItemView::PositionAtBottom);
+    QCOMPARE(view.topIndex(), std::clamp(target - visible + 1, 0, maxTop));
+    view.scrollTo(items->index(rows - 1, 0), QAbstractItemView::EnsureVisible);
+    QCOMPARE(view.topIndex(), maxTop);
+    view.scrollTo(items->index(0, 0), QAbstractItemView::EnsureVisible);
+    QCOMPARE(view.topIndex(), 0);
+    view.setTopIndex(top);
+
+    // Keyboard moves from the selected row.
+    view.setItemIndex(target);
+    const int page = std::max(1, visible - 1);
+    QCOMPARE(view.rowAfter(ProbeLapListView::Down), std::min(rows - 1, target + 1));
+    QCOMPARE(view.rowAfter(ProbeLapListView::Up), std::max(0, target - 1));
+    QCOMPARE(view.rowAfter(ProbeLapListView::PageDown), std::min(rows - 1, target + page));
+    QCOMPARE(view.rowAfter(ProbeLapListView::End), rows - 1);
+    QCOMPARE(view.rowAfter(ProbeLapListView::Home), 0);
+
+    // A rectangle inside a row selects that row, which becomes the list's selected row.
+    view.setTopIndex(top);
+    const int a = view.topIndex();
+    const int b = std::min(rows - 1, a + 1);
+    view.setSelection(view.itemRect(b).adjusted(3, 3, -3, -3), QItemSelectionModel::ClearAndSelect);
+    const QModelIndexList selected = view.selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), b);
+    QCOMPARE(view.itemIndex(), b);
+
+    // A selection of every row repaints the visible rows only.
+    const QItemSelection all(items->index(0, 0), items->index(rows - 1, 0));
+    const QRegion region = view.visualRegionForSelection(all);
+    const int lastShown = std::min(rows - 1, a + view.viewport()->height() / view.itemHeight());
+    QCOMPARE(region.boundingRect(), view.itemRect(a).united(view.itemRect(lastShown)));
+    QCOMPARE(view.visualRegionForSelection(QItemSelection()), QRegion());
+}
+
+void TestLapViewList::aLapLaysOutNoRows_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a lap") << u"lap"_s;
+    QTest::newRow("a deleted lap") << u"delete"_s;
+}
+
+// The list places its rows by their numbers: a lap in a long list that is shown does not make it
+// visit every row again (the list view's own layout would ask the model for each of them).
+void TestLapViewList::aLapLaysOutNoRows()
+{
+    QFETCH(QString, change);
+    constexpr int Rows = 20000;
+    QList<DateTime> laps;
+    for (int i = 0; i < Rows; ++i)
+        laps << (10.0 * (i + 1)) / SecondsPerDay;
+    CountingLapModel model(&laps);
+    ProbeLapListView view;
+    view.setModel(&model);
+    view.resize(556, 252);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setTopIndex(Rows / 2);
+    QTest::qWait(50);
+    for (int i = 0; i < 3; ++i) {
+        model.indexCalls = 0;
+        if (change == u"lap"_s) {
+            laps << laps.last() + 1.0 / SecondsPerDay;
+            model.lapAdded();
+        } else {
+            laps.removeAt(Rows / 2);
+            model.lapDeleted(Rows / 2);
+        }
+        QTest::qWait(30);   // the item view's delayed layout and the repaint run
+        QVERIFY2(model.indexCalls < 1000, qPrintable(u"%1 rows asked for"_s.arg(model.indexCalls)));
     }
 }
 
