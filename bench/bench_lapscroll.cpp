@@ -37,10 +37,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const OrvantaTheme theme = makeOrvantaTheme(isWin8OrLater());
 
+    // The laps come one by one, each told to the list as it is taken.
     QList<DateTime> laps;
     laps.reserve(LapCount);
-    for (int i = 0; i < LapCount; ++i)
-        laps << (i + 1) * 1.234 / 86400.0;
 
     LapListView view;
     view.setTheme(&theme);
@@ -50,8 +49,10 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     view.beginUpdate();
-    for (int i = 0; i < LapCount; ++i)
+    for (int i = 0; i < LapCount; ++i) {
+        laps << (i + 1) * 1.234 / 86400.0;
         view.lapAdded();
+    }
     view.endUpdate();
     const double fillMs = Ms(timer);
 

@@ -164,7 +164,7 @@ def main():
         if lists and lists[0].get_child_count() >= 2:
             row = lists[0].get_child_at_index(1)
             chosen = row.get_name()
-            check("a row offers to be chosen", row.get_n_actions() >= 1 and row.get_action_name(0) == "SetFocus")
+            check("a row offers to be chosen", row.get_n_actions() >= 1 and row.get_action_name(0) == "Toggle")
             row.do_action(0)
             wanted = ("object:state-changed:selected", chosen)
             end = time.monotonic() + 30

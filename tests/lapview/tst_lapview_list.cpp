@@ -1,6 +1,10 @@
+#include "tests/ManualClock.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/OrvantaTheme.h"
 
+#include "export/ResultsText.h"
+#include "stopwatch/LapModel.h"
+#include "stopwatch/StopwatchSession.h"
 #include "stopwatch/TimeText.h"
 
 #include <QImage>
@@ -9,6 +13,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -59,8 +64,28 @@ public:
     // The point at the middle of the delete button of a row.
     QPoint buttonCentre(int row) const { return deleteButtonRect(itemRect(row)).center(); }
 
+    // The item view's keyboard moves, as the row each one goes to.
+    enum Move { Up = MoveUp, Down = MoveDown, PageDown = MovePageDown, Home = MoveHome, End = MoveEnd };
+    int rowAfter(Move move) { return moveCursor(CursorAction(move), Qt::NoModifier).row(); }
+    using LapListView::setSelection;
+    using LapListView::visualRegionForSelection;
+
 protected:
     QPoint globalCursorPos() const override { return cursor; }
+};
+
+// A lap model that counts the indexes asked of it: laying out every row asks for every row.
+class CountingLapModel : public LapModel
+{
+public:
+    using LapModel::LapModel;
+    mutable qint64 indexCalls = 0;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
+    {
+        ++indexCalls;
+        return LapModel::index(row, column, parent);
+    }
 };
 
 QList<DateTime> Seconds(std::initializer_list<double> seconds)
@@ -112,6 +137,14 @@ private slots:
     void contextMenu();
     void emptyListEmitsNothing();
     void bulkUpdateAndScrolling();
+    void followsASessionModel_data();
+    void followsASessionModel();
+    void viewShowsTheDrawnRows_data();
+    void viewShowsTheDrawnRows();
+    void itemViewGeometry_data();
+    void itemViewGeometry();
+    void aLapLaysOutNoRows_data();
+    void aLapLaysOutNoRows();
 
 private:
     void showView(ProbeLapListView &view, int rows, QSize size = {556, 252});
@@ -710,6 +743,271 @@ void TestLapViewList::bulkUpdateAndScrolling()
     QCOMPARE(view.count(), 0);
     QCOMPARE(view.itemIndex(), -1);
     QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+}
+
+void TestLapViewList::followsASessionModel_data()
+{
+    QTest::addColumn<int>("laps");
+    QTest::addColumn<int>("selected");
+    // "lap", "del I" (lap index, oldest first), "reset", or "load N".
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("emitted");
+
+    QTest::newRow("lap, nothing selected") << 3 << -1 << u"lap"_s << -1 << 0;
+    QTest::newRow("lap keeps the row number") << 3 << 1 << u"lap"_s << 1 << 0;
+    QTest::newRow("delete the selected middle lap") << 3 << 1 << u"del 1"_s << 1 << 0;
+    QTest::newRow("delete the selected oldest lap") << 3 << 2 << u"del 0"_s << 1 << 1;
+    QTest::newRow("delete a lap above the selection") << 3 << 2 << u"del 2"_s << 1 << 1;
+    QTest::newRow("delete a lap below the selection") << 3 << 0 << u"del 0"_s << 0 << 0;
+    QTest::newRow("delete the only lap") << 1 << 0 << u"del 0"_s << -1 << 1;
+    QTest::newRow("reset") << 3 << 1 << u"reset"_s << -1 << 1;
+    QTest::newRow("load fewer") << 5 << 4 << u"load 2"_s << -1 << 1;
+    // A load resets the stopwatch first.
+    QTest::newRow("load more") << 2 << 1 << u"load 5"_s << -1 << 1;
+}
+
+void TestLapViewList::followsASessionModel()
+{
+    // The list follows a session through the model alone: nobody calls lapAdded, lapRemoved or
+    // lapsReset, and those calls change nothing while it shows a model it was given.
+    QFETCH(int, laps);
+    QFETCH(int, selected);
+    QFETCH(QString, step);
+    QFETCH(int, expected);
+    QFETCH(int, emitted);
+
+    ManualClock clock{46013.5};
+    Clock::setInstance(&clock);
+    auto session = std::make_unique<StopwatchSession>();
+    auto load = [&](int n) {
+        LoadedResults loaded;
+        loaded.valid = true;
+        for (int i = 1; i <= n; ++i)
+            loaded.laps << (10.0 * i) / SecondsPerDay;
+        loaded.total = loaded.laps.last();
+        session->applyLoadedResults(loaded);
+    };
+    load(laps);
+    LapModel model(session.get());
+    ProbeLapListView view;
+    view.setModel(&model);
+    view.setLapPrefix(u"Runde "_s);
+    view.resize(556, 252);
+    QCOMPARE(view.count(), laps);
+    view.setItemIndex(selected);
+    QSignalSpy spy(&view, &LapListView::selectionChanged);
+
+    const QStringList words = step.split(u' ');
+    if (words[0] == u"lap"_s) {
+        session->start();
+        clock.advanceMSecs(1500);
+        session->lap();
+    } else if (words[0] == u"del"_s) {
+        QVERIFY(session->deleteLap(words[1].toInt()));
+    } else if (words[0] == u"reset"_s) {
+        session->reset();
+    } else {
+        load(words[1].toInt());
+    }
+    const int n = int(session->laps().size());
+    QCOMPARE(view.count(), n);
+    QCOMPARE(view.itemIndex(), expected);
+    QCOMPARE(spy.count(), emitted);
+    if (emitted)
+        QCOMPARE(spy.at(0).at(0).toInt(), expected);
+    QCOMPARE(view.verticalScrollBar()->maximum(), std::max(0, n - view.visibleRowCount()));
+    for (int row = 0; row < n; ++row)
+        QCOMPARE(view.rowTexts(row), LapListView::lapRowTexts(session->laps(), n - 1 - row, u"Runde "_s));
+    QVERIFY(view.rowTexts(n).isEmpty());
+
+    // The old calls are for a list given by setLaps only.
+    view.lapAdded();
+    view.lapsReset();
+    view.lapRemoved(0);
+    QCOMPARE(view.count(), n);
+    QCOMPARE(view.itemIndex(), expected);
+
+    // Drawn as the same laps given as a plain list draw them, pixel for pixel.
+    m_laps = session->laps();
+    ProbeLapListView plain;
+    plain.setLaps(&m_laps);
+    plain.setLapPrefix(u"Runde "_s);
+    plain.resize(556, 252);
+    for (int row = 0; row < std::min(n, 3); ++row)
+        QCOMPARE(drawRow(view, row, row == 0), drawRow(plain, row, row == 0));
+
+    view.setModel(nullptr);
+    QCOMPARE(view.count(), 0);
+    QCOMPARE(view.itemIndex(), -1);
+    session.reset();
+    Clock::setInstance(nullptr);
+}
+
+void TestLapViewList::viewShowsTheDrawnRows_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("top");
+    QTest::newRow("few rows") << 3 << 1.0 << 0;
+    QTest::newRow("rows fill the list") << 40 << 1.0 << 5;
+    QTest::newRow("scaled") << 40 << 1.5 << 2;
+}
+
+void TestLapViewList::viewShowsTheDrawnRows()
+{
+    // The list on the screen is its rows as drawRow draws them, the selected one selected and
+    // the hot one with its button, and the list's base colour below the last row.
+    QFETCH(int, rows);
+    QFETCH(double, scale);
+    QFETCH(int, top);
+    ProbeLapListView view;
+    view.setScale(scale);
+    showView(view, rows, QSize(int(556 * scale), int(252 * scale)));
+    view.setTopIndex(top);
+    view.setItemIndex(top + 1);
+    view.moveTo(LapListView::deleteButtonRect(view.itemRect(top + 2)).center());
+    QCoreApplication::processEvents();
+    QCOMPARE(view.hotRow(), top + 2);
+    const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int shown = std::min(rows - top, view.visibleRowCount());
+    for (int row = top; row < top + shown; ++row) {
+        const QRect rect = view.itemRect(row);
+        QCOMPARE(shot.copy(rect), drawRow(view, row, row == view.itemIndex()));
+    }
+    const int rowsBottom = shown * view.itemHeight();
+    if (rowsBottom < shot.height()) {
+        const QColor base = view.palette().color(QPalette::Base);
+        QCOMPARE(QColor(shot.pixel(3, rowsBottom)), base);
+        QCOMPARE(QColor(shot.pixel(shot.width() - 1, shot.height() - 1)), base);
+    }
+}
+
+void TestLapViewList::itemViewGeometry_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<double>("scale");
+
+    QTest::newRow("few rows") << 3 << 0 << 1.0;
+    QTest::newRow("long list at the top") << 500 << 0 << 1.0;
+    QTest::newRow("long list scrolled") << 500 << 123 << 1.0;
+    QTest::newRow("long list at the end") << 500 << 499 << 1.0;
+    QTest::newRow("scaled, scrolled") << 500 << 40 << 1.5;
+}
+
+// What the item view (and so assistive technology) reads of the rows' places is the list's own
+// row geometry: rectangles, hits, scrolling, keyboard moves, rubber-band selection and the part
+// of the list a selection repaints.
+void TestLapViewList::itemViewGeometry()
+{
+    QFETCH(int, rows);
+    QFETCH(int, top);
+    QFETCH(double, scale);
+    ProbeLapListView view;
+    view.setScale(scale);
+    showView(view, rows, QSize(int(556 * scale), int(252 * scale)));
+    view.setTopIndex(top);
+    const int visible = view.visibleRowCount();
+    const int first = view.topIndex();
+    QCOMPARE(first, std::clamp(top, 0, std::max(0, rows - visible)));
+    QAbstractItemModel *items = view.QListView::model();
+    QCOMPARE(items->rowCount(), rows);
+    QCOMPARE(items->columnCount(), 1);
+
+    for (int row : {0, first, first + visible - 1, rows - 1}) {
+        if (row < 0 || row >= rows)
+            continue;
+        const QModelIndex index = items->index(row, 0);
+        QCOMPARE(view.visualRect(index), view.itemRect(row));
+        if (row >= first && row < first + visible) {
+            QCOMPARE(view.indexAt(view.itemRect(row).center()), index);
+            QCOMPARE(view.indexAt(view.itemRect(row).topLeft()), index);
+            QCOMPARE(view.indexAt(view.itemRect(row).bottomRight()), index);
+        }
+    }
+    QCOMPARE(view.visualRect(QModelIndex()), QRect());
+    if (first + visible >= rows)
+        QCOMPARE(view.indexAt(view.itemRect(rows).center()), QModelIndex());   // below the last row
+    QCOMPARE(view.indexAt(QPoint(-1, 0)), QModelIndex());
+
+    // Scrolling to a row, by each hint.
+    const int target = rows / 2;
+    const QModelIndex targetIndex = items->index(target, 0);
+    const int maxTop = std::max(0, rows - visible);
+    view.scrollTo(targetIndex, QAbstractItemView::PositionAtTop);
+    QCOMPARE(view.topIndex(), std::min(target, maxTop));
+    view.scrollTo(targetIndex, QAbstractItemView::PositionAtBottom);
+    QCOMPARE(view.topIndex(), std::clamp(target - visible + 1, 0, maxTop));
+    view.scrollTo(items->index(rows - 1, 0), QAbstractItemView::EnsureVisible);
+    QCOMPARE(view.topIndex(), maxTop);
+    view.scrollTo(items->index(0, 0), QAbstractItemView::EnsureVisible);
+    QCOMPARE(view.topIndex(), 0);
+    view.setTopIndex(top);
+
+    // Keyboard moves from the selected row.
+    view.setItemIndex(target);
+    const int page = std::max(1, visible - 1);
+    QCOMPARE(view.rowAfter(ProbeLapListView::Down), std::min(rows - 1, target + 1));
+    QCOMPARE(view.rowAfter(ProbeLapListView::Up), std::max(0, target - 1));
+    QCOMPARE(view.rowAfter(ProbeLapListView::PageDown), std::min(rows - 1, target + page));
+    QCOMPARE(view.rowAfter(ProbeLapListView::End), rows - 1);
+    QCOMPARE(view.rowAfter(ProbeLapListView::Home), 0);
+
+    // A rectangle inside a row selects that row, which becomes the list's selected row.
+    view.setTopIndex(top);
+    const int a = view.topIndex();
+    const int b = std::min(rows - 1, a + 1);
+    view.setSelection(view.itemRect(b).adjusted(3, 3, -3, -3), QItemSelectionModel::ClearAndSelect);
+    const QModelIndexList selected = view.selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), b);
+    QCOMPARE(view.itemIndex(), b);
+
+    // A selection of every row repaints the visible rows only.
+    const QItemSelection all(items->index(0, 0), items->index(rows - 1, 0));
+    const QRegion region = view.visualRegionForSelection(all);
+    const int lastShown = std::min(rows - 1, a + view.viewport()->height() / view.itemHeight());
+    QCOMPARE(region.boundingRect(), view.itemRect(a).united(view.itemRect(lastShown)));
+    QCOMPARE(view.visualRegionForSelection(QItemSelection()), QRegion());
+}
+
+void TestLapViewList::aLapLaysOutNoRows_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a lap") << u"lap"_s;
+    QTest::newRow("a deleted lap") << u"delete"_s;
+}
+
+// The list places its rows by their numbers: a lap in a long list that is shown does not make it
+// visit every row again (the list view's own layout would ask the model for each of them).
+void TestLapViewList::aLapLaysOutNoRows()
+{
+    QFETCH(QString, change);
+    constexpr int Rows = 20000;
+    QList<DateTime> laps;
+    for (int i = 0; i < Rows; ++i)
+        laps << (10.0 * (i + 1)) / SecondsPerDay;
+    CountingLapModel model(&laps);
+    ProbeLapListView view;
+    view.setModel(&model);
+    view.resize(556, 252);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setTopIndex(Rows / 2);
+    QTest::qWait(50);
+    for (int i = 0; i < 3; ++i) {
+        model.indexCalls = 0;
+        if (change == u"lap"_s) {
+            laps << laps.last() + 1.0 / SecondsPerDay;
+            model.lapAdded();
+        } else {
+            laps.removeAt(Rows / 2);
+            model.lapDeleted(Rows / 2);
+        }
+        QTest::qWait(30);   // the item view's delayed layout and the repaint run
+        QVERIFY2(model.indexCalls < 1000, qPrintable(u"%1 rows asked for"_s.arg(model.indexCalls)));
+    }
 }
 
 QTEST_MAIN(TestLapViewList)

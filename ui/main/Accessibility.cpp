@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QEvent>
-#include <QHash>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -71,165 +70,6 @@ public:
         s.readOnly = true;
         return s;
     }
-};
-
-class LapListAccessible;
-
-// One row of the lap list. It stands for a row position, not for a lap: its texts are read from
-// the list each time, and the list drops its rows whenever the laps change.
-class LapRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface
-{
-public:
-    LapRowAccessible(LapListView *list, int row)
-        : m_list(list)
-        , m_row(row)
-    {
-    }
-
-    LapListView *list() const { return m_list; }
-    int row() const { return m_row; }
-
-    bool isValid() const override { return m_list && m_row >= 0 && m_row < m_list->count(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_list); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name && isValid())
-            return lapRowAccessibleName(m_list->rowTexts(m_row));
-        return QString();
-    }
-
-    void setText(QAccessible::Text, const QString &) override {}
-
-    QRect rect() const override
-    {
-        if (!isValid())
-            return QRect();
-        const QRect row = m_list->itemRect(m_row);
-        return QRect(m_list->viewport()->mapToGlobal(row.topLeft()), row.size());
-    }
-
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        if (!isValid()) {
-            s.invalid = true;
-            return s;
-        }
-        s.selectable = true;
-        s.focusable = true;
-        s.selected = m_row == m_list->itemIndex();
-        s.focused = s.selected && m_list->hasFocus();
-        if (!m_list->itemRect(m_row).intersects(m_list->viewport()->rect()))
-            s.offscreen = true;
-        return s;
-    }
-
-    void *interface_cast(QAccessible::InterfaceType t) override
-    {
-        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
-    }
-
-    // Selecting a row from the screen reader: the list takes the focus and the row is selected.
-    QStringList actionNames() const override { return {setFocusAction()}; }
-    void doAction(const QString &name) override
-    {
-        if (name != setFocusAction() || !isValid())
-            return;
-        m_list->setFocus(Qt::OtherFocusReason);
-        m_list->setItemIndex(m_row);
-    }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
-
-private:
-    QPointer<LapListView> m_list;
-    int m_row;
-};
-
-// The lap list as a list of rows, newest lap first. A row's interface is made when a client asks
-// for it and kept until the laps change; nothing is held for rows nobody asked about.
-class LapListAccessible : public QAccessibleWidget
-{
-public:
-    explicit LapListAccessible(LapListView *list)
-        : QAccessibleWidget(list, QAccessible::List)
-    {
-        registry().insert(list, this);
-    }
-
-    ~LapListAccessible() override
-    {
-        registry().remove(m_key);
-        dropRows();
-    }
-
-    static LapListAccessible *of(LapListView *list) { return registry().value(list); }
-
-    LapListView *list() const { return static_cast<LapListView *>(widget()); }
-
-    int childCount() const override { return list()->count(); }
-
-    QAccessibleInterface *child(int index) const override
-    {
-        if (index < 0 || index >= list()->count())
-            return nullptr;
-        if (const QAccessible::Id id = m_rows.value(index)) {
-            if (QAccessibleInterface *row = QAccessible::accessibleInterface(id))
-                return row;
-        }
-        auto *row = new LapRowAccessible(list(), index);
-        m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
-        return row;
-    }
-
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        if (!child || child->role() != QAccessible::ListItem)
-            return -1;
-        const auto *row = dynamic_cast<const LapRowAccessible *>(child);
-        return row && row->list() == list() && row->isValid() ? row->row() : -1;
-    }
-
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        const int row = list()->itemAtPos(list()->viewport()->mapFromGlobal(QPoint(x, y)));
-        return row >= 0 ? child(row) : nullptr;
-    }
-
-    QAccessibleInterface *focusChild() const override
-    {
-        if (list()->hasFocus() && list()->itemIndex() >= 0)
-            return child(list()->itemIndex());
-        return QAccessibleWidget::focusChild();
-    }
-
-    int rowInterfaceCount() const { return int(m_rows.size()); }
-
-    // The rows a client holds may show other laps now: they go, and are made anew when asked for.
-    void dropRows()
-    {
-        const QHash<int, QAccessible::Id> rows = std::exchange(m_rows, {});
-        for (const QAccessible::Id id : rows)
-            QAccessible::deleteAccessibleInterface(id);
-    }
-
-private:
-    static QHash<const LapListView *, LapListAccessible *> &registry()
-    {
-        static QHash<const LapListView *, LapListAccessible *> lists;
-        return lists;
-    }
-
-    const LapListView *m_key = list();
-    mutable QHash<int, QAccessible::Id> m_rows;
 };
 
 // A caption as it reads: an "&" that marks an access key goes, "&&" becomes "&".
@@ -378,9 +218,6 @@ QAccessibleInterface *makeInterface(const QString &className, QObject *object)
     if (className == u"TimeLabel"_s) {
         if (auto *label = qobject_cast<TimeLabel *>(object))
             return new TimeLabelAccessible(label);
-    } else if (className == u"LapListView"_s) {
-        if (auto *list = qobject_cast<LapListView *>(object))
-            return new LapListAccessible(list);
     } else if (className == u"QAction"_s) {
         if (auto *action = qobject_cast<QAction *>(object); action && menuOwner(action))
             return new MenuItemAccessible(action, menuOwner(action));
@@ -553,11 +390,6 @@ void installAccessibleInterfaces()
     QAccessible::installFactory(makeInterface);
 }
 
-QString lapRowAccessibleName(const LapRowTexts &texts)
-{
-    return texts.label + u", "_s + texts.lapTime + u", "_s + texts.total;
-}
-
 void applyAccessibleTexts(QWidget *window)
 {
     if (!window)
@@ -628,38 +460,6 @@ void applyAccessibleTexts(QWidget *window)
         const QString caption = languageText(languages, CloseText, u"Close"_s);
         describeButton(close, caption, caption);
     }
-}
-
-void announceLapSelection(LapListView *list, int row)
-{
-    if (!list || row < 0 || !QAccessible::isActive())
-        return;
-    QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(list);
-    QAccessibleInterface *rowInterface = listInterface ? listInterface->child(row) : nullptr;
-    if (!rowInterface)
-        return;
-    QAccessibleEvent selection(rowInterface, QAccessible::Selection);
-    QAccessible::updateAccessibility(&selection);
-    if (list->hasFocus()) {
-        QAccessibleEvent focus(rowInterface, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-    }
-}
-
-void announceLapRowsChanged(LapListView *list)
-{
-    LapListAccessible *listInterface = LapListAccessible::of(list);
-    if (!listInterface)
-        return;
-    listInterface->dropRows();
-    QAccessibleEvent reorder(listInterface, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&reorder);
-}
-
-int lapRowInterfaceCount(LapListView *list)
-{
-    const LapListAccessible *listInterface = LapListAccessible::of(list);
-    return listInterface ? listInterface->rowInterfaceCount() : 0;
 }
 
 void attachLapListFocusFrame(LapListView *list)

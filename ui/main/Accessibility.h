@@ -7,16 +7,16 @@
 
 class LapListView;
 class QWidget;
-struct LapRowTexts;
 
 // What assistive technology (a screen reader, a magnifier) learns of the program's windows.
 //
 // The painted widgets get interfaces of their own: a time label reports its current text when
 // asked and announces nothing by itself, so a display refreshed a hundred times a second sends
-// no stream of events; the lap list is a list whose rows ("Lap 3, 00:00:04.10, 00:00:15.52")
-// are made only when a client asks for them, so a list of 100,000 laps costs nothing until then.
+// no stream of events. The lap list is an item view: Qt's item-view interfaces make its rows
+// ("Lap 3, 00:00:04.10, 00:00:15.52", the model's spoken row) only when a client asks for them.
 
-// Installs the interfaces of the time labels and the lap list; safe to call more than once.
+// Installs the interfaces of the time labels, the menu items and the tool bar; safe to call more
+// than once.
 void installAccessibleInterfaces();
 
 // Gives the controls of one of the program's windows their accessible names and descriptions in
@@ -24,15 +24,6 @@ void installAccessibleInterfaces();
 // access key) and their hint as description; the others take a text of the language file.
 void applyAccessibleTexts(QWidget *window);
 
-// The name of a lap row: its label, lap time and total, separated by commas.
-QString lapRowAccessibleName(const LapRowTexts &texts);
-
-// The lap list's hooks: its selected row changed; its rows were added, removed or replaced.
-void announceLapSelection(LapListView *list, int row);
-void announceLapRowsChanged(LapListView *list);
-
-// The number of row interfaces the lap list holds now: those a client asked for.
-int lapRowInterfaceCount(LapListView *list);
 
 // Draws a focus indication on the lap list while it has the keyboard focus: around the selected
 // row, or around the whole list when no row is selected. The rows' painting stays as it is.

@@ -1,10 +1,14 @@
 #include "ui/main/LapListView.h"
 
+#include "stopwatch/LapModel.h"
 #include "stopwatch/TimeText.h"
 #include "ui/main/Accessibility.h"
 #include "ui/main/OrvantaTheme.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
+#include <QIdentityProxyModel>
+#include <QItemSelectionModel>
 #include <QCursor>
 #include <QFile>
 #include <QIcon>
@@ -27,28 +31,52 @@ int truncToInt(double value)
     return static_cast<int>(std::trunc(value));
 }
 
+// The lap model as the list shows it: one item per row, the row's Lap column. The delegate draws
+// every column of the row from the lap model itself; assistive technology reads one item per row,
+// named by the row's spoken text, where a table model would give it a cell per column.
+class LapRowsModel : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return sourceModel() && !parent.isValid() && sourceModel()->columnCount() > 0 ? 1 : 0;
+    }
+};
+
 } // namespace
 
 LapListView::LapListView(QWidget *parent)
-    : QAbstractScrollArea(parent)
+    : LapItemView(parent)
     , m_theme(&shadedOrvantaTheme())
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // One row per lap, all of one height, scrolled by whole rows; the list's own code selects,
+    // and nothing is edited in place.
+    setUniformItemSizes(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAutoScroll(false);
+    setItemDelegate(makeLapRowDelegate(this));
+    m_rows = new LapRowsModel(this);
+    QListView::setModel(m_rows);
+    // A row selected from outside the list's code (a screen reader selects a row) becomes the
+    // list's selected row.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &LapListView::takeOutsideSelection);
     viewport()->setMouseTracking(true);
     m_repaintTimer = new QTimer(this);
     m_repaintTimer->setSingleShot(true);
     connect(m_repaintTimer, &QTimer::timeout, this, &LapListView::repaintAllRows);
-    // Every pixel is painted by the rows or by the empty area's fill.
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setBackgroundRole(QPalette::Base);
     verticalScrollBar()->setSingleStep(1);
     updateScrollBar();
     installAccessibleInterfaces();
     attachLapListFocusFrame(this);
-    connect(this, &LapListView::selectionChanged, this, [this](int row) { announceLapSelection(this, row); });
 }
 
 void LapListView::setTheme(const OrvantaTheme *theme)
@@ -57,12 +85,72 @@ void LapListView::setTheme(const OrvantaTheme *theme)
     viewport()->update();
 }
 
-LapListView::~LapListView() = default;
+LapListView::~LapListView()
+{
+    // The list's own model goes with the list's children, after the list itself.
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+}
+
+void LapListView::setModel(QAbstractItemModel *itemModel)
+{
+    LapModel *model = qobject_cast<LapModel *>(itemModel);
+    if (model == m_model)
+        return;
+    LapModel *old = m_model;
+    m_model = model;
+    if (old)
+        disconnect(old, nullptr, this, nullptr);
+    // While the model changes, the item view and its selection model move their current and
+    // selected rows by their own rules; the list's rule decides once the change is done. These
+    // run before the rows' model passes the change on, the ones below after it.
+    if (model) {
+        for (auto signal : {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved})
+            connect(model, signal, this, [this] { m_followingSelection = true; });
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_followingSelection = true; });
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { m_followingSelection = true; });
+    }
+    m_rows->setSourceModel(model);
+    if (m_ownModel && m_ownModel != model) {
+        delete m_ownModel;
+        m_ownModel = nullptr;
+    }
+    if (m_model) {
+        m_model->setLapPrefix(m_lapPrefix);
+        connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+            m_followingSelection = false;
+            countChanged();
+        });
+        connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex &, int first, int last) { onRowsRemoved(first, last); });
+        connect(m_model, &QAbstractItemModel::modelReset, this, &LapListView::onModelReset);
+        connect(m_model, &QAbstractItemModel::layoutChanged, this, &LapListView::onModelReset);
+        connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { viewport()->update(); });
+        connect(m_model, &QObject::destroyed, this, [this, model] {
+            m_model = nullptr;
+            if (m_ownModel == model)
+                m_ownModel = nullptr;
+            onModelReset();
+        });
+    }
+    onModelReset();
+}
 
 void LapListView::setLaps(const QList<DateTime> *laps)
 {
-    m_laps = laps;
-    lapsReset();
+    LapModel *model = new LapModel(laps, this);
+    setModel(model);
+    m_ownModel = model;
+}
+
+const QList<DateTime> *LapListView::laps() const
+{
+    return m_model ? m_model->laps() : nullptr;
+}
+
+int LapListView::count() const
+{
+    return m_model ? m_model->rowCount() : 0;
 }
 
 void LapListView::setLapPrefix(const QString &prefix)
@@ -70,6 +158,8 @@ void LapListView::setLapPrefix(const QString &prefix)
     if (prefix == m_lapPrefix)
         return;
     m_lapPrefix = prefix;
+    if (m_model)
+        m_model->setLapPrefix(prefix);
     viewport()->update();
 }
 
@@ -86,6 +176,8 @@ void LapListView::setItemHeight(int height)
     if (height == m_itemHeight)
         return;
     m_itemHeight = height;
+    if (m_model)
+        doItemsLayout();   // the rows' places follow the new height
     updateScrollBar();
     if (m_itemIndex >= 0)
         ensureVisible(m_itemIndex);
@@ -94,11 +186,26 @@ void LapListView::setItemHeight(int height)
 
 void LapListView::lapAdded()
 {
-    countChanged();
+    if (ownsModel())
+        m_ownModel->lapAdded();
 }
 
 void LapListView::lapsReset()
 {
+    if (ownsModel())
+        m_ownModel->lapsReset();
+}
+
+void LapListView::lapRemoved(int row)
+{
+    // The row is one of the rows the model still has: the list has lost its lap already.
+    if (ownsModel() && row >= 0 && row < count())
+        m_ownModel->lapDeleted(count() - 1 - row);
+}
+
+void LapListView::onModelReset()
+{
+    m_followingSelection = false;
     if (count() == 0)
         m_topIndex = 0;
     if (m_itemIndex >= count())
@@ -107,19 +214,18 @@ void LapListView::lapsReset()
     countChanged();
 }
 
-void LapListView::lapRemoved(int row)
+void LapListView::onRowsRemoved(int first, int last)
 {
-    // The row was one of count() + 1 rows.
-    if (row < 0 || row > count())
-        return;
+    m_followingSelection = false;
     int selection = m_itemIndex;
-    if (selection > row)
-        --selection;
-    else if (selection == row)
-        selection = std::min(selection, count() - 1);
+    if (selection > last)
+        selection -= last - first + 1;
+    else if (selection >= first)
+        selection = std::min(first, count() - 1);
     countChanged();
     if (selection != m_itemIndex) {
         m_itemIndex = selection;
+        followSelection();
         if (selection >= 0)
             ensureVisible(selection);
         emit selectionChanged(selection);
@@ -128,7 +234,7 @@ void LapListView::lapRemoved(int row)
 
 void LapListView::countChanged()
 {
-    announceLapRowsChanged(this);
+    followSelection();
     updateScrollBar();
     // The right-hand line of every row depends on the number of rows.
     repaintAllRows();
@@ -158,6 +264,7 @@ void LapListView::setItemIndex(int row)
     }
     const int old = m_itemIndex;
     m_itemIndex = row;
+    followSelection();
     updateRow(old);
     if (row >= 0)
         ensureVisible(row);
@@ -230,6 +337,233 @@ void LapListView::updateScrollBar()
     m_topIndex = bar->value();
 }
 
+void LapListView::followSelection()
+{
+    // The selected row is the selection model's; its current row (where assistive technology
+    // puts the focus) only while the list has the keyboard focus.
+    QItemSelectionModel *selection = selectionModel();
+    if (!selection)
+        return;
+    const QModelIndex selected = m_model && m_itemIndex >= 0 ? m_rows->index(m_itemIndex, 0) : QModelIndex();
+    const QModelIndex current = hasFocus() ? selected : QModelIndex();
+    const QModelIndexList now = selection->selectedIndexes();
+    const bool selectionRight = selected.isValid() ? now.size() == 1 && now.first() == selected : now.isEmpty();
+    if (selectionRight && selection->currentIndex() == current)
+        return;
+    m_followingSelection = true;
+    if (!selected.isValid())
+        selection->clear();
+    else if (current.isValid())
+        selection->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    else {
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        selection->select(selected, QItemSelectionModel::ClearAndSelect);
+    }
+    m_followingSelection = false;
+}
+
+void LapListView::takeOutsideSelection()
+{
+    if (m_followingSelection || !selectionModel())
+        return;
+    // Rows the model removes leave the selection model on their own; the list then follows its
+    // own rule (onRowsRemoved) and gives the selection model its row again.
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    if (!rows.isEmpty() && rows.first().row() != m_itemIndex)
+        setItemIndex(rows.first().row());
+}
+
+void LapListView::updateGeometries()
+{
+    // The scroll bar counts whole rows as the list's own code sets it, not the item view's.
+    QAbstractItemView::updateGeometries();
+    updateScrollBar();
+}
+
+int LapListView::verticalOffset() const
+{
+    return m_topIndex * m_itemHeight;
+}
+
+int LapListView::horizontalOffset() const
+{
+    return 0;
+}
+
+void LapListView::doItemsLayout()
+{
+    // The rows' places follow from their numbers: only the scroll bar and the picture follow a
+    // change. (The list view's own layout would visit every row after every new lap.)
+    QAbstractItemView::doItemsLayout();
+}
+
+void LapListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    // The list view's own would clear its layout and lay out every row again.
+    QAbstractItemView::rowsInserted(parent, start, end);
+}
+
+void LapListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+QRect LapListView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != m_rows || index.column() != 0)
+        return QRect();
+    return itemRect(index.row());
+}
+
+QModelIndex LapListView::indexAt(const QPoint &point) const
+{
+    const int row = itemAtPos(point);
+    return row >= 0 ? m_rows->index(row, 0) : QModelIndex();
+}
+
+void LapListView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid() || index.model() != m_rows)
+        return;
+    const int row = index.row();
+    const int visible = visibleRowCount();
+    switch (hint) {
+    case PositionAtTop:
+        setTopIndex(row);
+        break;
+    case PositionAtBottom:
+        setTopIndex(row - visible + 1);
+        break;
+    case PositionAtCenter:
+        setTopIndex(row - visible / 2);
+        break;
+    case EnsureVisible:
+        ensureVisible(row);
+        break;
+    }
+}
+
+QModelIndex LapListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
+{
+    const int rows = count();
+    if (rows == 0)
+        return QModelIndex();
+    const int from = m_itemIndex;
+    const int page = std::max(1, visibleRowCount() - 1);
+    int row = from;
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+        row = from < 0 ? 0 : from - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        row = from < 0 ? 0 : from + 1;
+        break;
+    case MovePageUp:
+        row = from < 0 ? 0 : from - page;
+        break;
+    case MovePageDown:
+        row = from < 0 ? 0 : from + page;
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = rows - 1;
+        break;
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    return row < 0 && from < 0 ? QModelIndex() : m_rows->index(std::clamp(row, 0, rows - 1), 0);
+}
+
+void LapListView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    QItemSelectionModel *selection = selectionModel();
+    if (!selection)
+        return;
+    // The rows the rectangle (viewport coordinates) touches.
+    const QRect area = rect.normalized() & QRect(0, 0, viewport()->width(), viewport()->height());
+    const int rows = count();
+    if (area.isEmpty() || rows == 0) {
+        selection->select(QItemSelection(), command);
+        return;
+    }
+    const int first = int(std::clamp<qint64>(qint64(m_topIndex) + area.top() / m_itemHeight, 0, rows - 1));
+    const int last = int(std::clamp<qint64>(qint64(m_topIndex) + area.bottom() / m_itemHeight, 0, rows - 1));
+    selection->select(QItemSelection(m_rows->index(first, 0), m_rows->index(last, 0)), command);
+}
+
+QRegion LapListView::visualRegionForSelection(const QItemSelection &selection) const
+{
+    // Only the visible part of each range: a range may hold every row of a long list.
+    const int firstVisible = m_topIndex;
+    const int lastVisible = std::min(count() - 1, m_topIndex + viewport()->height() / m_itemHeight);
+    QRegion region;
+    for (const QItemSelectionRange &range : selection) {
+        if (!range.isValid() || range.model() != m_rows || range.left() > 0)
+            continue;
+        const int top = std::max(range.top(), firstVisible);
+        const int bottom = std::min(range.bottom(), lastVisible);
+        if (top <= bottom)
+            region += itemRect(top).united(itemRect(bottom));
+    }
+    return region;
+}
+
+bool LapListView::isIndexHidden(const QModelIndex &) const
+{
+    return false;
+}
+
+void LapItemView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive()) {
+        const QModelIndex added = selected.indexes().value(0);
+        if (added.isValid()) {
+            QAccessibleEvent event(this, QAccessible::SelectionAdd);
+            event.setChild(added.row());
+            QAccessible::updateAccessibility(&event);
+        }
+        const QModelIndex removed = deselected.indexes().value(0);
+        if (removed.isValid()) {
+            QAccessibleEvent event(this, QAccessible::SelectionRemove);
+            event.setChild(removed.row());
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+#endif
+    QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void LapItemView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
+    }
+#endif
+    QAbstractItemView::currentChanged(current, previous);
+}
+
+void LapListView::focusInEvent(QFocusEvent *event)
+{
+    // The focus goes to the selected row, if any: the focus picks no row by itself.
+    QAbstractScrollArea::focusInEvent(event);
+    followSelection();
+}
+
+void LapListView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    followSelection();
+}
+
 void LapListView::scrollContentsBy(int, int)
 {
     m_topIndex = verticalScrollBar()->value();
@@ -251,8 +585,7 @@ int LapListView::itemAtPos(const QPoint &pos) const
 
 int LapListView::lapIndexOfRow(int row) const
 {
-    const int laps = m_laps ? int(m_laps->size()) : 0;
-    return laps - 1 - row;
+    return count() - 1 - row;
 }
 
 bool LapListView::rowsFillList() const

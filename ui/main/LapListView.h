@@ -1,18 +1,21 @@
 #pragma once
 
 #include "common/DateTime.h"
+#include "stopwatch/LapModel.h"
 
-#include <QAbstractScrollArea>
+#include <QListView>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
 #include <array>
 
+class QAbstractProxyModel;
 class QTimer;
 
 struct OrvantaLookState;
@@ -29,12 +32,33 @@ struct LapRowTexts
     friend bool operator==(const LapRowTexts &, const LapRowTexts &) = default;
 };
 
-// The owner-drawn lap list, newest lap at the top. The rows carry no data: there is one row per
-// lap of the split list it is given, and row r is drawn from lap lapIndexOfRow(r). Only the
-// visible rows are painted, each composed in one reused row buffer and copied in one step. The row
-// under the pointer (the hot row) is highlighted and shows a delete button at its right end.
-// Scrolling goes by whole rows, as in a list box.
-class LapListView : public QAbstractScrollArea
+// The list view under the lap list: tells assistive technology of a new selection and of the
+// focus with the row as the child, as the list view does from its own layout, which the lap list
+// does not keep (one item per row, no hidden rows). Apart from the lap list because its name
+// would clash with the lap list's selectionChanged(int) signal.
+class LapItemView : public QListView
+{
+public:
+    using QListView::QListView;
+
+protected:
+    // The lap list's selectionChanged(int) signal hides this on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+#pragma GCC diagnostic pop
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+};
+
+// The lap list, newest lap at the top: a list view of a lap model, one item per row of the model,
+// each row drawn by the list's delegate from all the columns of its row. The list follows the
+// model's row changes by itself. Only the visible rows are painted, each composed in one reused
+// row buffer and copied in one step. The row under the pointer (the hot row) is highlighted and
+// shows a delete button at its right end. Scrolling goes by whole rows, as in a list box.
+//
+// The selected row is the list's own (itemIndex); the selection model follows it, so assistive
+// technology reads the rows, the selected one and the focus through Qt's item-view interfaces.
+class LapListView : public LapItemView
 {
     Q_OBJECT
 
@@ -45,10 +69,15 @@ public:
     // The row palette (kept by its owner; nullptr: the shaded one).
     void setTheme(const OrvantaTheme *theme);
 
-    // The split list the rows are drawn from (owned by the stopwatch; may be null).
+    // The model the rows show: a LapModel (kept by the caller; may be null; another model counts
+    // as none). The list's lap prefix is given to it.
+    void setModel(QAbstractItemModel *model) override;
+    LapModel *model() const { return m_model; }
+    // Shows a split list through a model of the list's own, which lapAdded, lapsReset and
+    // lapRemoved tell of the list's changes (may be null).
     void setLaps(const QList<DateTime> *laps);
-    const QList<DateTime> *laps() const { return m_laps; }
-    // The label's prefix, "Lap " in English.
+    const QList<DateTime> *laps() const;
+    // The label's prefix, "Lap " in English; the model's labels take it.
     void setLapPrefix(const QString &prefix);
     QString lapPrefix() const { return m_lapPrefix; }
     // The display scale (pixels per inch / 96); also sets the row height to truncToInt(36 * s).
@@ -57,15 +86,17 @@ public:
     void setItemHeight(int height);
     int itemHeight() const { return m_itemHeight; }
 
-    // The rows: one per lap. The owner of the laps tells the list how they changed.
-    int count() const { return m_laps ? int(m_laps->size()) : 0; }
+    // The rows: one per row of the model.
+    int count() const;
+    // The changes of a list given by setLaps, after the change; with a model given by setModel
+    // they do nothing (the model tells the list itself).
     // A lap was taken: a new row at the top.
     void lapAdded();
     // The laps were replaced as a whole (reset, restore, load).
     void lapsReset();
     // The lap of a row was removed. A selection below it moves up with its row; when the selected
     // row itself went, the row now in its place (or the new last row) is selected, none when the
-    // list is empty.
+    // list is empty. Removed rows of the model follow the same rule.
     void lapRemoved(int row);
 
     // The selected row, -1 for none. Setting it scrolls the row into view; a row outside the
@@ -112,7 +143,15 @@ public:
 
     QSize sizeHint() const override;
 
+    // The item view's geometry is the list's own: every row has the same height, so a row's
+    // place follows from its number and the first visible row, and nothing is laid out.
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
+
 signals:
+    // Hides the item view's selectionChanged (on purpose: see LapItemView).
     void selectionChanged(int row);
     void deleteRequested();
     void editRequested();
@@ -123,8 +162,19 @@ protected:
     virtual QPoint globalCursorPos() const;
 
     bool viewportEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    bool isIndexHidden(const QModelIndex &index) const override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -141,6 +191,12 @@ private:
     bool handleKey(int key);
     void showContextMenu(const QPoint &pos, bool fromMouse, const QPoint &globalPos);
 
+    void onRowsRemoved(int first, int last);
+    void onModelReset();
+    bool ownsModel() const { return m_model && m_model == m_ownModel; }
+
+    void followSelection();
+    void takeOutsideSelection();
     void moveSelection(int row);
     void ensureVisible(int row);
     void updateRow(int row);
@@ -150,10 +206,13 @@ private:
     // shows them (a key held down, a script), and each moves every row.
     void repaintAllRows();
     static constexpr int kRepaintSpacingMs = 15;
-    void drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize, const OrvantaLookState &look);
+    void drawRowTexts(QPainter &painter, int row, const QSize &rowSize, const OrvantaLookState &look);
     const QPixmap &deleteImage(qreal devicePixelRatio);
+    static QAbstractItemDelegate *makeLapRowDelegate(LapListView *list);
 
-    const QList<DateTime> *m_laps = nullptr;
+    QPointer<LapModel> m_model;
+    QAbstractProxyModel *m_rows = nullptr;   // the lap model's rows as the item view shows them
+    LapModel *m_ownModel = nullptr;   // the model of a list given by setLaps
     QString m_lapPrefix = QStringLiteral("Lap ");
     double m_scale = 1.0;
     int m_itemHeight = 36;
@@ -165,6 +224,8 @@ private:
     int m_updateLock = 0;
     bool m_scrollBarDirty = false;
     bool m_dragSelecting = false;
+    // The selection model is being set from itemIndex, or moved by a change of the model.
+    bool m_followingSelection = false;
 
     QImage m_rowBuffer;
     const OrvantaTheme *m_theme;

@@ -2,9 +2,12 @@
 
 #include "ui/main/LapListView.h"
 
+#include "stopwatch/LapModel.h"
 #include "stopwatch/TimeText.h"
 #include "ui/main/OrvantaTheme.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractProxyModel>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFile>
@@ -14,6 +17,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +34,39 @@ int truncToInt(double value)
 const QString DeleteImagePath = u":/icons/img02.svg"_s;
 constexpr int TextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
 
+// Paints a row of the list from all the columns of its row, through the list's row drawing: the
+// list knows the hot row, the selected row, the scale and whether the rows fill it.
+class LapRowDelegate : public QAbstractItemDelegate
+{
+public:
+    explicit LapRowDelegate(LapListView *list)
+        : QAbstractItemDelegate(list)
+        , m_list(list)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const int row = index.row();
+        m_list->drawRow(*painter, row, m_list->itemRect(row), row == m_list->itemIndex());
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        // As wide as the list makes it; as high as its rows.
+        return QSize(0, m_list->itemHeight());
+    }
+
+private:
+    LapListView *m_list;
+};
+
 } // namespace
+
+QAbstractItemDelegate *LapListView::makeLapRowDelegate(LapListView *list)
+{
+    return new LapRowDelegate(list);
+}
 
 QRect LapListView::deleteButtonRect(const QRect &rowRect, QSize imageSize)
 {
@@ -65,9 +101,10 @@ LapRowTexts LapListView::lapRowTexts(const QList<DateTime> &laps, int lapIndex, 
 
 LapRowTexts LapListView::rowTexts(int row) const
 {
-    if (!m_laps || row < 0)
+    if (!m_model || m_model->lapIndexOfRow(row) < 0)
         return {};
-    return lapRowTexts(*m_laps, lapIndexOfRow(row), m_lapPrefix);
+    return {m_model->cellText(row, LapModel::LapColumn), m_model->cellText(row, LapModel::LapTimeColumn),
+            m_model->cellText(row, LapModel::TotalColumn)};
 }
 
 std::array<QRect, 3> LapListView::textRects(const QSize &rowSize, double scale)
@@ -90,9 +127,9 @@ const QPixmap &LapListView::deleteImage(qreal devicePixelRatio)
     return m_deleteImage;
 }
 
-void LapListView::drawRowTexts(QPainter &painter, int lapIndex, const QSize &rowSize, const OrvantaLookState &look)
+void LapListView::drawRowTexts(QPainter &painter, int row, const QSize &rowSize, const OrvantaLookState &look)
 {
-    const LapRowTexts texts = lapRowTexts(*m_laps, lapIndex, m_lapPrefix);
+    const LapRowTexts texts = rowTexts(row);
     if (m_fontFace != m_theme->fontFace) {
         m_fontFace = m_theme->fontFace;
         m_labelFont = QFont(m_fontFace, 10, QFont::Bold);
@@ -143,7 +180,7 @@ void LapListView::drawRow(QPainter &painter, int row, const QRect &rowRect, bool
         const int lapIndex = lapIndexOfRow(row);
         if (lapIndex >= 0) {
             try {
-                drawRowTexts(buffer, lapIndex, QSize(w, h), state);
+                drawRowTexts(buffer, row, QSize(w, h), state);
             } catch (...) {
                 // The row is finished without its texts.
             }
@@ -169,36 +206,52 @@ void LapListView::drawRow(QPainter &painter, int row, const QRect &rowRect, bool
     }
 }
 
-void LapListView::paintEvent(QPaintEvent *event)
-{
-    QPainter painter(viewport());
-    const QRegion &region = event->region();
-    const int height = viewport()->height();
-    const int lastVisible = std::min(count() - 1, m_topIndex + (height + m_itemHeight - 1) / m_itemHeight - 1);
-    for (int row = m_topIndex; row <= lastVisible; ++row) {
-        const QRect rect = itemRect(row);
-        if (region.intersects(rect))
-            drawRow(painter, row, rect, row == m_itemIndex);
-    }
-    // The empty area below the last row.
-    const int rowsBottom = (std::max(lastVisible, m_topIndex - 1) - m_topIndex + 1) * m_itemHeight;
-    if (rowsBottom < height) {
-        const QRect empty(0, rowsBottom, viewport()->width(), height - rowsBottom);
-        if (region.intersects(empty))
-            painter.fillRect(empty, palette().color(QPalette::Base));
-    }
-}
-
 void LapListView::resizeEvent(QResizeEvent *event)
 {
-    QAbstractScrollArea::resizeEvent(event);
+    QAbstractItemView::resizeEvent(event);
     updateScrollBar();
     viewport()->update();
 }
 
+void LapListView::paintEvent(QPaintEvent *event)
+{
+    // The visible rows the event touches, top to bottom, through the delegate; the viewport's
+    // base colour stays below the last row.
+    const int rows = count();
+    if (rows == 0)
+        return;
+    const QRect area = event->rect() & viewport()->rect();
+    if (area.isEmpty())
+        return;
+    const int first = m_topIndex + area.top() / m_itemHeight;
+    const int last = std::min(rows - 1, m_topIndex + area.bottom() / m_itemHeight);
+    if (first > last)
+        return;
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QAbstractItemDelegate *delegate = itemDelegate();
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = m_rows->index(row, 0);
+        option.rect = itemRect(row);
+        delegate->paint(&painter, option, index);
+    }
+}
+
 bool LapListView::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::Leave)
+    switch (event->type()) {
+    case QEvent::Leave:
         onPointerLeft();
-    return QAbstractScrollArea::viewportEvent(event);
+        break;
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave:
+        // The hot row is the list's own, followed by mouse moves: the item view's hover would
+        // repaint rows a second time.
+        return QAbstractScrollArea::viewportEvent(event);
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
 }

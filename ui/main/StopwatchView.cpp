@@ -4,6 +4,7 @@
 
 #include "common/FitSearch.h"
 #include "common/OrvantaLibGui.h"
+#include "stopwatch/LapModel.h"
 #include "stopwatch/StopwatchSession.h"
 #include "ui/main/ActionButton.h"
 #include "ui/main/LapListView.h"
@@ -183,19 +184,12 @@ void StopwatchView::createLapsPane()
     connect(m_lapList, &LapListView::contextMenuRequestedAt, this, &StopwatchView::lapMenuRequested);
 }
 
-// The lap list told of every change of the laps, here only, as long as it is not a model view
-// that follows the session itself.
+// The lap list shows the session's laps through a model that follows the session itself; made
+// before the connection below, so that the new lap's row is there when it is selected.
 void StopwatchView::followLapList()
 {
-    m_lapList->setLaps(&m_session->laps());
-    connect(m_session, &StopwatchSession::lapsReset, m_lapList, &LapListView::lapsReset);
-    connect(m_session, &StopwatchSession::lapAdded, m_lapList, [this] {
-        m_lapList->lapAdded(); // repaints every row
-        m_lapList->setItemIndex(0);
-    });
-    // Row 0 shows the newest lap: the lap that went was in row (laps now) - index.
-    connect(m_session, &StopwatchSession::lapDeleted, m_lapList,
-            [this](qsizetype index) { m_lapList->lapRemoved(int(m_session->laps().size() - index)); });
+    m_lapList->setModel(new LapModel(m_session, m_lapList));
+    connect(m_session, &StopwatchSession::lapAdded, m_lapList, [this] { m_lapList->setItemIndex(0); });
 }
 
 void StopwatchView::selectNewestLap()
