@@ -59,13 +59,11 @@ void TimerThread::refresh()
         for (std::size_t i = 0; i < due.size(); ++i) {
             Client &client = *due[i];
             client.currentTime->compare_exchange_strong(seen[i], sample);
-            // On the cadence of the samples, so that a timer that fires a little late does not
-            // make every pause longer; never less than a millisecond short of the whole pause.
-            const Steady::duration pause = std::chrono::milliseconds(client.refreshInterval->load());
-            const Steady::duration slack = std::min<Steady::duration>(pause / 2, std::chrono::milliseconds(1));
-            const bool first = client.nextSample == Steady::time_point();
-            client.nextSample = first ? now + pause : std::max(client.nextSample + pause, now + pause - slack);
+            client.nextSample = now + std::chrono::milliseconds(client.refreshInterval->load());
         }
+        // The timer is set before the updates run, so that the pause counts from the sample.
+        m_changed = false;
+        schedule();
         for (std::size_t i = 0; i < due.size(); ++i) {
             // A client paused or removed by an earlier update of this round gets none.
             Client &client = *due[i];
@@ -79,12 +77,17 @@ void TimerThread::refresh()
         // An update that ran past the next sample gives the thread a whole pause to itself.
         const Steady::time_point after = Steady::now();
         for (const auto &client : due) {
-            if (after > client->nextSample)
+            if (after > client->nextSample) {
                 client->nextSample = after + std::chrono::milliseconds(client->refreshInterval->load());
+                m_changed = true;
+            }
         }
+    } else {
+        m_changed = true;
     }
     m_refreshing = false;
-    schedule();
+    if (m_changed)
+        schedule();
 }
 
 void TimerThread::schedule()
@@ -137,7 +140,9 @@ void TimerThread::resumeClient(int client)
     it->second->running = true;
     it->second->hasRun = true;
     it->second->nextSample = Steady::time_point(); // long past: due at once
-    if (!m_refreshing)
+    if (m_refreshing)
+        m_changed = true;
+    else
         schedule();
 }
 
@@ -148,7 +153,9 @@ void TimerThread::pauseClient(int client)
         return;
     // Every sample was shown by the update that ran with it: the display keeps the last one.
     it->second->running = false;
-    if (!m_refreshing)
+    if (m_refreshing)
+        m_changed = true;
+    else
         schedule();
 }
 

@@ -15,9 +15,9 @@ class QTimer;
 // runs, a precise timer on the user-interface thread samples the clock (once per pause for all the
 // clients due), stores the sample into the client's currentTime and runs the clients' display
 // updates at once, so a frame costs one wake-up of that thread and nothing else. Each client is
-// sampled again RefreshInterval (its own) milliseconds after its last sample, on the cadence of
-// its samples; when an update ran past the next sample, every client it made late waits another
-// RefreshInterval after it. Nothing is sampled while no client runs.
+// sampled again RefreshInterval (its own) milliseconds after its last sample; when an update ran
+// past the next sample, every client it made late waits another RefreshInterval after it.
+// Nothing is sampled while no client runs.
 // A refresh made with a single client's values keeps that one client; resume() and pause() act
 // on it. Everything here is used from the thread that made the object (the user-interface thread).
 class TimerThread
@@ -94,6 +94,7 @@ private:
     int m_soleClient = -1; // the client resume() and pause() act on
     bool m_stopRequested = false;
     bool m_refreshing = false;
+    bool m_changed = false; // the timer must be set again once the updates have run
     quint64 m_updateCount = 0;
     quint64 m_sampleCount = 0;
 };
