@@ -37,6 +37,8 @@ private slots:
     void windows1252HighHalf();
     void numberedRunsKeepEveryText_data();
     void numberedRunsKeepEveryText();
+    void aKeptTextGivesWayToAWrite_data();
+    void aKeptTextGivesWayToAWrite();
     void numberedWritesMatchSingleWrites_data();
     void numberedWritesMatchSingleWrites();
     void valueWrittenInsideARun_data();
@@ -406,6 +408,37 @@ void TestIniFile::numberedRunsKeepEveryText_data()
     QTest::newRow("comments and a line without a value inside")
         << u"[Main]\r\nLap0=1\r\n; note\r\nLap1=2\r\njust words\r\nLap2=3\r\n"_s << 3
         << QStringList{u"Lap1=2"_s, u"Lap2=3"_s};
+}
+
+// A value whose text was kept as read (another program's number form) is written over like any
+// other: the written value is what the file then holds.
+void TestIniFile::aKeptTextGivesWayToAWrite_data()
+{
+    QTest::addColumn<bool>("asNumbers"); // the write: writeNumbers, or writeValue of one name
+    QTest::newRow("one value") << false;
+    QTest::newRow("the numbers") << true;
+}
+
+void TestIniFile::aKeptTextGivesWayToAWrite()
+{
+    QFETCH(bool, asNumbers);
+    IniFile ini;
+    ini.setText(u"[Main]\r\nLap0=1.58e-06\r\nLap1=2\r\nLap2=3E+00\r\n\r\n"_s);
+    QCOMPARE(ini.numberedValueCount(), 3);
+    QString value;
+    QVERIFY(ini.readValue(u"Main"_s, u"Lap0"_s, &value));
+    QCOMPARE(value, u"1.58e-06"_s);
+    QList<double> numbers;
+    QVERIFY(ini.readNumbers(u"Main"_s, u"Lap"_s, 3, &numbers));
+    QCOMPARE(numbers, (QList<double>{1.58e-06, 2, 3}));
+    if (asNumbers)
+        ini.writeNumbers(u"Main"_s, u"Lap"_s, {4, 5, 6}, u'.');
+    else
+        ini.writeValue(u"Main"_s, u"Lap0"_s, u"4"_s);
+    QVERIFY(ini.readValue(u"Main"_s, u"Lap0"_s, &value));
+    QCOMPARE(value, u"4"_s);
+    QCOMPARE(ini.text(), asNumbers ? u"[Main]\r\nLap0=4\r\nLap1=5\r\nLap2=6\r\n\r\n"_s
+                                   : u"[Main]\r\nLap0=4\r\nLap1=2\r\nLap2=3E+00\r\n\r\n"_s);
 }
 
 // A run held as numbers gives back each value's text as it stood in the file.
