@@ -166,6 +166,24 @@ void IniFile::reindex(Section &section)
     }
 }
 
+void IniFile::Series::keepText(qsizetype at, const QString &text)
+{
+    if (texts.size() < at)
+        texts.resize(at);
+    if (texts.size() == at)
+        texts.append(text);
+    else
+        texts[at] = text;
+}
+
+// The text of the index-th value of a run: as read, or as formatIniFloat writes it.
+QString IniFile::seriesText(const Series &run, qsizetype index)
+{
+    if (const QString *kept = run.keptText(run.offset + index))
+        return *kept;
+    return formatIniFloat(run.values.at(run.offset + index), run.separator);
+}
+
 // The index-th value of a run becomes a line of its own with the given text, between what is
 // left of the run before and after it.
 void IniFile::splitOut(Section &section, qsizetype s, qsizetype index, const QString &value)
@@ -194,7 +212,7 @@ void IniFile::expandSeries(Section &section, qsizetype s)
     lines.reserve(run.count);
     for (qsizetype i = 0; i < run.count; ++i) {
         lines.append(Line{run.prefix + QString::number(run.first + i),
-                          formatIniFloat(run.values.at(run.offset + i), run.separator), true, -1});
+                          seriesText(run, i), true, -1});
     }
     const qsizetype at = run.line + 1;
     run.count = 0;
@@ -217,16 +235,23 @@ void IniFile::collapse(Section &section, const QString &name, const QString &val
         const Place place = locate(section, name);
         return place.line >= 0 || place.series >= 0;
     };
-    if (!splitNumberedName(name, &prefix, &number) || !readsBackAsWritten(value, separator, &parsed)
+    bool asWritten = false;
+    if (!splitNumberedName(name, &prefix, &number) || !parseIniFloat(value, separator, &parsed)
         || metBefore()) {
         addLine(section, Line{name, value, true, -1});
         return;
+    }
+    {
+        char16_t out[48];
+        asWritten = QStringView(out, formatIniFloatTo(parsed, separator.unicode(), out)) == value;
     }
     if (!section.lines.isEmpty() && section.lines.last().series >= 0) {
         Series &run = section.series.last();
         if (run.prefix == prefix && run.first + run.count == number
             && (!shown || !run.separatorFixed || run.separator == separator)) {
             run.values.append(parsed);
+            if (!asWritten || !run.texts.isEmpty())
+                run.keepText(run.values.size() - 1, asWritten ? QString() : value);
             ++run.count;
             if (shown) {
                 run.separator = separator;
@@ -241,6 +266,8 @@ void IniFile::collapse(Section &section, const QString &name, const QString &val
     run.first = number;
     run.count = 1;
     run.values.append(parsed);
+    if (!asWritten)
+        run.keepText(0, value);
     run.separator = separator;
     run.separatorFixed = shown;
     addSeries(section, std::move(run));
@@ -352,7 +379,13 @@ template <typename Out> void IniFile::appendText(Out &out) const
                     for (const char *d = digits; d < end; ++d)
                         text[n++] = char16_t(*d);
                     text[n++] = u'=';
-                    n += formatIniFloatTo(run.values.at(run.offset + i), separator, text + n);
+                    if (const QString *kept = run.keptText(run.offset + i)) {
+                        appendTo(out, QStringView(text, n));
+                        appendTo(out, *kept);
+                        n = 0;
+                    } else {
+                        n += formatIniFloatTo(run.values.at(run.offset + i), separator, text + n);
+                    }
                     text[n++] = u'\r';
                     text[n++] = u'\n';
                     appendTo(out, QStringView(text, n));
@@ -392,7 +425,7 @@ bool IniFile::readValue(const QString &section, const QString &name, QString *va
     const Place place = locate(*s, name);
     if (place.series >= 0) {
         const Series &run = s->series.at(place.series);
-        *value = formatIniFloat(run.values.at(run.offset + place.index), run.separator);
+        *value = seriesText(run, place.index);
         return true;
     }
     if (place.line < 0)
@@ -417,6 +450,7 @@ void IniFile::writeValue(const QString &section, const QString &name, const QStr
         for (const QChar separator : separators) {
             if (readsBackAsWritten(value, separator, &number)) {
                 run.values[run.offset + place.index] = number;
+                run.dropText(run.offset + place.index);
                 if (value.contains(separator)) {
                     run.separator = separator;
                     run.separatorFixed = true;
@@ -438,6 +472,8 @@ void IniFile::writeValue(const QString &section, const QString &name, const QStr
                                                    : (value.contains(u',') ? QChar(u',') : QChar(u'.'));
         if (run.prefix == prefix && run.first + run.count == number && readsBackAsWritten(value, separator, &v)) {
             if (run.offset + run.count != run.values.size()) {
+                if (!run.texts.isEmpty())
+                    run.texts = run.texts.mid(run.offset, run.count);
                 run.values = run.values.mid(run.offset, run.count);
                 run.offset = 0;
             }
@@ -474,9 +510,12 @@ void IniFile::writeNumbers(const QString &section, const QString &prefix, const 
             if (index == 0 && end == run.first + run.count) {
                 run.values = values; // shared with the caller's list
                 run.offset = run.first;
+                run.texts.clear();
             } else {
                 double *target = run.values.data() + run.offset + index;
                 std::copy(values.cbegin() + i, values.cbegin() + end, target);
+                for (qsizetype k = run.offset + index; k < run.offset + (end - run.first) && !run.texts.isEmpty(); ++k)
+                    run.dropText(k);
             }
             run.separator = separator;
             run.separatorFixed = true;
@@ -499,6 +538,7 @@ void IniFile::writeNumbers(const QString &section, const QString &prefix, const 
                 && (!run.separatorFixed || run.separator == separator) && run.first >= 0) {
                 // Every value the run holds was just written from values.
                 run.values = values;
+                run.texts.clear();
                 run.offset = run.first;
                 ++run.count;
                 run.separator = separator;

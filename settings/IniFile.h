@@ -62,6 +62,20 @@ private:
         QChar separator = u'.';
         bool separatorFixed = false; // false while no value's text needs the separator
         bool exact = true; // each value is what parseIniFloat reads from its text
+        // The text as read of the values that formatIniFloat writes otherwise ("1.58e-06" from
+        // another program), at their place in values (null for the others; empty while there is
+        // none), so that the file keeps them as they are.
+        QList<QString> texts;
+        void keepText(qsizetype at, const QString &text);
+        const QString *keptText(qsizetype at) const
+        {
+            return at < texts.size() && !texts.at(at).isNull() ? &texts.at(at) : nullptr;
+        }
+        void dropText(qsizetype at)
+        {
+            if (at < texts.size())
+                texts[at] = QString();
+        }
     };
     struct Line
     {
@@ -96,6 +110,7 @@ private:
     static void reindex(Section &section);
     static void splitOut(Section &section, qsizetype series, qsizetype index, const QString &value);
     static void expandSeries(Section &section, qsizetype series);
+    static QString seriesText(const Series &run, qsizetype index);
     void collapse(Section &section, const QString &name, const QString &value);
     template <typename Out> void appendText(Out &out) const;
 

@@ -145,7 +145,7 @@ void StopwatchSession::stop()
 {
     if (!isRunning() || !m_refresh || QCoreApplication::closingDown())
         return;
-    // The last update the thread asked for still runs, so the frozen display equals the stop time.
+    // Each sample was shown with its update, so the frozen display equals the stop time.
     if (m_refreshThread)
         m_refreshThread->pause();
     else

@@ -1,19 +1,20 @@
 #include "stopwatch/TimerThread.h"
 
-#include "common/ThreadRelay.h"
-
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <utility>
 
 TimerThread::TimerThread()
-    : m_relay(std::make_unique<ThreadRelay>())
+    : m_timer(std::make_unique<QTimer>())
 {
-    m_thread = std::thread([this] { run(); });
+    m_timer->setObjectName(QStringLiteral("tmrRefresh"));
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { refresh(); });
 }
 
 TimerThread::TimerThread(std::atomic<DateTime> &currentTime, std::atomic<int> &refreshInterval,
@@ -26,17 +27,6 @@ TimerThread::TimerThread(std::atomic<DateTime> &currentTime, std::atomic<int> &r
 TimerThread::~TimerThread()
 {
     requestStop();
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-bool TimerThread::anyRunning() const
-{
-    for (const auto &entry : m_clients) {
-        if (entry.second->running)
-            return true;
-    }
-    return false;
 }
 
 const TimerThread::Client *TimerThread::findClient(int client) const
@@ -45,92 +35,84 @@ const TimerThread::Client *TimerThread::findClient(int client) const
     return it == m_clients.end() ? nullptr : it->second.get();
 }
 
-void TimerThread::run()
+void TimerThread::refresh()
 {
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        while (!anyRunning() && !m_stopRequested) {
-            m_parked = true;
-            m_wake.notify_all();
-            m_wake.wait(lock);
-        }
-        m_parked = false;
-        if (m_stopRequested)
-            break;
-        m_changed = false;
-
-        if (!m_updatePending) {
-            // One clock reading for every client due now. A value stored meanwhile by the
-            // user-interface thread (the clock reading of a lap) is at least as new as this
-            // sample: the sample must not take it back, so each value is read before the clock.
-            const Steady::time_point now = Steady::now();
-            m_sampled.clear();
-            m_seen.clear();
-            for (const auto &[id, client] : m_clients) {
-                if (!client->running || client->nextSample > now)
-                    continue;
-                m_sampled.push_back(id);
-                m_seen.push_back(client->currentTime->load());
-            }
-            if (!m_sampled.empty()) {
-                const DateTime sample = Clock::reading();
-                for (std::size_t i = 0; i < m_sampled.size(); ++i) {
-                    Client &client = *m_clients.at(m_sampled[i]);
-                    client.currentTime->compare_exchange_strong(m_seen[i], sample);
-                    client.nextSample = now + std::chrono::milliseconds(client.refreshInterval->load());
-                }
-            }
-            if (!m_sampled.empty()) {
-                ++m_sampleCount;
-                m_updatePending = true;
-                lock.unlock();
-                m_relay->post([this] { servePendingUpdate(); });
-                lock.lock();
-            }
-        }
-
-        // The pause, up to the next client due. The user-interface thread runs the update within
-        // it nearly always, so the loop wakes once per refresh. When that thread is busy for
-        // longer, the loop waits for the update and then pauses again, so the busy thread always
-        // gets a whole pause to itself.
-        Steady::time_point next = Steady::time_point::max();
-        for (const auto &entry : m_clients) {
-            if (entry.second->running)
-                next = std::min(next, entry.second->nextSample);
-        }
-        if (next == Steady::time_point::max())
-            continue; // no client runs: park
-        m_wake.wait_until(lock, next, [this] { return m_stopRequested || m_changed; });
-        if (m_stopRequested)
-            break;
-        if (m_changed)
+    if (m_refreshing || m_stopRequested)
+        return;
+    m_refreshing = true;
+    // One clock reading for every client due now. Each value is read before the clock, so a
+    // newer value stored meanwhile (the clock reading of a lap) is never taken back by an older
+    // sample.
+    const Steady::time_point now = Steady::now();
+    std::vector<std::shared_ptr<Client>> due;
+    std::vector<DateTime> seen;
+    for (const auto &entry : m_clients) {
+        const std::shared_ptr<Client> &client = entry.second;
+        if (!client->running || client->nextSample > now)
             continue;
-        if (m_updatePending) {
-            m_waitingForUpdate = true;
-            m_wake.wait(lock, [this] { return !m_updatePending || m_stopRequested; });
-            m_waitingForUpdate = false;
-            if (m_stopRequested)
-                break;
-            const Steady::time_point now = Steady::now();
-            for (const int id : m_sampled) {
-                const auto it = m_clients.find(id);
-                if (it == m_clients.end())
-                    continue;
-                Client &client = *it->second;
-                client.nextSample = std::max(
-                    client.nextSample, now + std::chrono::milliseconds(client.refreshInterval->load()));
+        due.push_back(client);
+        seen.push_back(client->currentTime->load());
+    }
+    if (!due.empty()) {
+        const DateTime sample = Clock::reading();
+        ++m_sampleCount;
+        for (std::size_t i = 0; i < due.size(); ++i) {
+            Client &client = *due[i];
+            client.currentTime->compare_exchange_strong(seen[i], sample);
+            client.nextSample = now + std::chrono::milliseconds(client.refreshInterval->load());
+        }
+        // The timer is set before the updates run, so that the pause counts from the sample.
+        m_changed = false;
+        schedule();
+        for (std::size_t i = 0; i < due.size(); ++i) {
+            // A client paused or removed by an earlier update of this round gets none.
+            Client &client = *due[i];
+            if (!client.running || m_stopRequested)
+                continue;
+            if (client.update)
+                client.update();
+            ++client.updates;
+        }
+        ++m_updateCount;
+        // An update that ran past the next sample gives the thread a whole pause to itself.
+        const Steady::time_point after = Steady::now();
+        for (const auto &client : due) {
+            if (after > client->nextSample) {
+                client->nextSample = after + std::chrono::milliseconds(client->refreshInterval->load());
+                m_changed = true;
             }
         }
+    } else {
+        m_changed = true;
     }
-    m_parked = true;
-    m_updatePending = false;
-    m_wake.notify_all();
+    m_refreshing = false;
+    if (m_changed)
+        schedule();
+}
+
+void TimerThread::schedule()
+{
+    if (m_stopRequested) {
+        m_timer->stop();
+        return;
+    }
+    Steady::time_point next = Steady::time_point::max();
+    for (const auto &entry : m_clients) {
+        if (entry.second->running)
+            next = std::min(next, entry.second->nextSample);
+    }
+    if (next == Steady::time_point::max()) {
+        m_timer->stop();
+        return;
+    }
+    // Whole milliseconds, rounded up: the timer never fires before the client is due.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Steady::now());
+    m_timer->start(int(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 24 * 3600 * 1000)));
 }
 
 int TimerThread::addClient(std::atomic<DateTime> &currentTime, std::atomic<int> &refreshInterval,
                            std::function<void()> update)
 {
-    std::lock_guard lock(m_mutex);
     auto client = std::make_shared<Client>();
     client->currentTime = &currentTime;
     client->refreshInterval = &refreshInterval;
@@ -145,7 +127,6 @@ int TimerThread::addClient(std::atomic<DateTime> &currentTime, std::atomic<int> 
 void TimerThread::removeClient(int client)
 {
     pauseClient(client);
-    std::lock_guard lock(m_mutex);
     m_clients.erase(client);
     if (m_soleClient == client)
         m_soleClient = -1;
@@ -153,149 +134,80 @@ void TimerThread::removeClient(int client)
 
 void TimerThread::resumeClient(int client)
 {
-    std::lock_guard lock(m_mutex);
     const auto it = m_clients.find(client);
     if (it == m_clients.end() || it->second->running || m_stopRequested)
         return;
     it->second->running = true;
     it->second->hasRun = true;
     it->second->nextSample = Steady::time_point(); // long past: due at once
-    m_changed = true;
-    m_wake.notify_all();
+    if (m_refreshing)
+        m_changed = true;
+    else
+        schedule();
 }
 
 void TimerThread::pauseClient(int client)
 {
-    std::unique_lock lock(m_mutex);
     const auto it = m_clients.find(client);
     if (it == m_clients.end())
         return;
+    // Every sample was shown by the update that ran with it: the display keeps the last one.
     it->second->running = false;
-    m_changed = true;
-    m_wake.notify_all();
-    // Sampling happens under the lock: no sample of this client comes after this point. The
-    // update of the last one still runs, so the display shows it.
-    const auto sampledHere = [this, client] {
-        return std::find(m_sampled.begin(), m_sampled.end(), client) != m_sampled.end();
-    };
-    while (m_updatePending && !m_serving && sampledHere()) {
-        lock.unlock();
-        servePendingUpdate();
-        lock.lock();
-    }
+    if (m_refreshing)
+        m_changed = true;
+    else
+        schedule();
 }
 
 bool TimerThread::isClientPaused(int client) const
 {
-    std::lock_guard lock(m_mutex);
     const Client *found = findClient(client);
     return !found || !found->running;
 }
 
 bool TimerThread::clientHasRun(int client) const
 {
-    std::lock_guard lock(m_mutex);
     const Client *found = findClient(client);
     return found && found->hasRun;
 }
 
 quint64 TimerThread::clientUpdateCount(int client) const
 {
-    std::lock_guard lock(m_mutex);
     const Client *found = findClient(client);
-    return found ? found->updates.load() : 0;
+    return found ? found->updates : 0;
 }
 
 void TimerThread::resume()
 {
-    int client = -1;
-    {
-        std::lock_guard lock(m_mutex);
-        client = m_soleClient;
-    }
-    resumeClient(client);
+    resumeClient(m_soleClient);
 }
 
 void TimerThread::pause()
 {
-    int client = -1;
-    {
-        std::lock_guard lock(m_mutex);
-        client = m_soleClient;
-    }
-    pauseClient(client);
-    std::unique_lock lock(m_mutex);
-    while (!m_parked && !anyRunning()) {
-        if (m_updatePending && !m_serving) {
-            lock.unlock();
-            servePendingUpdate();
-            lock.lock();
-            continue;
-        }
-        m_wake.wait(lock);
-    }
+    pauseClient(m_soleClient);
 }
 
 bool TimerThread::hasRun() const
 {
-    std::lock_guard lock(m_mutex);
-    for (const auto &entry : m_clients) {
-        if (entry.second->hasRun)
-            return true;
-    }
-    return false;
+    return std::any_of(m_clients.begin(), m_clients.end(),
+                       [](const auto &entry) { return entry.second->hasRun; });
 }
 
 bool TimerThread::isPaused() const
 {
-    std::lock_guard lock(m_mutex);
-    return !anyRunning();
+    return std::none_of(m_clients.begin(), m_clients.end(),
+                        [](const auto &entry) { return entry.second->running; });
 }
 
 void TimerThread::requestStop()
 {
-    std::lock_guard lock(m_mutex);
     m_stopRequested = true;
-    m_wake.notify_all();
+    m_timer->stop();
 }
 
 void TimerThread::servePendingUpdate()
 {
-    std::vector<int> sampled;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_updatePending || m_serving)
-            return;
-        m_serving = true;
-        sampled = m_sampled;
-    }
-    for (const int id : sampled) {
-        std::shared_ptr<Client> client;
-        {
-            // A client removed by an earlier update of this round gets none.
-            std::lock_guard lock(m_mutex);
-            const auto it = m_clients.find(id);
-            if (it != m_clients.end())
-                client = it->second;
-        }
-        if (!client)
-            continue;
-        if (client->update)
-            client->update();
-        ++client->updates;
-    }
-    ++m_updateCount;
-    bool loopWaits = false;
-    {
-        std::lock_guard lock(m_mutex);
-        m_serving = false;
-        m_updatePending = false;
-        loopWaits = m_waitingForUpdate;
-    }
-    // Only a loop that waits for this update is woken, and after the lock is released, so that it
-    // does not wake only to wait for the lock.
-    if (loopWaits)
-        m_wake.notify_all();
+    refresh();
 }
 
 void delayWithMessages(int msecs, TimerThread *thread)

@@ -37,6 +37,8 @@ private slots:
     void windows1252HighHalf();
     void numberedRunsKeepEveryText_data();
     void numberedRunsKeepEveryText();
+    void aKeptTextGivesWayToAWrite_data();
+    void aKeptTextGivesWayToAWrite();
     void numberedWritesMatchSingleWrites_data();
     void numberedWritesMatchSingleWrites();
     void valueWrittenInsideARun_data();
@@ -370,12 +372,14 @@ void TestIniFile::numberedRunsKeepEveryText_data()
         << u"[Main]\r\nLapsCount=3\r\nLap0=0.125\r\nLap1=46013.2501585648\r\nLap2=5.78703703703704E-6\r\n\r\n"_s << 3
         << QStringList{u"Lap1=46013.2501585648"_s, u"lap2=5.78703703703704E-6"_s, u"LAP0=0.125"_s, u"Lap3"_s,
                        u"LapsCount=3"_s};
-    QTest::newRow("texts that would not be written so stay lines")
+    // Numbers in other forms are held as numbers too, their texts kept as read; what is no number
+    // stays a line.
+    QTest::newRow("texts that would not be written so are kept as read")
         << u"[Main]\r\nLap0=0.10\r\nLap1=1.0\r\nLap2=-0\r\nLap3=+1\r\nLap4=1e5\r\nLap5=0.1.2\r\nLap6=\r\n"
            "Lap7=0x10\r\nLap8=1E+20\r\n\r\n"_s
-        << 0 << QStringList{u"Lap0=0.10"_s, u"lap4=1e5"_s, u"Lap6="_s, u"Lap8=1E+20"_s};
+        << 6 << QStringList{u"Lap0=0.10"_s, u"lap4=1e5"_s, u"Lap6="_s, u"Lap8=1E+20"_s};
     QTest::newRow("a hand-edited lap") << u"[Main]\r\nLap0=0.125\r\nLap1=0.25\r\nLap2=0.3750\r\nLap3=0.5\r\n\r\n"_s
-                                       << 3 << QStringList{u"Lap2=0.3750"_s, u"lap3=0.5"_s, u"Lap1=0.25"_s};
+                                       << 4 << QStringList{u"Lap2=0.3750"_s, u"lap3=0.5"_s, u"Lap1=0.25"_s};
     QTest::newRow("laps outside the run")
         << u"[Main]\r\nLap0=0.125\r\nLap1=0.25\r\nOther=x\r\nLap7=0.5\r\nLap01=0.75\r\nLap-2=1\r\nLap=2\r\n"
            "1=3\r\n\r\n"_s
@@ -390,7 +394,7 @@ void TestIniFile::numberedRunsKeepEveryText_data()
         << u"[Main]\r\nLap1=9\r\nLap0=1\r\nLap1=2\r\nLap2=3\r\n\r\n"_s << 3
         << QStringList{u"Lap1=9"_s, u"Lap0=1"_s, u"Lap2=3"_s};
     QTest::newRow("a name met twice, first as a line")
-        << u"[Main]\r\nLap1=9.0\r\nLap0=1\r\nLap1=2\r\nLap2=3\r\n\r\n"_s << 2
+        << u"[Main]\r\nLap1=9.0\r\nLap0=1\r\nLap1=2\r\nLap2=3\r\n\r\n"_s << 3
         << QStringList{u"Lap1=9.0"_s, u"Lap0=1"_s, u"Lap2=3"_s};
     QTest::newRow("decimal comma") << u"[Main]\r\nLap0=0,5\r\nLap1=46013,25\r\nLap2=3\r\n\r\n"_s << 3
                                    << QStringList{u"Lap0=0,5"_s, u"Lap1=46013,25"_s};
@@ -404,6 +408,37 @@ void TestIniFile::numberedRunsKeepEveryText_data()
     QTest::newRow("comments and a line without a value inside")
         << u"[Main]\r\nLap0=1\r\n; note\r\nLap1=2\r\njust words\r\nLap2=3\r\n"_s << 3
         << QStringList{u"Lap1=2"_s, u"Lap2=3"_s};
+}
+
+// A value whose text was kept as read (another program's number form) is written over like any
+// other: the written value is what the file then holds.
+void TestIniFile::aKeptTextGivesWayToAWrite_data()
+{
+    QTest::addColumn<bool>("asNumbers"); // the write: writeNumbers, or writeValue of one name
+    QTest::newRow("one value") << false;
+    QTest::newRow("the numbers") << true;
+}
+
+void TestIniFile::aKeptTextGivesWayToAWrite()
+{
+    QFETCH(bool, asNumbers);
+    IniFile ini;
+    ini.setText(u"[Main]\r\nLap0=1.58e-06\r\nLap1=2\r\nLap2=3E+00\r\n\r\n"_s);
+    QCOMPARE(ini.numberedValueCount(), 3);
+    QString value;
+    QVERIFY(ini.readValue(u"Main"_s, u"Lap0"_s, &value));
+    QCOMPARE(value, u"1.58e-06"_s);
+    QList<double> numbers;
+    QVERIFY(ini.readNumbers(u"Main"_s, u"Lap"_s, 3, &numbers));
+    QCOMPARE(numbers, (QList<double>{1.58e-06, 2, 3}));
+    if (asNumbers)
+        ini.writeNumbers(u"Main"_s, u"Lap"_s, {4, 5, 6}, u'.');
+    else
+        ini.writeValue(u"Main"_s, u"Lap0"_s, u"4"_s);
+    QVERIFY(ini.readValue(u"Main"_s, u"Lap0"_s, &value));
+    QCOMPARE(value, u"4"_s);
+    QCOMPARE(ini.text(), asNumbers ? u"[Main]\r\nLap0=4\r\nLap1=5\r\nLap2=6\r\n\r\n"_s
+                                   : u"[Main]\r\nLap0=4\r\nLap1=2\r\nLap2=3E+00\r\n\r\n"_s);
 }
 
 // A run held as numbers gives back each value's text as it stood in the file.

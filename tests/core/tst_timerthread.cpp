@@ -7,8 +7,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <condition_variable>
-#include <mutex>
+#include <functional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -51,46 +50,27 @@ struct ClockScope
     ClockScope &operator=(const ClockScope &) = delete;
 };
 
-// A clock whose next reading is held: the reader gets its value only once the test releases
-// it, so the test can act between the reading and what the reader does with it.
-class GateClock : public Clock
+// A clock that runs an action inside its first reading, after the value is read: what the action
+// stores lands between the reading and what the reader does with it.
+class ActionClock : public Clock
 {
 public:
-    explicit GateClock(DateTime value) : m_value(value) {}
+    explicit ActionClock(DateTime value) : m_value(value) {}
+    std::function<void()> duringFirstReading;
 
     DateTime now() const override
     {
-        std::unique_lock lock(m_mutex);
         const DateTime value = m_value;
-        if (m_hold) {
-            m_hold = false;
-            m_held = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_released; });
+        if (duringFirstReading && !m_done) {
+            m_done = true;
+            duringFirstReading();
         }
         return value;
     }
 
-    // Waits (with a generous deadline) until a reader took the held reading.
-    bool waitUntilHeld()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_held; });
-    }
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
-
 private:
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
     const DateTime m_value;
-    mutable bool m_hold = true;
-    mutable bool m_held = false;
-    bool m_released = false;
+    mutable bool m_done = false;
 };
 
 // Runs the event loop until done() holds, for at most a generous deadline.
@@ -239,7 +219,7 @@ void TestTimerThread::delayWithMessagesKeepsUpdatesGoing()
 
 void TestTimerThread::sampleAndLapTakenTogether_data()
 {
-    QTest::addColumn<bool>("lapDuringSample"); // the lap comes between the loop's reading and its store
+    QTest::addColumn<bool>("lapDuringSample"); // the lap comes between the refresh's reading and its store
     QTest::addColumn<double>("sampleSeconds"); // the loop's reading, from the start
     QTest::addColumn<double>("frozenSeconds"); // the time that stays on the stop
     QTest::addColumn<QString>("lapText");      // the lap time shown once the loop's update ran
@@ -264,7 +244,7 @@ void TestTimerThread::sampleAndLapTakenTogether()
 
     const DateTime t0 = 46000.25;
     const auto at = [t0](double seconds) { return t0 + seconds * 1000.0 / MSecsPerDay; };
-    GateClock clock(at(sampleSeconds));
+    ActionClock clock(at(sampleSeconds));
     ClockScope scope(&clock);
 
     Stopwatch w;
@@ -272,19 +252,20 @@ void TestTimerThread::sampleAndLapTakenTogether()
     std::atomic<int> interval{0};
     QString shownLap;
     QString shownTotal;
+    TimerThread *refresh = nullptr;
     TimerThread thread(w.clockSample(), interval, [&] {
         shownLap = formatTimeText(w.lapElapsed(), u':');
         shownTotal = formatTimeText(w.elapsed(), u':');
+        refresh->pause(); // one sample only: the stop comes right after it
     });
-    if (!lapDuringSample)
+    refresh = &thread;
+    if (lapDuringSample)
+        clock.duringFirstReading = [&] { w.lap(at(2)); };
+    else
         w.lap(at(2));
     thread.resume();
-    QVERIFY(clock.waitUntilHeld());
-    if (lapDuringSample)
-        w.lap(at(2));
-    clock.release();
-    // The update for that sample runs inside the pause; the loop samples no more.
-    thread.pause();
+    QVERIFY(processEventsUntil([&] { return thread.updateCount() > 0; }));
+    QCOMPARE(thread.sampleCount(), quint64(1));
     w.stop();
 
     QCOMPARE(w.stopTime(), at(frozenSeconds));

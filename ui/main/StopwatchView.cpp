@@ -219,14 +219,8 @@ void StopwatchView::showTimes(const QString &total, const QString &lap, bool fro
     // a hundred times a second, and a repaint scheduled through the event loop costs the loop
     // another pass each time. After a command the repaint waits for the event loop, so that
     // commands coming quickly (a flood of laps) repaint no faster than the refresh.
-    for (const auto &[label, text] : {std::pair{m_timeLabel, total}, std::pair{m_lapTimeLabel, lap}}) {
-        if (const QRect r = label->changeText(text); r.isEmpty())
-            continue;
-        else if (fromRefreshLoop)
-            label->repaint(r);
-        else
-            label->update(r);
-    }
+    // Both labels are painted in one pass and sent in one flush.
+    TimeLabel::showTexts(m_timePanel, {{m_timeLabel, total}, {m_lapTimeLabel, lap}}, fromRefreshLoop);
 }
 
 void StopwatchView::showRunning(bool running)

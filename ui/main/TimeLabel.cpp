@@ -4,6 +4,7 @@
 
 #include "ui/main/Accessibility.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -142,6 +143,22 @@ QRect TimeLabel::changeText(const QString &text)
     }
     m_lastUpdate = dirty & rect();
     return m_lastUpdate;
+}
+
+void TimeLabel::showTexts(QWidget *common, std::initializer_list<std::pair<TimeLabel *, QString>> texts,
+                          bool now)
+{
+    bool changed = false;
+    for (const auto &[label, text] : texts) {
+        if (const QRect r = label->changeText(text); !r.isEmpty()) {
+            label->update(r);
+            changed = true;
+        }
+    }
+    // The window paints what is marked at once, in one pass with one flush to the screen, instead
+    // of when the event loop comes to it.
+    if (now && changed)
+        QCoreApplication::sendPostedEvents(common->window(), QEvent::UpdateRequest);
 }
 
 void TimeLabel::setAlignment(Qt::Alignment alignment)

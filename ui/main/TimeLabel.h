@@ -4,6 +4,9 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <initializer_list>
+#include <utility>
+
 // A label for running time digits. It draws one line of text, opaque. Each character is
 // rendered once into a cached image and then only copied, and when the text changes only the
 // characters that changed are repainted: a display refreshed a hundred times a second copies a
@@ -20,6 +23,11 @@ public:
     // Changes the text without scheduling a repaint: returns the area that needs one, for a
     // caller that repaints several labels at once.
     QRect changeText(const QString &text);
+    // Changes the texts of labels that share the parent common. With now, what changed in all of
+    // them is painted straight away in one pass and sent to the screen in one flush; otherwise
+    // each repaint waits for the event loop.
+    static void showTexts(QWidget *common, std::initializer_list<std::pair<TimeLabel *, QString>> texts,
+                          bool now);
 
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
