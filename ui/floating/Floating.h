@@ -33,6 +33,8 @@ public:
     ~FloatingWindow() override;
 
     void applyLanguage() override;
+    // Shows another stopwatch and binds the buttons to its commands.
+    void setStopwatch(StopwatchSession *session, StopwatchActions *actions);
 
     void setFullScreen(bool on);
     bool isFullScreenMode() const { return m_fullScreen; }
@@ -87,6 +89,8 @@ private:
 
     StopwatchSession *m_session;
     StopwatchActions *m_actions;
+    QMetaObject::Connection m_display;
+    QMetaObject::Connection m_bindings;
     TimeLabel *m_time = nullptr;
     QLabel *m_grip = nullptr;
     QLabel *m_warning = nullptr;
