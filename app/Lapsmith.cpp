@@ -135,7 +135,7 @@ int lapsmithMain(int argc, char **argv)
                     qWarning().noquote() << problem;
             }
             ShutdownSignals shutdownSignals;
-            ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), mainForm->commands(), nullptr);
+            ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), [mainForm] { return mainForm->commands(); }, nullptr);
             result = QApplication::exec();
         }
         delete mainForm;
