@@ -124,6 +124,7 @@ bool CompactStopwatchView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_name) {
         if (event->type() == QEvent::MouseButtonDblClick) {
+            emit selectRequested();
             emit renameRequested();
             return true;
         }

@@ -23,6 +23,9 @@ namespace {
 constexpr int RowHeight = 32;
 constexpr int RowSpacing = 1;
 constexpr int RowsAtAGlance = 6;
+// The pause of a stopwatch shown only in its row: its small digits need fewer updates, and four
+// running cost little more than one.
+constexpr int CompactRefreshMs = 100;
 
 // A menu caption as a dialog's title: without the dots that say a dialog follows.
 QString dialogTitle(QString caption)
@@ -119,6 +122,8 @@ void StopwatchDeck::addView(int index)
     connect(view, &StopwatchView::lapsPaneResized, this, &StopwatchDeck::lapsPaneResized);
     connect(view, &StopwatchView::lapMenuRequested, this, &StopwatchDeck::lapMenuRequested);
     session->setOwnsState(m_ownsState);
+    if (m_shown)
+        session->setRefreshInterval(CompactRefreshMs); // until it is selected
     if (index > 0) {
         // The first stopwatch's notices are the window's; each further one tells its own lap limit.
         new SessionNotices(session, m_bar, view);
@@ -142,11 +147,9 @@ void StopwatchDeck::removeView(int index)
         return;
     StopwatchView *view = m_views.takeAt(index);
     CompactStopwatchView *row = m_rows.takeAt(index);
-    if (view == m_shown) {
-        // Every part that follows the shown view moves to the next one before this one goes.
-        m_shown = nullptr;
+    // Every part that follows the shown view moves to the next one before this one goes.
+    if (view == m_shown)
         showSelected();
-    }
     delete row;
     delete view;
     updateList();
@@ -165,8 +168,10 @@ void StopwatchDeck::showSelected()
         disconnect(c);
     m_shownConnections.clear();
     view->show();
-    if (old)
+    if (old) {
         old->hide();
+        old->session()->setRefreshInterval(CompactRefreshMs);
+    }
     m_shown = view;
     StopwatchSession *session = view->session();
     m_shownConnections.append(connect(session, &StopwatchSession::titleChanged, this, &StopwatchDeck::titleChanged));
