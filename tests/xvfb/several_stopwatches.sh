@@ -86,6 +86,10 @@ sleep 0.5
 xdotool key --clearmodifiers alt+y 2>/dev/null
 wait_until 4 eval '! section Stopwatch3 | grep -q .'; check "deleting Stopwatch 3 drops its section" $?
 [ "$(value Stopwatches Count)" = 1 ] && [ "$(value Stopwatch2 LapsCount)" = 1 ]; check "Stopwatch 2 stays" $?
+key ctrl+2
+key F4
+wait_until 4 eval '[ "$(value Stopwatch2 LapsCount)" = 2 ]'; check "Ctrl+2, F4: the lap goes to Stopwatch 2" $?
+[ "$(value Main LapsCount)" = 3 ]; check "the first keeps its laps" $?
 
 if [ -n "$shots" ]; then
     # Six at a glance: four more, two of them running.
