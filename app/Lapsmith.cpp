@@ -149,7 +149,7 @@ int lapsmithMain(int argc, char **argv)
                 mainForm->setGlobalKeys(&globalShortcuts);
             }
             ShutdownSignals shutdownSignals;
-            ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), mainForm->commands(), nullptr);
+            ScriptedActions script(qEnvironmentVariable("LAPSMITH_SCRIPT"), [mainForm] { return mainForm->commands(); }, nullptr);
             result = QApplication::exec();
             mainForm->setGlobalKeys(nullptr);
         }

@@ -1,6 +1,7 @@
 #include "app/ScriptedActions.h"
 
 #include <QAction>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cstdio>
@@ -15,8 +16,11 @@ bool isScriptable(const QString &name)
         QStringLiteral("actReset"), QStringLiteral("actCopy"),
         QStringLiteral("actFullscreen"), QStringLiteral("actExit"), QStringLiteral("wait"),
         QStringLiteral("actAutostart"), // writes or removes the run-at-log-in entry, no dialog
+        QStringLiteral("actNewStopwatch"),
     };
-    return names.contains(name);
+    // actSelectStopwatch1 .. actSelectStopwatch9: Ctrl+1 .. Ctrl+9
+    static const QRegularExpression select(QStringLiteral("^actSelectStopwatch[1-9]$"));
+    return names.contains(name) || select.match(name).hasMatch();
 }
 
 } // namespace
@@ -61,7 +65,12 @@ QList<ScriptedActions::Step> ScriptedActions::parse(const QString &script, QStri
 }
 
 ScriptedActions::ScriptedActions(const QString &script, const QList<QAction *> &actions, QObject *parent)
-    : QObject(parent), m_actions(actions)
+    : ScriptedActions(script, std::function<QList<QAction *>()>([actions] { return actions; }), parent)
+{
+}
+
+ScriptedActions::ScriptedActions(const QString &script, std::function<QList<QAction *>()> actions, QObject *parent)
+    : QObject(parent), m_actions(std::move(actions))
 {
     if (script.trimmed().isEmpty())
         return;
@@ -92,7 +101,7 @@ void ScriptedActions::runNext()
     const Step &step = m_steps.at(m_step);
     ++m_doneInStep;
     if (step.name != u"wait") {
-        for (QAction *action : std::as_const(m_actions)) {
+        for (QAction *action : m_actions()) {
             if (action->objectName() == step.name) {
                 ++m_triggers;
                 if (action->isEnabled())

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QTimer;
 
@@ -32,12 +34,15 @@ public:
 
     // Starts running the script over actions; does nothing for an empty script.
     ScriptedActions(const QString &script, const QList<QAction *> &actions, QObject *parent);
+    // The same over the actions that actions() gives at each step (they change as the window
+    // shows another stopwatch).
+    ScriptedActions(const QString &script, std::function<QList<QAction *>()> actions, QObject *parent);
 
 private:
     void runNext();
 
     QList<Step> m_steps;
-    QList<QAction *> m_actions;
+    std::function<QList<QAction *>()> m_actions;
     QTimer *m_timer = nullptr;
     qsizetype m_step = 0;
     qint64 m_doneInStep = 0;

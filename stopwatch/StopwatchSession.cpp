@@ -274,6 +274,8 @@ void StopwatchSession::saveState(bool reportFailure)
 
 void StopwatchSession::waitForSaves()
 {
+    if (m_waitHandler)
+        m_waitHandler();
     if (m_saver)
         m_saver->waitUntilIdle();
 }

@@ -83,9 +83,14 @@ public:
     // The clock value of the last display update (or command).
     DateTime currentTime() const { return m_stopwatch.currentTime(); }
     // Hands the saves to someone else (a set of stopwatches writes them all at once): saveState
-    // then stops the save timers and calls handler instead of writing. An empty one writes again.
+    // then stops the save timers and calls handler instead of writing, and waitForSaves calls
+    // wait (the writer's wait). An empty one writes again.
     using SaveHandler = std::function<void(bool reportFailure)>;
-    void setSaveHandler(SaveHandler handler) { m_saveHandler = std::move(handler); }
+    void setSaveHandler(SaveHandler handler, std::function<void()> wait = {})
+    {
+        m_saveHandler = std::move(handler);
+        m_waitHandler = std::move(wait);
+    }
     // Tells the outcome of a save made for this session by stateSaved or saveFailed, on this
     // session's thread; may be called from any thread (the writer's).
     void postSaveOutcome(bool written, const QString &error, bool reportFailure)
@@ -141,6 +146,7 @@ private:
     std::unique_ptr<StateSaver> m_saver; // made at the first save of its own
     std::function<void(const QString &, bool, bool)> m_deliverSave;
     SaveHandler m_saveHandler;
+    std::function<void()> m_waitHandler;
     QTimer *m_saveTimer = nullptr;
     QTimer *m_saveDeadline = nullptr;
     AppIni *m_store = nullptr;

@@ -121,7 +121,8 @@ StopwatchSession *StopwatchSet::addEntry(int number, const QString &name)
         entry.name = cleaned.isEmpty() ? defaultName(1) : cleaned;
     else
         entry.name = cleaned.isEmpty() || nameTaken(cleaned, -1) ? freeDefaultName() : cleaned;
-    entry.session->setSaveHandler([this](bool reportFailure) { saveState(reportFailure); });
+    entry.session->setSaveHandler([this](bool reportFailure) { saveState(reportFailure); },
+                                  [this] { waitForSaves(); });
     m_highestNumber = std::max(m_highestNumber, number);
     StopwatchSession *session = entry.session.get();
     m_entries.push_back(std::move(entry));

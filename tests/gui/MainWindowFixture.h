@@ -42,7 +42,8 @@ T *part(const QObject *window, const char *name)
 }
 
 // The window's dialogs answered by the test: the file dialogs give what save and open return
-// for (initial folder, filter); unset, the real dialogs show. Errors are reported as usual.
+// for (initial folder, filter), the questions what confirmAnswer and textAnswer return; unset,
+// the real dialogs show. Errors are reported as usual.
 class FakeDialogs : public Dialogs
 {
 public:
@@ -57,8 +58,24 @@ public:
         return open ? open(folder, filter) : Dialogs::openFileName(parent, caption, folder, filter);
     }
 
+    bool confirm(QWidget *parent, const QString &title, const QString &question) override
+    {
+        questions << question;
+        return confirmAnswer ? confirmAnswer(question) : Dialogs::confirm(parent, title, question);
+    }
+    std::optional<QString> askText(QWidget *parent, const QString &title, const QString &label,
+                                   const QString &text) override
+    {
+        return textAnswer ? textAnswer(text) : Dialogs::askText(parent, title, label, text);
+    }
+
     std::function<QString(const QString &, const QString &)> save;
     std::function<QString(const QString &, const QString &)> open;
+    // The answer to a question (Yes: true), and the text typed for a given one; unset, the real
+    // dialogs show. Every question asked is kept.
+    std::function<bool(const QString &)> confirmAnswer;
+    std::function<std::optional<QString>(const QString &)> textAnswer;
+    QStringList questions;
 };
 
 // What the window's parts show, by their names.

@@ -167,19 +167,7 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, StopwatchActions *acti
     m_saveTimer->setSingleShot(true);
     connect(m_saveTimer, &QTimer::timeout, this, &FloatingWindow::savePlacement);
 
-    connect(session, &StopwatchSession::displayChanged, this, [this](const QString &total, const QString &, bool fromRefreshLoop) {
-        // Painted straight away, as the main window's digits are.
-        if (!isVisible())
-            return;
-        if (const QRect r = m_time->changeText(total); r.isEmpty())
-            return;
-        else if (fromRefreshLoop)
-            m_time->repaint(r);
-        else
-            m_time->update(r);
-    });
-    connect(actions, &StopwatchActions::bindingsChanged, this, &FloatingWindow::rebindButtons);
-    rebindButtons();
+    setStopwatch(session, actions);
 
     if (m_store)
         restoreFormPlacement(*m_store, this, ClassName, false, true);
@@ -203,6 +191,39 @@ void FloatingWindow::applyLanguage()
     // The buttons show only their commands' images.
     rebindButtons();
     applyAccessibleTexts(this);
+}
+
+void FloatingWindow::setStopwatch(StopwatchSession *session, StopwatchActions *actions)
+{
+    disconnect(m_display);
+    disconnect(m_bindings);
+    // The buttons keep the actions they were bound to: those of another stopwatch go, so that
+    // its keys do not act here too.
+    if (m_actions != actions) {
+        for (QToolButton *button : {m_start, m_reset}) {
+            for (QAction *a : button->actions())
+                button->removeAction(a);
+        }
+    }
+    m_session = session;
+    m_actions = actions;
+    m_display = connect(session, &StopwatchSession::displayChanged, this, [this](const QString &total, const QString &, bool fromRefreshLoop) {
+        // Painted straight away, as the main window's digits are.
+        if (!isVisible())
+            return;
+        if (const QRect r = m_time->changeText(total); r.isEmpty())
+            return;
+        else if (fromRefreshLoop)
+            m_time->repaint(r);
+        else
+            m_time->update(r);
+    });
+    m_bindings = connect(actions, &StopwatchActions::bindingsChanged, this, &FloatingWindow::rebindButtons);
+    rebindButtons();
+    if (isVisible()) {
+        m_time->setText(session->totalText());
+        fitDigits();
+    }
 }
 
 void FloatingWindow::rebindButtons()

@@ -40,6 +40,8 @@ public:
     ~FloatingWindow() override;
 
     void applyLanguage() override;
+    // Shows another stopwatch and binds the buttons to its commands.
+    void setStopwatch(StopwatchSession *session, StopwatchActions *actions);
 
     void setFullScreen(bool on);
     bool isFullScreenMode() const { return m_fullScreen; }
@@ -96,6 +98,8 @@ private:
     StopwatchActions *m_actions;
     AppIni *m_store;
     const OrvantaTheme *m_theme;
+    QMetaObject::Connection m_display;
+    QMetaObject::Connection m_bindings;
     TimeLabel *m_time = nullptr;
     QLabel *m_grip = nullptr;
     QLabel *m_warning = nullptr;

@@ -10,8 +10,10 @@
 #include "settings/FormPlacement.h"
 #include "settings/StartupState.h"
 #include "stopwatch/StopwatchSession.h"
+#include "stopwatch/StopwatchSet.h"
 #include "ui/floating/Floating.h"
 #include "ui/main/Accessibility.h"
+#include "ui/main/FloatingCompanion.h"
 #include "ui/main/HintTracker.h"
 #include "ui/main/LanguageMenu.h"
 #include "ui/main/MessageBar.h"
@@ -21,6 +23,7 @@
 #include "ui/main/ResultsCommands.h"
 #include "ui/main/SessionNotices.h"
 #include "ui/main/StopwatchActions.h"
+#include "ui/main/StopwatchDeck.h"
 #include "ui/main/StopwatchView.h"
 #include "ui/main/WindowCommands.h"
 #include "ui/main/WindowModes.h"
@@ -48,17 +51,18 @@ MainWindow::MainWindow(const StartupState &startup, const AppContext &context, D
     QFont font(QStringLiteral("Tahoma"), 8);
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     setFont(font);
-    m_session = new StopwatchSession(this);
-    m_session->setObjectName(QStringLiteral("session"));
-    m_view = new StopwatchView(m_session, this);
-    m_commands = new WindowCommands(this, m_view->actions(), new ResultsCommands(m_view, startup.documentsFolder, dialogs, this));
+    m_set = new StopwatchSet(this);
+    m_messageBar = new MessageBar(this);
+    m_deck = new StopwatchDeck(m_set, m_messageBar, dialogs, this);
+    m_results = new ResultsCommands(view(), startup.documentsFolder, dialogs, this);
+    m_commands = new WindowCommands(this, view()->actions(), m_results, m_deck);
     m_menus = m_commands->createMenus(menuBar());
-    connect(m_view, &StopwatchView::lapMenuRequested, m_menus.last(), [this](const QPoint &at) { m_menus.last()->popup(at); });
+    connect(m_deck, &StopwatchDeck::lapMenuRequested, m_menus.last(), [this](const QPoint &at) { m_menus.last()->popup(at); });
     createToolBar();
     createMessageBar();
     // The window opens with the keyboard on Start/Stop, so that Space starts and stops (set once
     // the panels have their final parents: moving a widget takes its focus away).
-    m_view->focusStartButton();
+    view()->focusStartButton();
     auto timer = [this](const QString &name, void (MainWindow::*slot)()) {
         auto *t = new QTimer(this);
         t->setObjectName(name);
@@ -84,32 +88,32 @@ void MainWindow::setUp()
     if (m_closing)
         return;
     m_metronome = new Metronome(this);
-    m_session->setStore(m_store);
-    connect(m_session, &StopwatchSession::titleChanged, this, &QWidget::setWindowTitle);
-    connect(m_session, &StopwatchSession::secondChanged, this, [this] {
+    m_set->setStore(m_store);
+    connect(m_deck, &StopwatchDeck::titleChanged, this, &QWidget::setWindowTitle);
+    connect(m_deck, &StopwatchDeck::secondChanged, this, [this] {
         if (command("miMetronomeOn")->isChecked() && m_metronome)
             m_metronome->tick();
     });
-    connect(m_view, &StopwatchView::clicked, this, [this] { setFullScreen(false); });
-    connect(m_view, &StopwatchView::digitsFitted, this, &MainWindow::chooseRefreshInterval);
-    connect(m_view, &StopwatchView::lapsPaneResized, this, &MainWindow::restartOptionsSave);
+    connect(m_deck, &StopwatchDeck::clicked, this, [this] { setFullScreen(false); });
+    connect(m_deck, &StopwatchDeck::digitsFitted, this, &MainWindow::chooseRefreshInterval);
+    connect(m_deck, &StopwatchDeck::lapsPaneResized, this, &MainWindow::restartOptionsSave);
+    connect(m_deck, &StopwatchDeck::selectedViewChanged, m_results, &ResultsCommands::setView);
+    connect(m_deck, &StopwatchDeck::selectedViewChanged, this, [this](StopwatchView *shown) {
+        m_commands->setStopwatch(shown->actions());
+        chooseRefreshInterval();
+    });
 
     (new LanguageMenu(m_menus.at(3), languages(), m_store, [this](bool written) { reportOptionWrite(written); }))->build();
-    m_session->reset();
+    session()->reset();
 
     *m_theme = makeOrvantaTheme(isWin8OrLater(), palette().color(QPalette::Base));
-    m_view->setTheme(m_theme);
-    m_view->setLineColor(m_theme->selected.line);
+    m_deck->setTheme(m_theme);
+    m_deck->setLineColor(m_theme->selected.line);
 
     // The hints of both windows show in the program's own tooltip.
     new HintTracker(this);
-    m_floating = std::make_unique<FloatingWindow>(m_session, m_view->actions(), m_store, languages(), m_theme);
+    m_floating = makeFloatingWindow(m_deck, m_messageBar, m_store, m_theme, this);
     connect(m_floating.get(), &FloatingWindow::digitsChanged, this, &MainWindow::chooseRefreshInterval);
-    connect(m_floating.get(), &FloatingWindow::openMainRequested, this, [this] {
-        if (!isVisible())
-            show();
-        bringWindowToFront(this);
-    });
     connect(m_floating.get(), &FloatingWindow::closedByUser, this, [this] {
         // Ending the program closes every window: the floating one stays chosen for next time.
         if (m_quitting)
@@ -118,7 +122,6 @@ void MainWindow::setUp()
         restartOptionsSave();
     });
 
-    m_view->actions()->setLapSelected(false); // no lap is shown yet
     command("actAutostart")->setChecked(isAutostartRegistered());
     if (m_store) {
         restoreFormPlacement(*m_store, this, QStringLiteral("TMainForm"), true);
@@ -135,13 +138,12 @@ void MainWindow::onFirstShow()
     if (QWindow *window = windowHandle())
         connect(window, &QWindow::screenChanged, this, [this] { applySystemSettings(); });
     // The splitter has its real height only now; the stored pane height can be applied exactly.
-    m_view->setLapsPaneHeight(m_lapsHeight);
+    view()->setLapsPaneHeight(m_lapsHeight);
     keepInWorkAreaOnceFramed(this);
     // The stored state belongs to this instance only when no other one of this program file runs
     // and it holds the lock beside the settings file, kept until the window's last save.
     const QString dataFileName = m_store ? m_store->dataFile().filePath() : QString();
-    m_session->setOwnsState(!m_takeStateOwnership || m_takeStateOwnership(this, dataFileName));
-    m_session->restoreState();
+    m_deck->restore(!m_takeStateOwnership || m_takeStateOwnership(this, dataFileName));
     if (m_store) {
         QAction *metronome = command("miMetronomeOn");
         metronome->setChecked(m_store->readBool(QStringLiteral("MetronomeOn"), false));
@@ -156,7 +158,7 @@ void MainWindow::onFirstShow()
 void MainWindow::recheckAfterShow()
 {
     m_recheckTimer->stop();
-    m_view->layoutTimePanel();
+    view()->layoutTimePanel();
     if (m_recheckTimer->interval() == 200) {
         keepLapsPaneHeight();
         return;
@@ -171,7 +173,7 @@ void MainWindow::saveAndStop()
         return;
     qApp->removeEventFilter(this);
     // The refresh loop ends, and the last state is on disk, before anything of the window goes away.
-    m_session->shutdown();
+    m_set->shutdown();
     saveOptions();
     m_floating.reset();
 }
@@ -214,7 +216,7 @@ void MainWindow::changeEvent(QEvent *event)
     // A new application palette reaches the window as its own palette change.
     if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) && m_shown) {
         applySystemSettings();
-        m_view->showRunning(m_session->isRunning());
+        m_deck->showRunning();
     }
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && QGuiApplication::screens().size() == 1)
         setFullScreen(false);
@@ -266,19 +268,30 @@ QAction *MainWindow::command(const char *name) const
 
 QList<QAction *> MainWindow::commands() const
 {
-    return m_commands->all() + m_view->actions()->all();
+    return m_commands->all() + view()->actions()->all() + m_deck->actions();
 }
+
+StopwatchSession *MainWindow::session() const
+{
+    return m_deck->selectedSession();
+}
+
+StopwatchView *MainWindow::view() const
+{
+    return m_deck->selectedView();
+}
+
 
 void MainWindow::applyLanguage()
 {
     OrvantaForm::applyLanguage();
     setWindowTitle(productName() + u' ' + appVersion());
     m_commands->applyLanguage();
-    m_view->applyLanguage();
+    m_deck->applyLanguage();
     if (m_messageBar)
         m_messageBar->setCloseText(catalogText(languages(), 8, u"Close"_s));
     // The lap labels take the caption as the language file has it.
-    m_view->setLapPrefix(catalogText(languages(), 99, u"Lap"_s) + u' ');
+    m_deck->setLapPrefix(catalogText(languages(), 99, u"Lap"_s) + u' ');
     prepareToolBar();
     applyAccessibleTexts(this);
 }
@@ -292,7 +305,7 @@ void MainWindow::onMetronomeTriggered()
 {
     // The check mark has already flipped with the click; the second in progress does not tick.
     const bool on = command("miMetronomeOn")->isChecked();
-    m_session->skipCurrentSecond();
+    session()->skipCurrentSecond();
     if (on && m_metronome)
         m_metronome->prepare();
     if (m_store)
@@ -303,10 +316,11 @@ void MainWindow::runRemoteCommand(int message, quint32 param1, quint32 param2)
 {
     if (param1 != kRemoteMarker1 || param2 != kRemoteMarker2)
         return;
+    // The stopwatch's commands act on the selected one.
     if (message == kRemoteExit)
         onExitTriggered();
     else
-        runOutsideCommand(*m_view->actions(), message);
+        m_deck->runRemoteCommand(message);
 }
 
 void MainWindow::setGlobalKeys(GlobalKeyBinder *binder)

@@ -17,13 +17,16 @@ class Metronome;
 class QAction;
 class QMenu;
 class QTimer;
+class ResultsCommands;
 class SessionNotices;
+class StopwatchDeck;
 class StopwatchSession;
+class StopwatchSet;
 class StopwatchView;
 class WindowCommands;
 class WindowModes;
 
-// The main window: the stopwatch's view, the menu and the tool bar with the window's commands,
+// The main window: the stopwatches' views, the menu and the tool bar with the window's commands,
 // the message bar, full screen and stay on top, and the floating window beside it.
 class MainWindow : public OrvantaForm
 {
@@ -48,8 +51,10 @@ public:
     void applyDisplayScale(double scale);
     bool usesStandardMenus() const { return m_standardMenus; }
 
-    // The stopwatch this window shows and drives.
-    StopwatchSession *session() const { return m_session; }
+    // The stopwatches of the window; the first is the program's own.
+    StopwatchSet *stopwatches() const { return m_set; }
+    // The selected stopwatch: the keys, the title, the results and the remote commands act on it.
+    StopwatchSession *session() const;
     // Every command of the window and of its stopwatch, for the scripted runs.
     QList<QAction *> commands() const;
 
@@ -102,12 +107,14 @@ private:
     void onMetronomeTriggered();
     void onShowFloatingTriggered();
     void onStayOnTopTriggered();
+    StopwatchView *view() const;
 
     AppIni *m_store = nullptr;
     std::unique_ptr<OrvantaTheme> m_ownTheme; // when the context brings none
     OrvantaTheme *m_theme = nullptr;
-    StopwatchSession *m_session = nullptr;
-    StopwatchView *m_view = nullptr;
+    StopwatchSet *m_set = nullptr;
+    StopwatchDeck *m_deck = nullptr;
+    ResultsCommands *m_results = nullptr;
     WindowCommands *m_commands = nullptr;
     QList<QMenu *> m_menus;      // miFile, miStopwatch, miOptions, miLanguage, miHelps, pmMain
     CommandToolBar *m_toolBar = nullptr; // tbrMain

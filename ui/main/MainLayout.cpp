@@ -9,21 +9,20 @@
 #include "settings/AppIniClass.h"
 #include "settings/FormPlacement.h"
 #include "stopwatch/StopwatchSession.h"
+#include "stopwatch/StopwatchSet.h"
 #include "ui/floating/Floating.h"
 #include "ui/main/CommandToolBar.h"
 #include "ui/main/MenuLook.h"
-#include "ui/main/MessageBar.h"
 #include "ui/main/SessionNotices.h"
+#include "ui/main/StopwatchDeck.h"
 #include "ui/main/StopwatchView.h"
 #include "ui/main/WindowModes.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -42,27 +41,10 @@ void MainWindow::createToolBar()
 
 void MainWindow::createMessageBar()
 {
-    // The bar stands across the window above the time panel and takes room only while it shows,
-    // in full screen too.
-    auto *central = new QWidget(this);
-    central->setObjectName(u"pnlMain"_s);
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_messageBar = new MessageBar(central);
-    layout->addWidget(m_messageBar);
-    layout->addWidget(m_view);
-    setCentralWidget(central);
-    m_notices = new SessionNotices(m_session, m_messageBar, this);
-    // The floating window shows a mark while the bar shows, with the message as its hint.
-    connect(m_messageBar, &MessageBar::messageShown, this, [this](const QString &text) {
-        if (m_floating)
-            m_floating->setWarning(text);
-    });
-    connect(m_messageBar, &MessageBar::messageCleared, this, [this] {
-        if (m_floating)
-            m_floating->setWarning(QString());
-    });
+    // The bar stands across the window above the stopwatches (in the deck) and takes room only
+    // while it shows, in full screen too.
+    setCentralWidget(m_deck);
+    m_notices = new SessionNotices(m_set->session(0), m_messageBar, this);
 }
 
 void MainWindow::applySystemSettings()
@@ -72,11 +54,7 @@ void MainWindow::applySystemSettings()
         m_standardMenus = true;
     // A palette whose text does not read on the painted colours (a dark one) gets them while it lasts.
     const bool standard = m_standardMenus || !paintedMenusReadable(QApplication::palette());
-    const QString menuLook = standard ? QString() : paintedMenuStyleSheet();
-    menuBar()->setStyleSheet(menuLook);
-    for (QMenu *menu : std::as_const(m_menus))
-        menu->setStyleSheet(menuLook);
-    m_toolBar->setStyleSheet(standard ? standardToolBarStyleSheet() : toolBarStyleSheet(isWin8OrLater()));
+    applyMenuLook(standard, menuBar(), m_menus, m_toolBar);
 
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     applyDisplayScale(s ? s->logicalDotsPerInch() / 96.0 : 1.0);
@@ -85,13 +63,13 @@ void MainWindow::applySystemSettings()
 void MainWindow::applyDisplayScale(double scale)
 {
     prepareToolBar();
-    m_view->setScale(scale);
+    m_deck->setScale(scale);
 }
 
 void MainWindow::chooseRefreshInterval()
 {
-    const int points = qMax(m_view->digitPointSize(), m_floating ? m_floating->digitPointSize() : 0);
-    m_session->setRefreshInterval(points > 100 ? 60 : points > 50 ? 40 : 10);
+    const int points = qMax(view()->digitPointSize(), m_floating ? m_floating->digitPointSize() : 0);
+    session()->setRefreshInterval(points > 100 ? 60 : points > 50 ? 40 : 10);
 }
 
 void MainWindow::onResized()
@@ -112,7 +90,7 @@ void MainWindow::prepareToolBar()
 void MainWindow::keepLapsPaneHeight()
 {
     if (isVisible())
-        m_view->keepLapsPaneHeight(m_toolBar->isVisible() ? m_toolBar->height() : 0, m_toolBar->sizeHint().height());
+        view()->keepLapsPaneHeight(m_toolBar->isVisible() ? m_toolBar->height() : 0, m_toolBar->sizeHint().height());
 }
 
 bool MainWindow::isFullScreenMode() const
@@ -174,6 +152,6 @@ void MainWindow::saveOptions()
     m_store->writeBool(u"ShowFloatingWindow"_s, command("miShowFloatingWindow")->isChecked());
     // In full screen this stores the placement the window returns to.
     saveFormPlacement(*m_store, this, u"TMainForm"_s);
-    m_store->writeInteger(u"LapsHeight"_s, m_view->lapsPaneHeight());
+    m_store->writeInteger(u"LapsHeight"_s, view()->lapsPaneHeight());
     (void)batch.commit();
 }

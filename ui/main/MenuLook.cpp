@@ -2,6 +2,11 @@
 
 #include "ui/main/OrvantaTheme.h"
 
+#include "common/OrvantaLib.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
 using namespace Qt::StringLiterals;
 
 bool isHighContrast(const QPalette &palette)
@@ -55,4 +60,13 @@ QString toolBarStyleSheet(bool flat)
 QString standardToolBarStyleSheet()
 {
     return u"QToolBar QToolButton:focus { border: 1px solid palette(window-text); border-radius: 2px; }"_s;
+}
+
+void applyMenuLook(bool standard, QMenuBar *bar, const QList<QMenu *> &menus, QWidget *toolBar)
+{
+    const QString menuLook = standard ? QString() : paintedMenuStyleSheet();
+    bar->setStyleSheet(menuLook);
+    for (QMenu *menu : menus)
+        menu->setStyleSheet(menuLook);
+    toolBar->setStyleSheet(standard ? standardToolBarStyleSheet() : toolBarStyleSheet(isWin8OrLater()));
 }

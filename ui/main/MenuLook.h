@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QPalette>
+#include <QList>
 #include <QString>
+
+class QMenu;
+class QMenuBar;
+class QWidget;
 
 // The program's own look of its menus and tool bar: light selection frames, a grey image column,
 // a soft gradient behind the tool bar.
@@ -23,3 +28,6 @@ QString toolBarStyleSheet(bool flat);
 // Style sheet of the tool bar in the desktop's own look: the style draws everything but the mark
 // of the button with the keyboard focus, which it leaves out on tool buttons.
 QString standardToolBarStyleSheet();
+
+// The painted look on the menu bar, its menus and the tool bar, or (standard) the desktop's own.
+void applyMenuLook(bool standard, QMenuBar *bar, const QList<QMenu *> &menus, QWidget *toolBar);

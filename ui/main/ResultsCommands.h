@@ -23,6 +23,9 @@ public:
     ResultsCommands(StopwatchView *view, const QString &documentsFolder, Dialogs *dialogs, QWidget *window);
     ~ResultsCommands() override;
 
+    // The stopwatch shown now: the commands act on it.
+    void setView(StopwatchView *view) { m_view = view; }
+
     void save();
     void load();
     void copy();

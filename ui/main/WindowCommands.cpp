@@ -15,6 +15,8 @@
 #include "ui/main/Main.h"
 #include "ui/main/ResultsCommands.h"
 #include "ui/main/StopwatchActions.h"
+#include "ui/main/StopwatchDeck.h"
+#include "stopwatch/StopwatchSet.h"
 
 #include <QAction>
 #include <QMenu>
@@ -46,6 +48,8 @@ template <void (WindowCommands::*member)()>
 void own(WindowCommands &c) { (c.*member)(); }
 template <void (ResultsCommands::*member)()>
 void results(WindowCommands &c) { (c.results()->*member)(); }
+template <void (StopwatchDeck::*member)()>
+void deck(WindowCommands &c) { (c.deck()->*member)(); }
 template <const char16_t *page>
 void openPage(WindowCommands &) { openDocument(productSiteRoot() + QString::fromUtf16(page)); }
 
@@ -73,6 +77,9 @@ const QList<WindowCommandSpec> &WindowCommandSpec::table()
         {{"actSave", u"Save to File", u"Save Results to File", 101, 4, Qt::CTRL | Qt::Key_S, "miFile", 1}, W::Plain, &results<&ResultsCommands::save>},
         {{"actLoad", u"Load from File", u"", 103, 19, Qt::CTRL | Qt::Key_O, "miFile", 1}, W::Plain, &results<&ResultsCommands::load>},
         {{"actPrint", u"Print", u"Print Results", 115, 5, Qt::CTRL | Qt::Key_P, "miFile", 2}, W::Plain, &results<&ResultsCommands::print>},
+        {{"actNewStopwatch", u"New Stopwatch", u"", 260, -1, Qt::CTRL | Qt::Key_N, "miFile", 4}, W::Plain, &deck<&StopwatchDeck::addStopwatch>},
+        {{"actRenameStopwatch", u"Rename Stopwatch...", u"", 261, -1, None, "miFile", 4}, W::Plain, &deck<&StopwatchDeck::renameSelected>},
+        {{"actDeleteStopwatch", u"Delete Stopwatch...", u"", 262, -1, None, "miFile", 4}, W::Plain, &deck<&StopwatchDeck::removeSelected>},
         {{"actExit", u"Exit", u"Exit", 9, 12, Qt::CTRL | Qt::Key_Q, "miFile", 3}, W::Plain, &call<&MainWindow::onExitTriggered>},
         {{"actAutostart", AutostartCaption, u"", -1, -1, None, "miOptions", 0}, W::Checkable, &own<&WindowCommands::toggleAutostart>},
         {{"miMetronomeOn", u"Turn on metronome (ticking every second)", u"", 114, -1, None, "miOptions", 1}, W::Option, &call<&MainWindow::onMetronomeTriggered>},
@@ -94,11 +101,12 @@ const QList<WindowCommandSpec> &WindowCommandSpec::table()
 
 using W = WindowCommandSpec;
 
-WindowCommands::WindowCommands(MainWindow *window, StopwatchActions *stopwatch, ResultsCommands *results)
+WindowCommands::WindowCommands(MainWindow *window, StopwatchActions *stopwatch, ResultsCommands *results, StopwatchDeck *deck)
     : QObject(window)
     , m_window(window)
     , m_stopwatch(stopwatch)
     , m_results(results)
+    , m_deck(deck)
 {
     setObjectName(u"windowCommands"_s);
     for (const WindowCommandSpec &c : WindowCommandSpec::table()) {
@@ -112,8 +120,33 @@ WindowCommands::WindowCommands(MainWindow *window, StopwatchActions *stopwatch, 
         m_actions.append(a);
     }
     command("actAbout")->setMenuRole(QAction::AboutRole);
-    // The stopwatch's keys act anywhere in the window.
+    // The shown stopwatch's keys act anywhere in the window.
     window->addActions(stopwatch->all());
+    command("actDeleteStopwatch")->setEnabled(false); // the first stopwatch stays
+}
+
+void WindowCommands::setStopwatch(StopwatchActions *stopwatch)
+{
+    if (stopwatch == m_stopwatch)
+        return;
+    if (m_stopwatch) {
+        for (QAction *a : m_stopwatch->all())
+            m_window->removeAction(a);
+    }
+    m_stopwatch = stopwatch;
+    m_window->addActions(stopwatch->all());
+    placeStopwatch();
+    command("actDeleteStopwatch")->setEnabled(m_deck->set()->indexOf(stopwatch->session()) > 0);
+}
+
+void WindowCommands::placeStopwatch()
+{
+    if (m_menus.size() < 6)
+        return;
+    m_menus.at(1)->clear();
+    m_stopwatch->placeInMenu(m_menus.at(1));
+    m_menus.at(5)->clear();
+    m_menus.at(5)->addAction(m_stopwatch->deleteLap());
 }
 
 QAction *WindowCommands::command(const char *name) const
@@ -137,15 +170,15 @@ QList<QMenu *> WindowCommands::createMenus(QMenuBar *bar)
         return menu;
     };
     add(bar->addMenu(u"File"_s), "miFile");
-    m_stopwatch->placeInMenu(add(bar->addMenu(u"Stopwatch"_s), "miStopwatch"));
+    add(bar->addMenu(u"Stopwatch"_s), "miStopwatch");
     QMenu *options = add(bar->addMenu(u"Options"_s), "miOptions");
     options->addSeparator();
     add(options->addMenu(u"Language"_s), "miLanguage");
     add(bar->addMenu(u"Help"_s), "miHelps");
     auto *lapMenu = new QMenu(m_window);
     lapMenu->setObjectName(u"pmMain"_s);
-    lapMenu->addAction(m_stopwatch->deleteLap());
     m_menus.append(lapMenu);
+    placeStopwatch();
     return m_menus;
 }
 

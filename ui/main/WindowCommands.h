@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class GlobalKeyBinder;
 class MainWindow;
@@ -10,8 +11,9 @@ class QMenu;
 class QMenuBar;
 class ResultsCommands;
 class StopwatchActions;
+class StopwatchDeck;
 
-// The main window's own commands (results, options, web pages, help, exit) as actions, each
+// The main window's own commands (results, stopwatches, options, web pages, help, exit) as actions, each
 // defined once in one table: object name, caption and text number, image, key, menu place and
 // handler. Each action carries its command's name as its object name ("actSave", ...).
 class WindowCommands : public QObject
@@ -19,8 +21,11 @@ class WindowCommands : public QObject
     Q_OBJECT
 
 public:
-    // stopwatch: the commands of the stopwatch shown, placed in the Stopwatch menu.
-    WindowCommands(MainWindow *window, StopwatchActions *stopwatch, ResultsCommands *results);
+    // stopwatch: the commands of the stopwatch shown, placed in the Stopwatch menu; deck: the
+    // stopwatches that New, Rename and Remove act on.
+    WindowCommands(MainWindow *window, StopwatchActions *stopwatch, ResultsCommands *results, StopwatchDeck *deck);
+    // Another stopwatch is shown: its commands take the keys, the Stopwatch menu and the lap menu.
+    void setStopwatch(StopwatchActions *stopwatch);
 
     QAction *command(const char *name) const;
     QList<QAction *> all() const { return m_actions; }
@@ -33,6 +38,7 @@ public:
     ResultsCommands *results() const { return m_results; }
     // What Options > Global Shortcuts... puts the keys into effect with (none: they are only kept).
     void setGlobalKeys(GlobalKeyBinder *binder) { m_globalKeys = binder; }
+    StopwatchDeck *deck() const { return m_deck; }
 
 private:
     friend struct WindowCommandSpec;
@@ -42,9 +48,12 @@ private:
     void editGlobalShortcuts();
 
     MainWindow *m_window;
-    StopwatchActions *m_stopwatch;
+    void placeStopwatch();
+
+    QPointer<StopwatchActions> m_stopwatch;
     ResultsCommands *m_results;
     GlobalKeyBinder *m_globalKeys = nullptr;
+    StopwatchDeck *m_deck;
     QList<QAction *> m_actions; // in the order of the table
     QList<QMenu *> m_menus;
 };
