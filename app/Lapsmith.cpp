@@ -19,7 +19,7 @@
 #include "settings/StartupState.h"
 #include "stopwatch/TimeText.h"
 #include "ui/main/Main.h"
-#include "ui/main/OrvantaTheme.h"
+#include "ui/widgets/OrvantaTheme.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "common/OrvantaLib.h"
 #include "ui/main/LapListView.h"
-#include "ui/main/OrvantaTheme.h"
+#include "ui/widgets/OrvantaTheme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -18,7 +18,7 @@
 #include "stopwatch/StopwatchSession.h"
 #include "ui/main/Dialogs.h"
 #include "ui/main/Main.h"
-#include "ui/main/OrvantaTheme.h"
+#include "ui/widgets/OrvantaTheme.h"
 #include "tests/ManualClock.h"
 
 #include <QApplication>

@@ -22,22 +22,15 @@ LAYERS = {
     "i18n": {"common"},
     "stopwatch": {"common", "settings"},
     "export": {"common", "settings", "i18n", "stopwatch"},
-    "ui/help": {"common", "settings", "i18n", "stopwatch", "export"},
-    "ui/floating": {"common", "settings", "i18n", "stopwatch", "export"},
-    "ui/main": {"common", "settings", "i18n", "stopwatch", "export", "ui/help", "ui/floating"},
-    "app": {"common", "settings", "i18n", "stopwatch", "export", "ui/help", "ui/floating", "ui/main"},
+    "ui/widgets": {"common", "settings", "i18n", "stopwatch", "export"},
+    "ui/help": {"common", "settings", "i18n", "stopwatch", "export", "ui/widgets"},
+    "ui/floating": {"common", "settings", "i18n", "stopwatch", "export", "ui/widgets"},
+    "ui/main": {"common", "settings", "i18n", "stopwatch", "export", "ui/widgets", "ui/help", "ui/floating"},
+    "app": {"common", "settings", "i18n", "stopwatch", "export", "ui/widgets", "ui/help", "ui/floating", "ui/main"},
 }
 
 # Includes that still run the wrong way, each by file and header, until they are taken out.
 EXCEPTIONS = {
-    # The floating window borrows four of the main window's widgets; they are to move to a folder
-    # of shared widgets below both.
-    ("ui/floating/Floating.cpp", "ui/main/Accessibility.h"),
-    ("ui/floating/Floating.cpp", "ui/main/AppActions.h"),
-    ("ui/floating/Floating.cpp", "ui/main/CommandTable.h"),
-    ("ui/floating/Floating.cpp", "ui/main/StopwatchActions.h"),
-    ("ui/floating/Floating.cpp", "ui/main/OrvantaTheme.h"),
-    ("ui/floating/Floating.cpp", "ui/main/TimeLabel.h"),
 }
 
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".cxx"}

@@ -1,9 +1,9 @@
 #include "MainWindowFixture.h"
 
 #include "ui/floating/Floating.h"
-#include "ui/main/Accessibility.h"
+#include "ui/widgets/Accessibility.h"
 #include "ui/main/LapListView.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/TimeLabel.h"
 
 #include <QAccessible>
 #include <QAction>

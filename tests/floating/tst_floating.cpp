@@ -3,8 +3,8 @@
 #include "stopwatch/StopwatchSession.h"
 #include "stopwatch/TimeText.h"
 #include "ui/floating/Floating.h"
-#include "ui/main/StopwatchActions.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/StopwatchActions.h"
+#include "ui/widgets/TimeLabel.h"
 #include "tests/ManualClock.h"
 
 #include <QAction>

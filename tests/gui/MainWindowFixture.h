@@ -15,9 +15,9 @@
 #include "ui/main/Main.h"
 #include "tests/ManualClock.h"
 #include "ui/main/Metronome.h"
-#include "ui/main/OrvantaTheme.h"
+#include "ui/widgets/OrvantaTheme.h"
 #include "ui/main/StopwatchView.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/TimeLabel.h"
 
 #include <QApplication>
 

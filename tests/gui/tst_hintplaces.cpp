@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "ui/floating/Floating.h"
-#include "ui/main/ActionButton.h"
+#include "ui/widgets/ActionButton.h"
 
 #include <QAction>
 #include <QApplication>

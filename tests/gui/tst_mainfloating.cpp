@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "ui/floating/Floating.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/TimeLabel.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -3,11 +3,11 @@
 #include "common/RemoteCommands.h"
 #include "stopwatch/TimerThread.h"
 #include "tests/SizeRows.h"
-#include "ui/main/ActionButton.h"
+#include "ui/widgets/ActionButton.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/MessageBar.h"
 #include "ui/main/Metronome.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/TimeLabel.h"
 
 #include <QAction>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 
 #include "ui/floating/Floating.h"
 #include "ui/main/LapListView.h"
-#include "ui/main/StopwatchActions.h"
+#include "ui/widgets/StopwatchActions.h"
 
 #include <QAction>
 #include <QDir>

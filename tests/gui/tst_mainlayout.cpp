@@ -2,9 +2,9 @@
 
 #include "common/FitSearch.h"
 #include "settings/FormPlacement.h"
-#include "ui/main/ActionButton.h"
+#include "ui/widgets/ActionButton.h"
 #include "ui/main/LapListView.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/TimeLabel.h"
 #include "ui/main/TimePanel.h"
 
 #include <QAction>

@@ -3,9 +3,9 @@
 #include "common/OrvantaLib.h"
 #include "common/TextEncoding.h"
 #include "stopwatch/TimerThread.h"
-#include "ui/main/ActionButton.h"
+#include "ui/widgets/ActionButton.h"
 #include "ui/main/LapListView.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/TimeLabel.h"
 
 #include <QAction>
 #include <QApplication>

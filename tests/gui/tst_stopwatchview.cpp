@@ -6,9 +6,9 @@
 #include "stopwatch/StopwatchSession.h"
 #include "stopwatch/TimeText.h"
 #include "ui/main/LapListView.h"
-#include "ui/main/StopwatchActions.h"
+#include "ui/widgets/StopwatchActions.h"
 #include "ui/main/StopwatchView.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/TimeLabel.h"
 
 #include <QAction>
 #include <QPushButton>

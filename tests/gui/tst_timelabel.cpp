@@ -1,5 +1,5 @@
 #include "stopwatch/TimeText.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/TimeLabel.h"
 
 #include <QImage>
 #include <QPaintEvent>

@@ -1,6 +1,6 @@
 #include "tests/ManualClock.h"
 #include "ui/main/LapListView.h"
-#include "ui/main/OrvantaTheme.h"
+#include "ui/widgets/OrvantaTheme.h"
 
 #include "export/ResultsText.h"
 #include "stopwatch/LapModel.h"

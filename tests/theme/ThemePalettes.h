@@ -2,7 +2,7 @@
 
 // Desktop palettes the program must stay readable under, and the measure of rendered text.
 
-#include "ui/main/OrvantaTheme.h"
+#include "ui/widgets/OrvantaTheme.h"
 
 #include <QApplication>
 #include <QImage>

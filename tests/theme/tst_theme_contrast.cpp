@@ -7,11 +7,11 @@
 
 #include "stopwatch/StopwatchSession.h"
 #include "ui/floating/Floating.h"
-#include "ui/main/AppActions.h"
+#include "ui/widgets/AppActions.h"
 #include "ui/main/LapListView.h"
 #include "ui/main/MenuLook.h"
-#include "ui/main/OrvantaTheme.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/OrvantaTheme.h"
+#include "ui/widgets/TimeLabel.h"
 
 #include <QPushButton>
 #include <QAction>

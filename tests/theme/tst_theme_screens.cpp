@@ -9,7 +9,7 @@
 #include "stopwatch/StopwatchSession.h"
 #include "ui/floating/Floating.h"
 #include "ui/main/LapListView.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/TimeLabel.h"
 
 #include <QDir>
 #include <QScreen>

@@ -6,7 +6,7 @@
 #include "settings/FormPlacement.h"
 #include "stopwatch/StopwatchSession.h"
 #include "ui/floating/Floating.h"
-#include "ui/main/StopwatchActions.h"
+#include "ui/widgets/StopwatchActions.h"
 
 #include <QApplication>
 #include <QMouseEvent>

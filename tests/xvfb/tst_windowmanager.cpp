@@ -6,7 +6,7 @@
 
 #include "settings/FormPlacement.h"
 #include "ui/floating/Floating.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/TimeLabel.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -7,11 +7,11 @@
 #include "settings/AppIniClass.h"
 #include "settings/FormPlacement.h"
 #include "stopwatch/StopwatchSession.h"
-#include "ui/main/Accessibility.h"
-#include "ui/main/CommandTable.h"
-#include "ui/main/StopwatchActions.h"
-#include "ui/main/OrvantaTheme.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/Accessibility.h"
+#include "ui/widgets/CommandTable.h"
+#include "ui/widgets/StopwatchActions.h"
+#include "ui/widgets/OrvantaTheme.h"
+#include "ui/widgets/TimeLabel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "ui/main/CompactStopwatchView.h"
 
 #include "stopwatch/StopwatchSession.h"
-#include "ui/main/ActionButton.h"
-#include "ui/main/StopwatchActions.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/ActionButton.h"
+#include "ui/widgets/StopwatchActions.h"
+#include "ui/widgets/TimeLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "i18n/OrvantaForms.h"
 #include "ui/floating/Floating.h"
 #include "ui/main/MessageBar.h"
-#include "ui/main/StopwatchActions.h"
+#include "ui/widgets/StopwatchActions.h"
 #include "ui/main/StopwatchDeck.h"
 #include "ui/main/StopwatchView.h"
 

@@ -2,8 +2,8 @@
 
 #include "stopwatch/LapModel.h"
 #include "stopwatch/TimeText.h"
-#include "ui/main/Accessibility.h"
-#include "ui/main/OrvantaTheme.h"
+#include "ui/widgets/Accessibility.h"
+#include "ui/widgets/OrvantaTheme.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>

@@ -235,3 +235,8 @@ private:
     QPixmap m_deleteImage;
     qreal m_deleteImageRatio = 0;
 };
+
+// Draws a focus indication on the lap list while it has the keyboard focus from the keyboard:
+// around the selected row, or around the whole list when no row is selected. The rows' painting
+// stays as it is.
+void attachLapListFocusFrame(LapListView *list);

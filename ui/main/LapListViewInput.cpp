@@ -3,7 +3,7 @@
 #include "ui/main/LapListView.h"
 
 #include "stopwatch/TimeText.h"
-#include "ui/main/OrvantaTheme.h"
+#include "ui/widgets/OrvantaTheme.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>

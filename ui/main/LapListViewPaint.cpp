@@ -4,7 +4,7 @@
 
 #include "stopwatch/LapModel.h"
 #include "stopwatch/TimeText.h"
-#include "ui/main/OrvantaTheme.h"
+#include "ui/widgets/OrvantaTheme.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractProxyModel>

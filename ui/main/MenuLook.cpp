@@ -1,6 +1,6 @@
 #include "ui/main/MenuLook.h"
 
-#include "ui/main/OrvantaTheme.h"
+#include "ui/widgets/OrvantaTheme.h"
 
 #include "common/OrvantaLib.h"
 

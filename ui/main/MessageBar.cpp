@@ -1,6 +1,6 @@
 #include "ui/main/MessageBar.h"
 
-#include "ui/main/OrvantaTheme.h"
+#include "ui/widgets/OrvantaTheme.h"
 
 #include <QAccessible>
 #include <QEvent>

@@ -2,7 +2,7 @@
 
 #include "common/RemoteCommands.h"
 #include "stopwatch/StopwatchSession.h"
-#include "ui/main/StopwatchActions.h"
+#include "ui/widgets/StopwatchActions.h"
 
 bool runOutsideCommand(StopwatchActions &actions, int message)
 {

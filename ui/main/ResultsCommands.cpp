@@ -10,7 +10,7 @@
 #include "i18n/OrvantaLanguages.h"
 #include "stopwatch/StopwatchSession.h"
 #include "ui/main/Dialogs.h"
-#include "ui/main/StopwatchActions.h"
+#include "ui/widgets/StopwatchActions.h"
 #include "ui/main/StopwatchView.h"
 
 #include <QAction>

@@ -13,7 +13,7 @@
 #include "ui/main/Dialogs.h"
 #include "ui/main/MessageBar.h"
 #include "ui/main/SessionNotices.h"
-#include "ui/main/StopwatchActions.h"
+#include "ui/widgets/StopwatchActions.h"
 #include "ui/main/StopwatchView.h"
 
 #include <QAction>

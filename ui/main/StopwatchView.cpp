@@ -6,11 +6,11 @@
 #include "common/OrvantaLibGui.h"
 #include "stopwatch/LapModel.h"
 #include "stopwatch/StopwatchSession.h"
-#include "ui/main/ActionButton.h"
+#include "ui/widgets/ActionButton.h"
 #include "ui/main/LapListView.h"
-#include "ui/main/OrvantaTheme.h"
-#include "ui/main/StopwatchActions.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/OrvantaTheme.h"
+#include "ui/widgets/StopwatchActions.h"
+#include "ui/widgets/TimeLabel.h"
 #include "ui/main/TimePanel.h"
 
 #include <QAction>

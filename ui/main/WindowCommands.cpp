@@ -10,11 +10,11 @@
 #include "settings/AppIniClass.h"
 #include "settings/Autostart.h"
 #include "ui/help/HelpDialogs.h"
-#include "ui/main/CommandTable.h"
+#include "ui/widgets/CommandTable.h"
 #include "ui/main/GlobalShortcutsDialog.h"
 #include "ui/main/Main.h"
 #include "ui/main/ResultsCommands.h"
-#include "ui/main/StopwatchActions.h"
+#include "ui/widgets/StopwatchActions.h"
 #include "ui/main/StopwatchDeck.h"
 #include "stopwatch/StopwatchSet.h"
 

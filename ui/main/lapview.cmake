@@ -1,7 +1,5 @@
 # The lap list: its row palette, the gradient and text helpers, and the list widget itself.
 target_sources(lapsmith_ui_main PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/OrvantaTheme.h
-    ${CMAKE_CURRENT_LIST_DIR}/OrvantaTheme.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LapListView.h
     ${CMAKE_CURRENT_LIST_DIR}/LapListView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LapListViewPaint.cpp

@@ -1,8 +1,8 @@
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/TimeLabel.h"
 
-#include "ui/main/OrvantaTheme.h"
+#include "ui/widgets/OrvantaTheme.h"
 
-#include "ui/main/Accessibility.h"
+#include "ui/widgets/Accessibility.h"
 
 #include <QCoreApplication>
 #include <QEvent>

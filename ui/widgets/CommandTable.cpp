@@ -1,8 +1,8 @@
-#include "ui/main/CommandTable.h"
+#include "ui/widgets/CommandTable.h"
 
 #include "i18n/OrvantaForms.h"
 #include "i18n/OrvantaLanguages.h"
-#include "ui/main/AppActions.h"
+#include "ui/widgets/AppActions.h"
 
 #include <QAction>
 #include <QGuiApplication>

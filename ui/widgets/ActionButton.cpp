@@ -1,4 +1,4 @@
-#include "ui/main/ActionButton.h"
+#include "ui/widgets/ActionButton.h"
 
 #include <QAction>
 

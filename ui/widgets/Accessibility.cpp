@@ -1,13 +1,13 @@
-#include "ui/main/Accessibility.h"
+#include "ui/widgets/Accessibility.h"
 
 #include "i18n/OrvantaForms.h"
 #include "i18n/OrvantaLanguages.h"
-#include "ui/main/ActionButton.h"
-#include "ui/main/AppActions.h"
-#include "ui/main/StopwatchActions.h"
-#include "ui/main/LapListView.h"
-#include "ui/main/TimeLabel.h"
+#include "ui/widgets/ActionButton.h"
+#include "ui/widgets/AppActions.h"
+#include "ui/widgets/StopwatchActions.h"
+#include "ui/widgets/TimeLabel.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
@@ -229,79 +229,6 @@ QAccessibleInterface *makeInterface(const QString &className, QObject *object)
     return nullptr;
 }
 
-// The focus indication over the lap list's rows, in a layer of its own above them.
-class LapListFocusFrame : public QWidget
-{
-public:
-    explicit LapListFocusFrame(LapListView *list)
-        : QWidget(list->viewport())
-        , m_list(list)
-        , m_viewport(list->viewport())
-    {
-        setObjectName(u"focusFrame"_s);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        setGeometry(list->viewport()->rect());
-        list->viewport()->installEventFilter(this);
-        list->installEventFilter(this);
-        connect(list, &LapListView::selectionChanged, this, qOverload<>(&QWidget::update));
-        raise();
-        show();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // The list may be on its way out here (it loses the focus in its destruction): only the
-        // pointers are compared.
-        if (watched == m_viewport && event->type() == QEvent::Resize)
-            setGeometry(m_viewport->rect());
-        else if (watched == m_list && event->type() == QEvent::FocusIn) {
-            // The frame is for whoever works the list from the keyboard: a click that focuses the
-            // list shows the rows as they always look, without it. Focus coming back with the
-            // window keeps what it was.
-            switch (static_cast<QFocusEvent *>(event)->reason()) {
-            case Qt::MouseFocusReason:
-                m_fromKeyboard = false;
-                break;
-            case Qt::ActiveWindowFocusReason:
-            case Qt::PopupFocusReason:
-                break;
-            default:
-                m_fromKeyboard = true;
-                break;
-            }
-            update();
-        } else if (watched == m_list && event->type() == QEvent::KeyPress && !m_fromKeyboard) {
-            m_fromKeyboard = true;
-            update();
-        } else if (watched == m_list && event->type() == QEvent::FocusOut) {
-            update();
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!m_list->hasFocus() || !m_fromKeyboard)
-            return;
-        const int row = m_list->itemIndex();
-        const QRect frame = (row >= 0 ? m_list->itemRect(row) : rect()).adjusted(2, 2, -2, -2);
-        if (!frame.intersects(rect()))
-            return;
-        // A dotted line on the frame's outermost pixels, in the colour of the window's text.
-        QPainter painter(this);
-        painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(frame.adjusted(0, 0, -1, -1));
-    }
-
-private:
-    LapListView *m_list;
-    QWidget *m_viewport;
-    bool m_fromKeyboard = false;
-};
-
 void describeButton(QAbstractButton *button, const QString &name, const QString &description)
 {
     if (!button)
@@ -405,7 +332,7 @@ void applyAccessibleTexts(QWidget *window)
         label->setAccessibleDescription(label->objectName() == u"lblTimeLap"_s ? lapTime : time);
 
     // Each row reads "Lap 3, 00:00:04.10, 00:00:15.52": the description names the three parts.
-    for (LapListView *list : window->findChildren<LapListView *>()) {
+    for (QAbstractItemView *list : window->findChildren<QAbstractItemView *>(u"lbAlarmView"_s)) {
         list->setAccessibleName(languageText(languages, LapsText, u"Laps"_s));
         list->setAccessibleDescription(languageText(languages, LapText, u"Lap"_s) + u", "_s + lapTime + u", "_s + time);
     }
@@ -460,12 +387,6 @@ void applyAccessibleTexts(QWidget *window)
         const QString caption = languageText(languages, CloseText, u"Close"_s);
         describeButton(close, caption, caption);
     }
-}
-
-void attachLapListFocusFrame(LapListView *list)
-{
-    if (list && !list->viewport()->findChild<QWidget *>(u"focusFrame"_s, Qt::FindDirectChildrenOnly))
-        new LapListFocusFrame(list);
 }
 
 QList<QChar> chooseAccessKeys(const QStringList &captions)

@@ -1,6 +1,6 @@
-#include "ui/main/AppActions.h"
+#include "ui/widgets/AppActions.h"
 
-#include "ui/main/OrvantaTheme.h"
+#include "ui/widgets/OrvantaTheme.h"
 
 #include <QPalette>
 

@@ -1,8 +1,8 @@
-#include "ui/main/StopwatchActions.h"
+#include "ui/widgets/StopwatchActions.h"
 
 #include "i18n/OrvantaForms.h"
 #include "stopwatch/StopwatchSession.h"
-#include "ui/main/CommandTable.h"
+#include "ui/widgets/CommandTable.h"
 
 #include <QAction>
 #include <QMenu>

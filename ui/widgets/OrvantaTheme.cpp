@@ -1,4 +1,4 @@
-#include "ui/main/OrvantaTheme.h"
+#include "ui/widgets/OrvantaTheme.h"
 
 #include "common/OrvantaLib.h"
 

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-class LapListView;
 class QWidget;
 
 // What assistive technology (a screen reader, a magnifier) learns of the program's windows.
@@ -25,9 +24,6 @@ void installAccessibleInterfaces();
 void applyAccessibleTexts(QWidget *window);
 
 
-// Draws a focus indication on the lap list while it has the keyboard focus: around the selected
-// row, or around the whole list when no row is selected. The rows' painting stays as it is.
-void attachLapListFocusFrame(LapListView *list);
 
 // The access keys of a row of menu captions, one per caption (a null character where none is
 // left): a caption's own "&" key first, then for the others the first letter or digit not yet
