@@ -119,9 +119,11 @@ int lapsmithMain(int argc, char **argv)
             // runs on its own.
             InstanceBus instances(programFilePath, mainForm);
             instances.setStatusProvider([mainForm] { return stopwatchStatus(mainForm->session()->stopwatch(), mainForm->session()->ownsState()); });
-            // The window shows one stopwatch: number 1. (With several: namedCommandsFor(the set, ...).)
-            instances.setNamedCommands(namedCommandsForOne([mainForm](int message) { sendRemoteCommand(mainForm, message); },
-                [mainForm] { return stopwatchStatus(mainForm->session()->stopwatch(), mainForm->session()->ownsState()); }));
+            // Outside commands that name a stopwatch run on that one, as its own keys would.
+            const auto runOn = [mainForm](int index, int message) {
+                mainForm->runRemoteCommand(message, kRemoteMarker1, kRemoteMarker2, index);
+            };
+            instances.setNamedCommands(namedCommandsFor(mainForm->stopwatches(), runOn));
             instances.listen();
             mainForm->applySystemSettings();
             if (startup.stop)
@@ -136,7 +138,7 @@ int lapsmithMain(int argc, char **argv)
             // Only the copy that owns the stored state is on the session bus (the state is taken at the first showing).
             LapsmithBusService busService;
             if (mainForm->session()->ownsState())
-                busService.start(mainForm->session(), [mainForm](int message) { sendRemoteCommand(mainForm, message); });
+                busService.start(mainForm->stopwatches(), runOn);
             GlobalShortcuts globalShortcuts([mainForm](int message) { sendRemoteCommand(mainForm, message); });
             globalShortcuts.setLanguages(&languages);
             QObject::connect(&globalShortcuts, &GlobalShortcuts::problemsFound, [](const QStringList &problems) {

@@ -91,6 +91,14 @@ key F4
 wait_until 4 eval '[ "$(value Stopwatch2 LapsCount)" = 2 ]'; check "Ctrl+2, F4: the lap goes to Stopwatch 2" $?
 [ "$(value Main LapsCount)" = 3 ]; check "the first keeps its laps" $?
 
+# A command from outside that names a stopwatch runs on that one, whichever is selected.
+"$work/lapsmith" --remote lap --stopwatch 1 >/dev/null 2>&1
+wait_until 4 eval '[ "$(value Main LapsCount)" = 4 ]' && [ "$(value Stopwatch2 LapsCount)" = 2 ]
+check "--remote lap --stopwatch 1 with Stopwatch 2 selected: the lap goes to the first" $?
+"$work/lapsmith" --remote lap --stopwatch "stopwatch 2" >/dev/null 2>&1
+wait_until 4 eval '[ "$(value Stopwatch2 LapsCount)" = 3 ]' && [ "$(value Main LapsCount)" = 4 ]
+check "--remote lap --stopwatch \"stopwatch 2\": the lap goes to Stopwatch 2, named" $?
+
 if [ -n "$shots" ]; then
     # Six at a glance: four more, two of them running.
     key ctrl+2

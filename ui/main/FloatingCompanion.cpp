@@ -9,7 +9,9 @@
 #include "ui/main/StopwatchView.h"
 
 std::unique_ptr<FloatingWindow> makeFloatingWindow(StopwatchDeck *deck, MessageBar *bar, AppIni *store,
-                                                   const OrvantaTheme *theme, QWidget *mainWindow)
+                                                   const OrvantaTheme *theme, QWidget *mainWindow,
+                                                   std::function<void()> digitsChanged,
+                                                   std::function<void()> closedByUser)
 {
     auto floating = std::make_unique<FloatingWindow>(deck->selectedSession(), deck->selectedView()->actions(), store,
                                                      languagesOf(mainWindow), theme);
@@ -24,5 +26,7 @@ std::unique_ptr<FloatingWindow> makeFloatingWindow(StopwatchDeck *deck, MessageB
             mainWindow->show();
         bringWindowToFront(mainWindow);
     });
+    QObject::connect(f, &FloatingWindow::digitsChanged, mainWindow, std::move(digitsChanged));
+    QObject::connect(f, &FloatingWindow::closedByUser, mainWindow, std::move(closedByUser));
     return floating;
 }

@@ -8,7 +8,6 @@
 #include "settings/AppIniClass.h"
 #include "settings/Autostart.h"
 #include "settings/FormPlacement.h"
-#include "settings/StartupState.h"
 #include "stopwatch/StopwatchSession.h"
 #include "stopwatch/StopwatchSet.h"
 #include "ui/floating/Floating.h"
@@ -27,6 +26,7 @@
 #include "ui/main/StopwatchView.h"
 #include "ui/main/WindowCommands.h"
 #include "ui/main/WindowModes.h"
+#include "ui/main/WindowOptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,22 +112,16 @@ void MainWindow::setUp()
 
     // The hints of both windows show in the program's own tooltip.
     new HintTracker(this);
-    m_floating = makeFloatingWindow(m_deck, m_messageBar, m_store, m_theme, this);
-    connect(m_floating.get(), &FloatingWindow::digitsChanged, this, &MainWindow::chooseRefreshInterval);
-    connect(m_floating.get(), &FloatingWindow::closedByUser, this, [this] {
+    m_floating = makeFloatingWindow(m_deck, m_messageBar, m_store, m_theme, this, [this] { chooseRefreshInterval(); }, [this] {
         // Ending the program closes every window: the floating one stays chosen for next time.
-        if (m_quitting)
-            return;
-        command("miShowFloatingWindow")->setChecked(false);
-        restartOptionsSave();
+        if (!m_quitting) {
+            command("miShowFloatingWindow")->setChecked(false);
+            restartOptionsSave();
+        }
     });
 
     command("actAutostart")->setChecked(isAutostartRegistered());
-    if (m_store) {
-        restoreFormPlacement(*m_store, this, QStringLiteral("TMainForm"), true);
-        m_lapsHeight = m_store->readInteger(QStringLiteral("LapsHeight"), m_lapsHeight);
-        command("miShowFloatingWindow")->setChecked(m_store->readBool(QStringLiteral("ShowFloatingWindow"), false));
-    }
+    readWindowOptions(m_store, this, &m_lapsHeight, command("miShowFloatingWindow"));
     qApp->installEventFilter(this);
 }
 
@@ -312,15 +306,14 @@ void MainWindow::onMetronomeTriggered()
         reportOptionWrite(m_store->writeBool(QStringLiteral("MetronomeOn"), on));
 }
 
-void MainWindow::runRemoteCommand(int message, quint32 param1, quint32 param2)
+void MainWindow::runRemoteCommand(int message, quint32 param1, quint32 param2, int index)
 {
     if (param1 != kRemoteMarker1 || param2 != kRemoteMarker2)
         return;
-    // The stopwatch's commands act on the selected one.
     if (message == kRemoteExit)
         onExitTriggered();
     else
-        m_deck->runRemoteCommand(message);
+        m_deck->runRemoteCommand(message, index);
 }
 
 void MainWindow::setGlobalKeys(GlobalKeyBinder *binder)

@@ -67,8 +67,8 @@ public:
     // What Options > Global Shortcuts... puts the keys into effect with (none: they are only kept).
     void setGlobalKeys(GlobalKeyBinder *binder);
 
-    // A command message taken from the queue.
-    void runRemoteCommand(int message, quint32 param1, quint32 param2);
+    // A command message taken from the queue, for the stopwatch at index (-1: the selected one).
+    void runRemoteCommand(int message, quint32 param1, quint32 param2, int index = -1);
 
     void chooseRefreshInterval();
     void prepareToolBar();

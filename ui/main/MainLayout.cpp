@@ -3,11 +3,10 @@
 // delayed save of the layout options.
 
 #include "ui/main/Main.h"
+#include "ui/main/WindowOptions.h"
 
-#include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
 #include "settings/AppIniClass.h"
-#include "settings/FormPlacement.h"
 #include "stopwatch/StopwatchSession.h"
 #include "stopwatch/StopwatchSet.h"
 #include "ui/floating/Floating.h"
@@ -145,13 +144,5 @@ void MainWindow::onShowFloatingTriggered()
 void MainWindow::saveOptions()
 {
     m_optionsSaveTimer->stop();
-    if (!m_store)
-        return;
-    // Failures are not reported: the options are written again at the next change.
-    AppIni::Batch batch(*m_store);
-    m_store->writeBool(u"ShowFloatingWindow"_s, command("miShowFloatingWindow")->isChecked());
-    // In full screen this stores the placement the window returns to.
-    saveFormPlacement(*m_store, this, u"TMainForm"_s);
-    m_store->writeInteger(u"LapsHeight"_s, view()->lapsPaneHeight());
-    (void)batch.commit();
+    writeWindowOptions(m_store, this, view()->lapsPaneHeight(), command("miShowFloatingWindow")->isChecked());
 }

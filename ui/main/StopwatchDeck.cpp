@@ -290,9 +290,8 @@ void StopwatchDeck::removeSelected()
         m_set->remove(index);
 }
 
-bool StopwatchDeck::runRemoteCommand(int message)
+bool StopwatchDeck::runRemoteCommand(int message, int index)
 {
-    if (!m_shown)
-        return false;
-    return runOutsideCommand(*m_shown->actions(), message);
+    StopwatchView *view = index < 0 ? m_shown : m_views.value(index);
+    return view && runOutsideCommand(*view->actions(), message);
 }

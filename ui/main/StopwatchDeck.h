@@ -58,7 +58,7 @@ public:
     void rename(int index);
     // A command message for the selected stopwatch (Start, Stop, Reset, Lap, Start/Stop); false
     // for any other.
-    bool runRemoteCommand(int message);
+    bool runRemoteCommand(int message, int index = -1);
 
 signals:
     // Another stopwatch is shown full size.
