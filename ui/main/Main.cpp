@@ -16,7 +16,7 @@
 #include "ui/main/HintTracker.h"
 #include "ui/main/LanguageMenu.h"
 #include "ui/main/MessageBar.h"
-#include "ui/main/Metronome.h"
+#include "ui/main/MetronomeOption.h"
 #include "ui/widgets/OrvantaTheme.h"
 #include "ui/main/OutsideCommands.h"
 #include "ui/main/ResultsCommands.h"
@@ -87,13 +87,9 @@ void MainWindow::setUp()
 {
     if (m_closing)
         return;
-    m_metronome = new Metronome(this);
+    m_metronome = new MetronomeOption(command("miMetronomeOn"), m_deck, m_store, [this](bool written) { reportOptionWrite(written); }, this);
     m_set->setStore(m_store);
     connect(m_deck, &StopwatchDeck::titleChanged, this, &QWidget::setWindowTitle);
-    connect(m_deck, &StopwatchDeck::secondChanged, this, [this] {
-        if (command("miMetronomeOn")->isChecked() && m_metronome)
-            m_metronome->tick();
-    });
     connect(m_deck, &StopwatchDeck::clicked, this, [this] { setFullScreen(false); });
     connect(m_deck, &StopwatchDeck::digitsFitted, this, &MainWindow::chooseRefreshInterval);
     connect(m_deck, &StopwatchDeck::lapsPaneResized, this, &MainWindow::restartOptionsSave);
@@ -138,13 +134,10 @@ void MainWindow::onFirstShow()
     // and it holds the lock beside the settings file, kept until the window's last save.
     const QString dataFileName = m_store ? m_store->dataFile().filePath() : QString();
     m_deck->restore(!m_takeStateOwnership || m_takeStateOwnership(this, dataFileName));
-    if (m_store) {
-        QAction *metronome = command("miMetronomeOn");
-        metronome->setChecked(m_store->readBool(QStringLiteral("MetronomeOn"), false));
-        if (metronome->isChecked() && m_metronome)
-            m_metronome->prepare();
+    if (m_metronome)
+        m_metronome->restore();
+    if (m_store)
         setStayOnTop(m_store->readBool(QStringLiteral("StayOnTop"), m_modes->isStayOnTop()));
-    }
     m_recheckTimer->setInterval(50);
     m_recheckTimer->start();
 }
@@ -275,7 +268,6 @@ StopwatchView *MainWindow::view() const
     return m_deck->selectedView();
 }
 
-
 void MainWindow::applyLanguage()
 {
     OrvantaForm::applyLanguage();
@@ -297,13 +289,8 @@ void MainWindow::onExitTriggered()
 
 void MainWindow::onMetronomeTriggered()
 {
-    // The check mark has already flipped with the click; the second in progress does not tick.
-    const bool on = command("miMetronomeOn")->isChecked();
-    session()->skipCurrentSecond();
-    if (on && m_metronome)
-        m_metronome->prepare();
-    if (m_store)
-        reportOptionWrite(m_store->writeBool(QStringLiteral("MetronomeOn"), on));
+    if (m_metronome)
+        m_metronome->toggled();
 }
 
 void MainWindow::runRemoteCommand(int message, quint32 param1, quint32 param2, int index)

@@ -13,7 +13,7 @@ class Dialogs;
 class FloatingWindow;
 class GlobalKeyBinder;
 class MessageBar;
-class Metronome;
+class MetronomeOption;
 class QAction;
 class QMenu;
 class QTimer;
@@ -122,7 +122,7 @@ private:
     SessionNotices *m_notices = nullptr;
     QTimer *m_recheckTimer = nullptr;    // tmrRecheckAfterShow
     QTimer *m_optionsSaveTimer = nullptr; // tmrLasySaveOptions
-    Metronome *m_metronome = nullptr;
+    MetronomeOption *m_metronome = nullptr;
     std::unique_ptr<FloatingWindow> m_floating;
     StateOwnership m_takeStateOwnership;
     bool m_closing = false; // the run only ends the other instances: no state is touched
