@@ -14,10 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    // All at once, then in pieces whose sizes the first byte chooses: the same commands.
+    // All at once, then in pieces whose sizes the first byte chooses: the same commands. What is
+    // left waiting is at most the start of one frame: a plain one, or a named one with its word.
     QByteArray whole = bytes;
     const QList<CommandFrame> all = takeCommandFrames(&whole);
-    if (whole.size() >= kCommandFrameSize)
+    if (whole.size() >= kNamedHeaderSize + qsizetype(kMaxStopwatchWordBytes))
         std::abort();
     for (const CommandFrame &frame : all) {
         if (!isCommandMessage(frame.message) || frame.marker1 != kRemoteMarker1 || frame.marker2 != kRemoteMarker2)

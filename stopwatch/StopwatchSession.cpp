@@ -237,6 +237,9 @@ StoredStopwatch StopwatchSession::snapshot() const
 
 void StopwatchSession::restoreFrom(const StoredStopwatch &stored, DateTime now)
 {
+    // The times are restored from the one clock reading now: a stopwatch made after it (a further
+    // one, made while the window restores) must not count its own later reading into a frozen time.
+    m_stopwatch.setCurrentTime(now);
     DateTime startTime = stored.startTime;
     DateTime startTimeLap = stored.startTimeLap;
     DateTime stopTime = stored.stopTime;

@@ -147,6 +147,9 @@ void TestStopwatchSet::severalComeBackAsTheyWere()
 
     auto store = openStore();
     auto set = makeSet(store.get());
+    // The window takes a moment to be built before it restores: the stopwatches made by the
+    // restore read the clock later than the first one did.
+    m_clock.advanceMSecs(80);
     QSignalSpy added(set.get(), &StopwatchSet::stopwatchAdded);
     set->restoreState();
     QCOMPARE(added.count(), 2);
@@ -161,14 +164,17 @@ void TestStopwatchSet::severalComeBackAsTheyWere()
         QCOMPARE(s->isRunning(), i < 2);
         QVERIFY(!s->isClear());
     }
-    // The running ones ran on while the program was closed; the stopped one kept its time.
-    const DateTime now = Clock::reading();
+    // The running ones ran on while the program was closed (from the restore's clock reading, as
+    // the first stopwatch always has: the 80 ms the window took to be built are not counted); the
+    // stopped one kept its time exactly.
+    const DateTime now = Clock::reading() - 80 / MSecsPerDay;
     QCOMPARE(qRound64(set->session(0)->stopwatch().elapsed() * MSecsPerDay),
              qRound64((now - totals.at(0)) * MSecsPerDay));
     QCOMPARE(qRound64(set->session(1)->stopwatch().elapsed() * MSecsPerDay),
              qRound64((now - totals.at(1)) * MSecsPerDay));
     QVERIFY(set->session(1)->stopwatch().elapsed() > sec(60));
     QCOMPARE(set->session(2)->totalText(), formatTimeText(totals.at(2)));
+    QCOMPARE(qRound64(set->session(2)->stopwatch().elapsed() * MSecsPerDay), qRound64(totals.at(2) * MSecsPerDay));
     set->shutdown();
 }
 

@@ -65,10 +65,8 @@ shot three-stopwatches.png
 key ctrl+3
 read -r state total _ laps <<<"$(status)"
 [ "$state" = stopped ] && [ "$laps" = 3 ]; check "Ctrl+3: Stopwatch 3 stopped with three laps ($state $total $laps)" $?
-# Stopped on the shared refresh, the window froze at its last sample, while the file keeps the
-# moment of the stop: the two differ by at most one refresh pause (60 ms).
-seconds() { echo "$1" | awk -F: '{ printf "%.2f", $1 * 3600 + $2 * 60 + $3 }'; }
-awk -v a="$(seconds "$total")" -v b="$(seconds "$stopped_total")" 'BEGIN { exit !(a - b <= 0.061 && b - a <= 0.061) }'
+# The frozen time comes back exactly, however long the window took to be built.
+[ "$total" = "$stopped_total" ]
 check "its time is the time it stopped at ($total, before the kill $stopped_total)" $?
 key ctrl+1
 read -r state total _ laps <<<"$(status)"
