@@ -2,6 +2,7 @@
 
 #include "common/OrvantaLib.h"
 #include "common/TextEncoding.h"
+#include "export/LapExport.h"
 #include "stopwatch/TimerThread.h"
 #include "ui/widgets/ActionButton.h"
 #include "ui/main/LapListView.h"
@@ -11,6 +12,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTimer>
@@ -100,6 +104,16 @@ private slots:
     void saveUsesTheEncodingOfTheLastLoad_data();
     void saveUsesTheEncodingOfTheLastLoad();
     void loadedStateReachesTheSettingsFile();
+    void exportWritesTheLapSheet_data();
+    void exportWritesTheLapSheet();
+    void cancelledExportWritesNothing_data();
+    void cancelledExportWritesNothing();
+    void exportFailureShowsTheError_data();
+    void exportFailureShowsTheError();
+    void loadOfAnExportedJsonBringsBackTheLaps_data();
+    void loadOfAnExportedJsonBringsBackTheLaps();
+    void damagedJsonLeavesTheStopwatchAlone_data();
+    void damagedJsonLeavesTheStopwatchAlone();
     void copyPutsTheResultsOnTheClipboard_data();
     void copyPutsTheResultsOnTheClipboard();
     void printWritesTheReportAndOpensIt();
@@ -503,6 +517,210 @@ void TestResultsCommands::loadedStateReachesTheSettingsFile()
     QCOMPARE(lapTimeTextOf(f), u"00:00:04.10"_s);
     QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
     QCOMPARE(state(f), u"Start - - Reset | Reset"_s);
+}
+
+// The export of each format: its action, the file name the dialog gives, the file written.
+static void addExportColumns()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("filter");
+}
+
+static void addExportRows()
+{
+    QTest::newRow("CSV") << u"actExportCsv"_s << u"CSV files (*.csv)"_s;
+    QTest::newRow("JSON") << u"actExportJson"_s << u"JSON files (*.json)"_s;
+}
+
+static QByteArray sheetBytes(const MainWindow *f, const QString &action)
+{
+    const LapSheet sheet = lapSheetOf(f->session()->stopwatch());
+    return action == u"actExportCsv"_s ? lapSheetCsv(sheet, TimeFormat::Hundredths)
+                                       : lapSheetJson(sheet, TimeFormat::Hundredths);
+}
+
+void TestResultsCommands::exportWritesTheLapSheet_data()
+{
+    addExportColumns();
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("CSV, stopped, extension added") << u"actExportCsv"_s << u"CSV files (*.csv)"_s << true << u"laps"_s << u"laps.csv"_s;
+    QTest::newRow("CSV, running, own extension kept") << u"actExportCsv"_s << u"CSV files (*.csv)"_s << false << u"laps.txt"_s << u"laps.txt"_s;
+    QTest::newRow("JSON, stopped, extension added") << u"actExportJson"_s << u"JSON files (*.json)"_s << true << u"laps"_s << u"laps.json"_s;
+    QTest::newRow("JSON, running") << u"actExportJson"_s << u"JSON files (*.json)"_s << false << u"laps.json"_s << u"laps.json"_s;
+}
+
+void TestResultsCommands::exportWritesTheLapSheet()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, filter);
+    QFETCH(bool, stopped);
+    QFETCH(QString, answer);
+    QFETCH(QString, written);
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    takeTwoLaps(fx, f, stopped);
+    QStringList filters;
+    MainWindowFixture::dialogsOf(f).save = [&](const QString &, const QString &given) {
+        filters << given;
+        return fx.dir.filePath(answer);
+    };
+    part<QAction>(f, action.toLatin1().constData())->trigger();
+    QCOMPARE(filters, QStringList{filter});
+    const QByteArray bytes = readBytes(fx.dir.filePath(written));
+    QCOMPARE(bytes, sheetBytes(f, action));
+    // The laps themselves, read from the file, not only the same bytes as the core's.
+    if (action == u"actExportCsv"_s) {
+        QVERIFY2(bytes.contains("\r\n1,00:00:05.22,5220,00:00:05.22,5220,,,\r\n"
+                                "2,00:00:06.20,6200,00:00:11.42,11420,+0.98,980,\r\n"),
+                 bytes.constData());
+    } else {
+        const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+        QCOMPARE(root.value(u"state"_s).toString(), stopped ? u"stopped"_s : u"running"_s);
+        QCOMPARE(root.value(u"totalMs"_s).toInteger(), 15520);
+        const QJsonArray laps = root.value(u"laps"_s).toArray();
+        QCOMPARE(laps.size(), 2);
+        QCOMPARE(laps.at(1).toObject().value(u"totalMs"_s).toInteger(), 11420);
+        QCOMPARE(laps.at(1).toObject().value(u"lapTimeMs"_s).toInteger(), 6200);
+    }
+    QCOMPARE(state(f), stopped ? u"Start - - Reset | Reset"_s : u"- Stop Lap - | Lap"_s);
+    QVERIFY(fx.errors.isEmpty());
+}
+
+void TestResultsCommands::cancelledExportWritesNothing_data()
+{
+    addExportColumns();
+    addExportRows();
+}
+
+void TestResultsCommands::cancelledExportWritesNothing()
+{
+    QFETCH(QString, action);
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    takeTwoLaps(fx, f, true);
+    int asked = 0;
+    MainWindowFixture::dialogsOf(f).save = [&asked](const QString &, const QString &) {
+        ++asked;
+        return QString();
+    };
+    const QStringList before = QDir(fx.dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    part<QAction>(f, action.toLatin1().constData())->trigger();
+    QCOMPARE(asked, 1);
+    QCOMPARE(QDir(fx.dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), before);
+    QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
+    QVERIFY(fx.errors.isEmpty());
+}
+
+void TestResultsCommands::exportFailureShowsTheError_data()
+{
+    addExportColumns();
+    QTest::addColumn<QString>("target"); // where the file cannot be written
+    QTest::newRow("CSV, missing folder") << u"actExportCsv"_s << QString() << u"missing/laps.csv"_s;
+    QTest::newRow("JSON, missing folder") << u"actExportJson"_s << QString() << u"missing/laps.json"_s;
+    QTest::newRow("CSV, a file for a folder") << u"actExportCsv"_s << QString() << u"plain.txt/laps.csv"_s;
+    QTest::newRow("JSON, a folder for the file") << u"actExportJson"_s << QString() << u"folder.json"_s;
+}
+
+void TestResultsCommands::exportFailureShowsTheError()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, target);
+    MainWindowFixture fx;
+    QVERIFY(writeBytes(fx.dir.filePath(u"plain.txt"_s), "keep"));
+    QVERIFY(QDir(fx.dir.path()).mkdir(u"folder.json"_s));
+    MainWindow *f = fx.start();
+    takeTwoLaps(fx, f, true);
+    QStringList folders;
+    MainWindowFixture::dialogsOf(f).save = [&](const QString &folder, const QString &) {
+        folders << folder;
+        return folders.size() == 1 ? fx.dir.filePath(u"first.txt"_s) : fx.dir.filePath(target);
+    };
+    const QByteArray action8 = action.toLatin1();
+    part<QAction>(f, action8.constData())->trigger();
+    QVERIFY(fx.errors.isEmpty());
+    part<QAction>(f, action8.constData())->trigger();
+    QCOMPARE(fx.errors.size(), 1);
+    QVERIFY(!fx.errors.first().isEmpty());
+    QVERIFY(!QFileInfo::exists(fx.dir.filePath(u"missing"_s)));
+    QCOMPARE(readBytes(fx.dir.filePath(u"plain.txt"_s)), QByteArray("keep"));
+    QVERIFY(QFileInfo(fx.dir.filePath(u"folder.json"_s)).isDir());
+    // The failed export does not move the dialog's folder; the first one set it.
+    part<QAction>(f, action8.constData())->trigger();
+    QCOMPARE(folders.value(2), fx.dir.path());
+    QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
+}
+
+void TestResultsCommands::loadOfAnExportedJsonBringsBackTheLaps_data()
+{
+    QTest::addColumn<bool>("stopped"); // when exported
+    QTest::addColumn<QString>("name");
+    QTest::newRow("stopped") << true << u"laps.json"_s;
+    QTest::newRow("running") << false << u"laps.json"_s;
+    QTest::newRow("any name") << true << u"laps.data"_s;
+}
+
+void TestResultsCommands::loadOfAnExportedJsonBringsBackTheLaps()
+{
+    QFETCH(bool, stopped);
+    QFETCH(QString, name);
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    takeTwoLaps(fx, f, stopped);
+    const QString path = fx.dir.filePath(name);
+    answerSave(f, path);
+    part<QAction>(f, "actExportJson")->trigger();
+    QVERIFY(QFileInfo::exists(path));
+    f->session()->stop();
+    f->session()->reset();
+    QVERIFY(f->session()->stopwatch().isClear());
+    QStringList filters;
+    MainWindowFixture::dialogsOf(f).open = [&](const QString &, const QString &filter) {
+        filters << filter;
+        return path;
+    };
+    part<QAction>(f, "actLoad")->trigger();
+    QVERIFY2(fx.errors.isEmpty(), qPrintable(fx.errors.join(u'\n')));
+    QCOMPARE(filters.size(), 1);
+    QVERIFY2(filters.first().contains(u"JSON files (*.json)"_s), qPrintable(filters.first()));
+    QCOMPARE(state(f), u"Start - - Reset | Reset"_s);
+    QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
+    QCOMPARE(timeTextOf(f), u"00:00:15.52"_s);
+    QCOMPARE(lapTimeTextOf(f), u"00:00:04.10"_s);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 2);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->rowTexts(0), (LapRowTexts{u"Lap 2"_s, u"00:00:06.20"_s, u"00:00:11.42"_s}));
+}
+
+void TestResultsCommands::damagedJsonLeavesTheStopwatchAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("cut short") << QByteArray("{\"format\": \"lapsmith-laps\", \"version\": 1, \"laps\": [");
+    QTest::newRow("another program's JSON") << QByteArray("{\"laps\": []}");
+    QTest::newRow("laps going back")
+        << QByteArray("{\"format\": \"lapsmith-laps\", \"version\": 1, \"state\": \"stopped\", \"started\": null,"
+                      " \"totalMs\": 9000, \"lapTimeMs\": 4000, \"laps\": [{\"totalMs\": 5000}, {\"totalMs\": 3000}]}");
+    QTest::newRow("later version")
+        << QByteArray("{\"format\": \"lapsmith-laps\", \"version\": 99, \"state\": \"stopped\", \"totalMs\": 0, \"laps\": []}");
+}
+
+void TestResultsCommands::damagedJsonLeavesTheStopwatchAlone()
+{
+    QFETCH(QByteArray, bytes);
+    MainWindowFixture fx;
+    const QString path = fx.dir.filePath(u"laps.json"_s);
+    QVERIFY(writeBytes(path, bytes));
+    MainWindow *f = fx.start();
+    takeTwoLaps(fx, f, false);
+    answerOpen(f, path);
+    part<QAction>(f, "actLoad")->trigger();
+    QCOMPARE(fx.errors.size(), 1);
+    QVERIFY2(fx.errors.first().contains(QDir::toNativeSeparators(path)), qPrintable(fx.errors.first()));
+    QCOMPARE(state(f), u"- Stop Lap - | Lap"_s);
+    QCOMPARE(lapMSecs(f), (QList<qint64>{5220, 11420}));
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 2);
+    runUpdates(f);
+    QCOMPARE(timeTextOf(f), u"00:00:15.52"_s);
 }
 
 void TestResultsCommands::copyPutsTheResultsOnTheClipboard_data()

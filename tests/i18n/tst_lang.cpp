@@ -89,6 +89,8 @@ constexpr UsedText UsedTexts[] = {
     {264, u"Delete the stopwatch \"%1\" with its laps?"},
     {265, u"The name is empty or another stopwatch already has it."},
     {266, u"No more stopwatches can be added: %1 is the most."},
+    {280, u"E&xport as CSV..."},
+    {281, u"Export as &JSON..."},
     {200, u"The stopwatch holds %1 laps, the most it keeps: no further lap is taken. The laps taken are kept."},
     {201, u"\"%1\" holds %2 laps, more than the %3 a stopwatch keeps. The stopwatch is left as it is."},
     {320, u"lapsmith: \"%1\" is no command for --remote; use start, stop, toggle, lap, reset or exit"},

@@ -4,6 +4,8 @@
 #include "common/OrvantaLib.h"
 #include "common/OrvantaLibGui.h"
 #include "common/ProductInfo.h"
+#include "export/LapExport.h"
+#include "export/LapImport.h"
 #include "export/Report.h"
 #include "export/ResultsText.h"
 #include "i18n/OrvantaForms.h"
@@ -16,6 +18,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QWidget>
@@ -29,6 +32,22 @@ QString resultsFilter(const OrvantaLang *lang)
     const QString textFiles = lang ? lang->text(111, QStringLiteral("Text files")) : QStringLiteral("Text files");
     const QString allFiles = lang ? lang->text(110, QStringLiteral("All files")) : QStringLiteral("All files");
     return resultsFileFilter(textFiles, allFiles);
+}
+
+// The program's own lap files besides the results text.
+QString openFilter(const OrvantaLang *lang)
+{
+    return resultsFilter(lang) + u";;JSON files (*.json)"_s;
+}
+
+// Whether the file starts as the program's JSON lap file does (a file that cannot be read is
+// left to the results text's reading, which names the failure).
+bool fileLooksLikeLapJson(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return looksLikeLapJson(file.read(64 * 1024));
 }
 
 } // namespace
@@ -68,12 +87,57 @@ void ResultsCommands::save()
     m_saveFolder = QFileInfo(fileName).absolutePath();
 }
 
+void ResultsCommands::exportCsv()
+{
+    exportAs("actExportCsv", u"csv"_s, u"CSV files (*.csv)"_s);
+}
+
+void ResultsCommands::exportJson()
+{
+    exportAs("actExportJson", u"json"_s, u"JSON files (*.json)"_s);
+}
+
+void ResultsCommands::exportAs(const char *actionName, const QString &extension, const QString &filter)
+{
+    QString fileName = m_dialogs->saveFileName(
+        m_window, m_window->findChild<QAction *>(QString::fromLatin1(actionName))->text(), m_saveFolder, filter);
+    if (fileName.isEmpty())
+        return;
+    fileName = withExportExtension(fileName, extension);
+    const LapSheet sheet = lapSheetOf(m_view->session()->stopwatch());
+    const QByteArray bytes = extension == u"csv"_s ? lapSheetCsv(sheet, TimeFormat::Hundredths)
+                                                    : lapSheetJson(sheet, TimeFormat::Hundredths);
+    QString error;
+    if (!saveLapExport(fileName, bytes, &error)) {
+        m_dialogs->showError(m_window, error);
+        return;
+    }
+    m_saveFolder = QFileInfo(fileName).absolutePath();
+}
+
+void ResultsCommands::loadLapJson(const QString &fileName)
+{
+    LoadedLapFile loaded;
+    QString error;
+    if (!loadLapJsonFile(fileName, &loaded, &error)) {
+        m_dialogs->showError(m_window, error);
+        return;
+    }
+    m_openFolder = QFileInfo(fileName).absolutePath();
+    m_view->session()->applyLoadedResults(loaded.results);
+    m_view->selectNewestLap();
+}
+
 void ResultsCommands::load()
 {
     const QString fileName = m_dialogs->openFileName(m_window, m_window->findChild<QAction *>(u"actLoad"_s)->text(),
-                                                     m_openFolder, resultsFilter(languagesOf(m_window)));
+                                                     m_openFolder, openFilter(languagesOf(m_window)));
     if (fileName.isEmpty() || !QFileInfo::exists(fileName))
         return;
+    if (fileLooksLikeLapJson(fileName)) {
+        loadLapJson(fileName);
+        return;
+    }
     QString error;
     QStringList lines;
     TextEncoding encoding = TextEncoding::Ansi;

@@ -28,11 +28,16 @@ public:
 
     void save();
     void load();
+    // The laps of the stopwatch as a CSV or JSON file.
+    void exportCsv();
+    void exportJson();
     void copy();
     void print();
 
 private:
     QStringList resultsLines() const;
+    void exportAs(const char *actionName, const QString &extension, const QString &filter);
+    void loadLapJson(const QString &fileName);
 
     StopwatchView *m_view;
     std::unique_ptr<Dialogs> m_ownDialogs;

@@ -76,6 +76,9 @@ const QList<WindowCommandSpec> &WindowCommandSpec::table()
         {{"actCopy", u"Copy to Clipboard", u"Copy Results to Clipboard", 102, 10, Qt::CTRL | Qt::Key_C, "miFile", 0}, W::Plain, &results<&ResultsCommands::copy>},
         {{"actSave", u"Save to File", u"Save Results to File", 101, 4, Qt::CTRL | Qt::Key_S, "miFile", 1}, W::Plain, &results<&ResultsCommands::save>},
         {{"actLoad", u"Load from File", u"", 103, 19, Qt::CTRL | Qt::Key_O, "miFile", 1}, W::Plain, &results<&ResultsCommands::load>},
+        // Own access keys: the first letters are Exit's and Copy's.
+        {{"actExportCsv", u"E&xport as CSV...", u"", 280, -1, None, "miFile", 1}, W::Plain, &results<&ResultsCommands::exportCsv>},
+        {{"actExportJson", u"Export as &JSON...", u"", 281, -1, None, "miFile", 1}, W::Plain, &results<&ResultsCommands::exportJson>},
         {{"actPrint", u"Print", u"Print Results", 115, 5, Qt::CTRL | Qt::Key_P, "miFile", 2}, W::Plain, &results<&ResultsCommands::print>},
         {{"actNewStopwatch", u"New Stopwatch", u"", 260, -1, Qt::CTRL | Qt::Key_N, "miFile", 4}, W::Plain, &deck<&StopwatchDeck::addStopwatch>},
         {{"actRenameStopwatch", u"Rename Stopwatch...", u"", 261, -1, None, "miFile", 4}, W::Plain, &deck<&StopwatchDeck::renameSelected>},
