@@ -5,6 +5,7 @@
 // one refresh thread the set shares, and with a thread per stopwatch for comparison.
 
 #include "bench/BenchTiming.h"
+#include "bench/StopwatchSetFile.h"
 #include "settings/AppIniClass.h"
 #include "stopwatch/StatePersistence.h"
 #include "stopwatch/StopwatchSession.h"
@@ -31,29 +32,6 @@ double processCpuMs()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-// Writes a file of stopwatches stopwatches of laps laps each through the set.
-void makeFile(const QString &path, int stopwatches, int laps)
-{
-    AppIni store;
-    store.setIniFileName(path);
-    StopwatchSet set;
-    set.setStore(&store);
-    set.setOwnsState(true);
-    for (int i = 1; i < stopwatches; ++i)
-        set.add();
-    for (int i = 0; i < set.count(); ++i) {
-        StopwatchSession *s = set.session(i);
-        s->start();
-        for (int lap = 0; lap < laps; ++lap)
-            s->lap();
-        if (i % 2)
-            s->stop();
-    }
-    set.saveState(false);
-    set.waitForSaves();
-    set.setOwnsState(false);
 }
 
 void stateFigures(const QString &path, const char *label)
@@ -139,8 +117,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString many = dir.filePath(QStringLiteral("Many.ini"));
     const QString one = dir.filePath(QStringLiteral("One.ini"));
-    makeFile(many, 50, 1000);
-    makeFile(one, 1, 50000);
+    makeStopwatchSetFile(many, 50, 1000);
+    makeStopwatchSetFile(one, 1, 50000);
     stateFigures(many, "50 stopwatches of 1,000 laps:");
     stateFigures(one, "1 stopwatch of 50,000 laps:");
 

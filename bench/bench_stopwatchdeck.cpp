@@ -5,6 +5,7 @@
 // Usage: bench_stopwatchdeck [rounds]
 
 #include "bench/BenchTiming.h"
+#include "bench/StopwatchSetFile.h"
 #include "settings/AppIniClass.h"
 #include "stopwatch/StopwatchSession.h"
 #include "stopwatch/StopwatchSet.h"
@@ -21,29 +22,6 @@
 #include <vector>
 
 namespace {
-
-void makeFile(const QString &path, int stopwatches, int laps)
-{
-    AppIni store;
-    store.setDecimalSeparator(u'.');
-    store.setIniFileName(path);
-    StopwatchSet set;
-    set.setStore(&store);
-    set.setOwnsState(true);
-    for (int i = 1; i < stopwatches; ++i)
-        set.add();
-    for (int i = 0; i < set.count(); ++i) {
-        StopwatchSession *s = set.session(i);
-        s->start();
-        for (int lap = 0; lap < laps; ++lap)
-            s->lap();
-        if (i % 2)
-            s->stop();
-    }
-    set.saveState(false);
-    set.waitForSaves();
-    set.setOwnsState(false);
-}
 
 void figures(const QString &path, const char *label, int rounds)
 {
@@ -101,8 +79,8 @@ int main(int argc, char **argv)
     const QString many = dir.filePath(QStringLiteral("many.ini"));
     const QString one = dir.filePath(QStringLiteral("one.ini"));
     const QString clear = dir.filePath(QStringLiteral("clear.ini"));
-    makeFile(many, 50, 1000);
-    makeFile(one, 1, 50000);
+    makeStopwatchSetFile(many, 50, 1000);
+    makeStopwatchSetFile(one, 1, 50000);
     figures(clear, "one clear stopwatch", rounds);
     figures(one, "one stopwatch of 50,000 laps", rounds);
     figures(many, "50 stopwatches of 1,000 laps", rounds);
