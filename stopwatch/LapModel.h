@@ -23,6 +23,8 @@ public:
         LapColumn,        // "Lap 3"
         LapTimeColumn,    // the lap's own time
         TotalColumn,      // the total at the lap
+        DifferenceColumn, // the lap time less the previous lap's ("+0.42"); empty for the first lap
+        NoteColumn,       // the lap's note
         ColumnCount
     };
     enum Role : int {
@@ -74,5 +76,6 @@ private:
     const QList<DateTime> *m_laps = nullptr;
     int m_rows = 0;
     QString m_lapPrefix = QStringLiteral("Lap ");
-    QString m_titles[ColumnCount] = {QStringLiteral("Lap"), QStringLiteral("Lap time"), QStringLiteral("Total")};
+    QString m_titles[ColumnCount] = {QStringLiteral("Lap"), QStringLiteral("Lap time"), QStringLiteral("Total"),
+                                      QStringLiteral("Difference"), QStringLiteral("Note")};
 };

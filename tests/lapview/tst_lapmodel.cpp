@@ -30,7 +30,7 @@ QStringList rowsOf(const LapModel &model)
     QStringList rows;
     for (int r = 0; r < model.rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < model.columnCount(); ++c)
+        for (int c = 0; c <= LapModel::TotalColumn; ++c) // the three times columns
             cells << model.index(r, c).data().toString();
         rows << cells.join(u'|');
     }
