@@ -80,6 +80,8 @@ public:
     void restoreFrom(const StoredStopwatch &stored, DateTime now);
     // The state as it is stored.
     StoredStopwatch snapshot() const;
+    // Writes the state after the usual delay, as after a command (a step taken back or done again).
+    void scheduleSave() { restartSaveTimer(); }
     // The clock value of the last display update (or command).
     DateTime currentTime() const { return m_stopwatch.currentTime(); }
     // Hands the saves to someone else (a set of stopwatches writes them all at once): saveState

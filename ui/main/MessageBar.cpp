@@ -89,6 +89,13 @@ MessageBar::MessageBar(QWidget *parent)
     m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(m_text, 1);
 
+    m_action = new QToolButton(this);
+    m_action->setObjectName(u"btnMessageAction"_s);
+    m_action->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_action->setFocusPolicy(Qt::TabFocus);
+    m_action->hide();
+    layout->addWidget(m_action, 0, Qt::AlignTop);
+
     m_close = new QToolButton(this);
     m_close->setObjectName(u"btnCloseMessage"_s);
     m_close->setAutoRaise(true);
@@ -114,9 +121,21 @@ QString MessageBar::text() const
     return m_text->text();
 }
 
-void MessageBar::showMessage(const QString &text, Topic topic)
+QAction *MessageBar::action() const
+{
+    return isHidden() ? nullptr : m_action->defaultAction();
+}
+
+void MessageBar::showMessage(const QString &text, Topic topic, QAction *action)
 {
     m_topic = topic;
+    if (QAction *old = m_action->defaultAction())
+        m_action->removeAction(old);
+    if (action) {
+        m_action->setDefaultAction(action);
+        m_action->setAccessibleName(action->text());
+    }
+    m_action->setVisible(action != nullptr);
     const bool same = m_text->text() == text;
     m_text->setText(text);
     show();

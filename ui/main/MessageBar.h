@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFrame>
 
+class QAction;
 class QLabel;
 class QPalette;
 class QToolButton;
@@ -26,13 +27,17 @@ class MessageBar : public QFrame
     Q_OBJECT
 
 public:
-    // What the message is about: the next successful save removes a save failure only.
-    enum class Topic { None, SaveFailure, Notice };
+    // What the message is about: the next successful save removes a save failure only; an offer
+    // carries a command the user may take up (Undo after a Reset).
+    enum class Topic { None, SaveFailure, Notice, Offer };
 
     explicit MessageBar(QWidget *parent = nullptr);
 
-    // Shows the bar with text, in place of any message it showed.
-    void showMessage(const QString &text, Topic topic);
+    // Shows the bar with text, in place of any message it showed; with an action, a button for it
+    // beside the text (reached with Tab, as the close button; it takes no focus when shown).
+    void showMessage(const QString &text, Topic topic, QAction *action = nullptr);
+    // The action of the message shown; nullptr: none.
+    QAction *action() const;
     // Hides the bar when it shows a message about topic.
     void clearMessage(Topic topic);
 
@@ -55,6 +60,7 @@ private:
 
     QLabel *m_icon = nullptr;
     QLabel *m_text = nullptr;
+    QToolButton *m_action = nullptr; // btnMessageAction
     QToolButton *m_close = nullptr;
     Topic m_topic = Topic::None;
 };

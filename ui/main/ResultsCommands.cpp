@@ -13,6 +13,7 @@
 #include "stopwatch/StopwatchSession.h"
 #include "ui/main/Dialogs.h"
 #include "ui/widgets/StopwatchActions.h"
+#include "ui/widgets/StopwatchHistory.h"
 #include "ui/main/StopwatchView.h"
 
 #include <QAction>
@@ -124,7 +125,7 @@ void ResultsCommands::loadLapJson(const QString &fileName)
         return;
     }
     m_openFolder = QFileInfo(fileName).absolutePath();
-    m_view->session()->applyLoadedResults(loaded.results);
+    m_view->actions()->history()->applyLoadedResults(loaded.results);
     m_view->selectNewestLap();
 }
 
@@ -167,7 +168,7 @@ void ResultsCommands::load()
     }
     m_encoding = encoding;
     m_openFolder = QFileInfo(fileName).absolutePath();
-    m_view->session()->applyLoadedResults(results);
+    m_view->actions()->history()->applyLoadedResults(results);
     m_view->selectNewestLap();
 }
 

@@ -12,6 +12,7 @@
 #include "ui/main/CompactStopwatchView.h"
 #include "ui/main/Dialogs.h"
 #include "ui/main/MessageBar.h"
+#include "ui/main/ResetUndoOffer.h"
 #include "ui/main/SessionNotices.h"
 #include "ui/widgets/StopwatchActions.h"
 #include "ui/main/StopwatchView.h"
@@ -135,6 +136,7 @@ void StopwatchDeck::addView(int index)
         session->reset(); // the display and the commands as for a clear stopwatch
     }
     view->actions()->setLapSelected(false);
+    new ResetUndoOffer(view->actions()->history(), m_bar, view);
 
     auto *row = new CompactStopwatchView(session, view->actions(), m_listArea->widget());
     row->setName(m_set->name(index));

@@ -10,6 +10,7 @@
 #include "ui/main/LapListView.h"
 #include "ui/widgets/OrvantaTheme.h"
 #include "ui/widgets/StopwatchActions.h"
+#include "ui/widgets/StopwatchHistory.h"
 #include "ui/widgets/TimeLabel.h"
 #include "ui/main/TimePanel.h"
 
@@ -207,7 +208,7 @@ void StopwatchView::runLapCommand(int command)
     const int selected = m_lapList->itemIndex();
     if (m_lapList->count() == 0 || selected < 0)
         return;
-    if (!m_session->deleteLap(m_lapList->lapIndexOfRow(selected)))
+    if (!m_actions->history()->deleteLap(m_lapList->lapIndexOfRow(selected)))
         return;
     m_lapList->setItemIndex(qMin(selected, m_lapList->count() - 1));
     m_actions->setLapSelected(m_lapList->itemIndex() >= 0);

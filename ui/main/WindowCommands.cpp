@@ -10,6 +10,7 @@
 #include "settings/AppIniClass.h"
 #include "settings/Autostart.h"
 #include "ui/help/HelpDialogs.h"
+#include "ui/main/EditCommands.h"
 #include "ui/widgets/CommandTable.h"
 #include "ui/main/GlobalShortcutsDialog.h"
 #include "ui/main/Main.h"
@@ -110,6 +111,7 @@ WindowCommands::WindowCommands(MainWindow *window, StopwatchActions *stopwatch, 
     , m_stopwatch(stopwatch)
     , m_results(results)
     , m_deck(deck)
+    , m_edit(new EditCommands(window))
 {
     setObjectName(u"windowCommands"_s);
     for (const WindowCommandSpec &c : WindowCommandSpec::table()) {
@@ -122,6 +124,8 @@ WindowCommands::WindowCommands(MainWindow *window, StopwatchActions *stopwatch, 
         connect(a, &QAction::triggered, this, [this, handler = c.handler] { handler(*this); });
         m_actions.append(a);
     }
+    m_actions.append(m_edit->all());
+    m_edit->setStopwatch(stopwatch);
     command("actAbout")->setMenuRole(QAction::AboutRole);
     // The shown stopwatch's keys act anywhere in the window.
     window->addActions(stopwatch->all());
@@ -137,6 +141,7 @@ void WindowCommands::setStopwatch(StopwatchActions *stopwatch)
             m_window->removeAction(a);
     }
     m_stopwatch = stopwatch;
+    m_edit->setStopwatch(stopwatch);
     m_window->addActions(stopwatch->all());
     placeStopwatch();
     command("actDeleteStopwatch")->setEnabled(m_deck->set()->indexOf(stopwatch->session()) > 0);
@@ -173,7 +178,7 @@ QList<QMenu *> WindowCommands::createMenus(QMenuBar *bar)
         return menu;
     };
     add(bar->addMenu(u"File"_s), "miFile");
-    add(bar->addMenu(u"Stopwatch"_s), "miStopwatch");
+    m_edit->createMenu(bar, add(bar->addMenu(u"Stopwatch"_s), "miStopwatch"));
     QMenu *options = add(bar->addMenu(u"Options"_s), "miOptions");
     options->addSeparator();
     add(options->addMenu(u"Language"_s), "miLanguage");
@@ -198,6 +203,7 @@ void WindowCommands::applyLanguage()
     const int menuTexts[] = {13, 57, 104, 105, 12};
     for (int i = 0; i < 5 && i < m_menus.size(); ++i)
         translateMenuItem(languages, m_menus.at(i), menuTexts[i]);
+    m_edit->applyLanguage();
     const QString help = catalogText(languages, 12, u"Help"_s);
     QAction *helpCommand = command("actHelp");
     helpCommand->setText(captionText(languages, help + u": "_s + productName() + u" Portable "_s + appVersion()));
@@ -230,7 +236,8 @@ void WindowCommands::showShortcuts()
 {
     const StopwatchActions &s = *m_stopwatch;
     QList<QAction *> listed = {s.start(), s.stop(), s.lap(), s.reset()};
-    for (const char *name : {"actCopy", "actSave", "actLoad", "actPrint", "actFullscreen", "actHelp", "actShortcuts", "actExit"})
+    for (const char *name : {"actCopy", "actSave", "actLoad", "actPrint", "actUndo", "actRedo", "actFullscreen", "actHelp",
+                             "actShortcuts", "actExit"})
         listed.append(command(name));
     ShortcutsDialog::showFor(m_window, shortcutRows(listed, keysWithoutActions(m_window->languages(), s.deleteLap()->text())));
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class EditCommands;
 class GlobalKeyBinder;
 class MainWindow;
 class QAction;
@@ -30,7 +31,7 @@ public:
     QAction *command(const char *name) const;
     QList<QAction *> all() const { return m_actions; }
     // The menus with the commands in their places: miFile, miStopwatch, miOptions, miLanguage,
-    // miHelps, and the lap list's pmMain.
+    // miHelps, and the lap list's pmMain (the bar also gets miEdit, kept by its own commands).
     QList<QMenu *> createMenus(QMenuBar *bar);
     void applyLanguage();
 
@@ -54,6 +55,7 @@ private:
     ResultsCommands *m_results;
     GlobalKeyBinder *m_globalKeys = nullptr;
     StopwatchDeck *m_deck;
-    QList<QAction *> m_actions; // in the order of the table
+    EditCommands *m_edit; // the Edit menu, on the shown stopwatch's history
+    QList<QAction *> m_actions; // in the order of the table, then Undo and Redo
     QList<QMenu *> m_menus;
 };

@@ -3,6 +3,7 @@
 #include "i18n/OrvantaForms.h"
 #include "stopwatch/StopwatchSession.h"
 #include "ui/widgets/CommandTable.h"
+#include "ui/widgets/StopwatchHistory.h"
 
 #include <QAction>
 #include <QMenu>
@@ -31,6 +32,7 @@ constexpr qsizetype CommandCount = sizeof(Commands) / sizeof(Commands[0]);
 StopwatchActions::StopwatchActions(StopwatchSession *session, QObject *parent)
     : QObject(parent)
     , m_session(session)
+    , m_history(new StopwatchHistory(session, this))
 {
     static_assert(CommandCount == std::tuple_size_v<decltype(m_actions)>);
     for (qsizetype i = 0; i < CommandCount; ++i) {
@@ -38,7 +40,9 @@ StopwatchActions::StopwatchActions(StopwatchSession *session, QObject *parent)
         m_actions[size_t(i)] = a;
         const auto command = StopwatchCommand(i);
         connect(a, &QAction::triggered, this, [this, command] {
-            if (const auto handler = Commands[qsizetype(command)].handler)
+            if (command == StopwatchCommand::Reset)
+                m_history->reset(); // a Reset can be taken back
+            else if (const auto handler = Commands[qsizetype(command)].handler)
                 (m_session->*handler)();
             else
                 emit lapCommandRequested(command);

@@ -8,6 +8,7 @@
 
 class QAction;
 class QMenu;
+class StopwatchHistory;
 class StopwatchSession;
 
 // The commands of one stopwatch.
@@ -25,6 +26,8 @@ public:
     StopwatchActions(StopwatchSession *session, QObject *parent);
 
     StopwatchSession *session() const { return m_session; }
+    // The steps of this stopwatch that can be taken back: Reset runs through it.
+    StopwatchHistory *history() const { return m_history; }
     QAction *action(StopwatchCommand command) const;
     QAction *start() const { return action(StopwatchCommand::Start); }
     QAction *stop() const { return action(StopwatchCommand::Stop); }
@@ -61,6 +64,7 @@ private:
     void followSession();
 
     StopwatchSession *m_session;
+    StopwatchHistory *m_history;
     bool m_lapSelected = false;
     std::array<QAction *, 6> m_actions{};
 };
