@@ -20,6 +20,7 @@ ResetUndoOffer::ResetUndoOffer(StopwatchHistory *history, MessageBar *bar, QObje
     , m_timer(new QTimer(this))
 {
     m_undo->setObjectName(u"actUndoReset"_s);
+    m_timer->setObjectName(u"tmrUndoOffer"_s);
     m_timer->setSingleShot(true);
     m_timer->setInterval(ShownMs);
     connect(m_timer, &QTimer::timeout, this, &ResetUndoOffer::withdraw);

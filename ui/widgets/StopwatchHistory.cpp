@@ -146,9 +146,14 @@ void StopwatchHistory::bringBack(Step step, const StoredStopwatch &state)
 void StopwatchHistory::restore(const StoredStopwatch &state)
 {
     m_replaying = true;
-    if (state.isStopped)
-        m_session->stop();
-    m_session->restoreFrom(state, restoreMomentOf(state, Clock::reading()));
-    m_session->scheduleSave();
+    if (state.isClear) {
+        // Clear holds no times worth keeping: the stopwatch is reset as Reset does it.
+        m_session->reset();
+    } else {
+        if (state.isStopped)
+            m_session->stop();
+        m_session->restoreFrom(state, restoreMomentOf(state, Clock::reading()));
+        m_session->scheduleSave();
+    }
     m_replaying = false;
 }
