@@ -198,7 +198,8 @@ void TestHelpDialogs::shortcutListHasEveryKey()
         {Qt::Key_F11, a("actFullscreen")}, {Qt::Key_F1, a("actHelp")}, {Qt::CTRL | Qt::Key_C, a("actCopy")},
         {Qt::CTRL | Qt::Key_S, a("actSave")}, {Qt::CTRL | Qt::Key_O, a("actLoad")}, {Qt::CTRL | Qt::Key_P, a("actPrint")},
         {Qt::CTRL | Qt::Key_Q, a("actExit")}, {Qt::CTRL | Qt::Key_Question, a("actShortcuts")},
-        {Qt::Key_Delete, a("actDelete")}};
+        {Qt::Key_Delete, a("actDelete")}, {Qt::CTRL | Qt::Key_Z, a("actUndo")},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, a("actRedo")}, {Qt::CTRL | Qt::Key_Y, a("actRedo")}};
     for (const auto &[keys, action] : keyed) {
         QVERIFY2(rows.contains(native(keys)), qPrintable(native(keys)));
         QCOMPARE(rows.value(native(keys)), plain(action->text()));

@@ -35,6 +35,8 @@ ResetUndoOffer::ResetUndoOffer(StopwatchHistory *history, MessageBar *bar, QObje
 
 void ResetUndoOffer::offer(qsizetype laps)
 {
+    if (!m_bar)
+        return;
     const LanguageCatalog *languages = languagesOf(m_bar);
     m_index = m_history->stack()->index();
     m_undo->setText(catalogText(languages, 316, u"Undo"_s));
@@ -48,7 +50,7 @@ void ResetUndoOffer::withdraw()
 {
     m_timer->stop();
     m_index = -1;
-    if (m_bar->action() == m_undo)
+    if (m_bar && m_bar->action() == m_undo)
         m_bar->clearMessage(MessageBar::Topic::Offer);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
-class MessageBar;
+#include "ui/main/MessageBar.h"
+
 class QAction;
 class QTimer;
 class StopwatchHistory;
@@ -26,7 +28,7 @@ private:
     void takeUp();
 
     StopwatchHistory *m_history;
-    MessageBar *m_bar;
+    QPointer<MessageBar> m_bar; // the window's; it may go first when the window closes
     QAction *m_undo;
     QTimer *m_timer;
     int m_index = -1; // the history's place right after the Reset offered; -1: no offer
