@@ -192,6 +192,8 @@ void TestUndo::stepsComeBackExactly()
     b.session.saveTimer()->stop();
     b.history()->undo();
     compareStates(b.session.snapshot(), before);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(b.session.totalText(), totalBefore);
     QCOMPARE(b.session.lapText(), lapBefore);
     QVERIFY(b.session.saveTimer()->isActive());
@@ -202,6 +204,8 @@ void TestUndo::stepsComeBackExactly()
     b.session.saveTimer()->stop();
     b.history()->redo();
     compareStates(b.session.snapshot(), after);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(b.session.totalText(), totalAfter);
     QVERIFY(b.session.saveTimer()->isActive());
     QCOMPARE(b.history()->undoStep(), std::optional(Step(step)));
@@ -209,6 +213,8 @@ void TestUndo::stepsComeBackExactly()
     // And back once more: a step goes back and forth any number of times.
     b.history()->undo();
     compareStates(b.session.snapshot(), before);
+    if (QTest::currentTestFailed())
+        return;
 }
 
 // A lap deleted while the stopwatch runs and taken back later: it goes on running from its own

@@ -131,10 +131,8 @@ void MessageBar::showMessage(const QString &text, Topic topic, QAction *action)
     m_topic = topic;
     if (QAction *old = m_action->defaultAction())
         m_action->removeAction(old);
-    if (action) {
-        m_action->setDefaultAction(action);
-        m_action->setAccessibleName(action->text());
-    }
+    if (action)
+        m_action->setDefaultAction(action); // its caption names the button for screen readers too
     m_action->setVisible(action != nullptr);
     const bool same = m_text->text() == text;
     m_text->setText(text);
