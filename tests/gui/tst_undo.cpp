@@ -96,6 +96,16 @@ LoadedResults otherRun()
     return results;
 }
 
+// A command of the stopwatch a session is shown by (each view has its own actions).
+QAction *commandOf(const MainWindow *f, const StopwatchSession *session, const char *name)
+{
+    for (StopwatchView *view : f->findChildren<StopwatchView *>()) {
+        if (view->session() == session)
+            return part<QAction>(view, name);
+    }
+    qFatal("no view shows the session");
+}
+
 QString stateOf(const StopwatchSession &session)
 {
     return session.isRunning() ? u"running"_s : session.isClear() ? u"clear"_s : u"stopped"_s;
@@ -112,8 +122,8 @@ private slots:
     void cleanup();
     void stepsComeBackExactly_data();
     void stepsComeBackExactly();
-    void deletionTakenBackWhileRunningKeepsTheClock_data();
-    void deletionTakenBackWhileRunningKeepsTheClock();
+    void stepTakenBackWhileRunningKeepsTheClock_data();
+    void stepTakenBackWhileRunningKeepsTheClock();
     void whatTheHistoryOutlives_data();
     void whatTheHistoryOutlives();
     void historyKeepsTheLastTwentySteps();
@@ -121,6 +131,7 @@ private slots:
     void menuItemsSayWhatTheyTakeBack();
     void eachStopwatchKeepsItsOwnHistory();
     void messageBarOffersUndoAfterAReset();
+    void offerEndsWithItsStopwatch();
     void undoReachesTheSettingsFile();
 
 private:
@@ -217,28 +228,37 @@ void TestUndo::stepsComeBackExactly()
         return;
 }
 
-// A lap deleted while the stopwatch runs and taken back later: it goes on running from its own
-// start (the time in between counts), with the laps as they were and the current lap counting
-// from the last of them.
-void TestUndo::deletionTakenBackWhileRunningKeepsTheClock_data()
+// A step on a running stopwatch taken back later: a deleted lap, or a load (which stopped the
+// run). The stopwatch goes on running from its own start (the time in between counts), with the
+// laps as they were and the current lap counting from the last of them.
+void TestUndo::stepTakenBackWhileRunningKeepsTheClock_data()
 {
-    QTest::addColumn<int>("index");
-    QTest::addColumn<qint64>("lapElapsedAfterDelete"); // at 45 s
-    QTest::newRow("a middle lap") << 1 << qint64(5000);
-    QTest::newRow("the newest lap") << 2 << qint64(20000);
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<qint64>("lapElapsedAfterStep"); // at 45 s
+    QTest::addColumn<bool>("runningAfterRedo");
+    QTest::addColumn<qint64>("totalAfterRedo");      // at 65 s
+    QTest::newRow("delete a middle lap") << u"delete 1"_s << qint64(5000) << true << qint64(65000);
+    QTest::newRow("delete the newest lap") << u"delete 2"_s << qint64(20000) << true << qint64(65000);
+    QTest::newRow("load") << u"load"_s << qint64(30000) << false << qint64(180000);
 }
 
-void TestUndo::deletionTakenBackWhileRunningKeepsTheClock()
+void TestUndo::stepTakenBackWhileRunningKeepsTheClock()
 {
-    QFETCH(int, index);
-    QFETCH(qint64, lapElapsedAfterDelete);
+    QFETCH(QString, command);
+    QFETCH(qint64, lapElapsedAfterStep);
+    QFETCH(bool, runningAfterRedo);
+    QFETCH(qint64, totalAfterRedo);
 
     Bench b(m_clock);
     b.run({10, 25, 40}, 45);
     const StoredStopwatch before = b.session.snapshot();
-    QVERIFY(b.history()->deleteLap(index));
-    b.settle();
-    QCOMPARE(ms(b.session.stopwatch().lapElapsed()), lapElapsedAfterDelete);
+    if (command == u"load"_s)
+        b.history()->applyLoadedResults(otherRun());
+    else
+        QVERIFY(b.history()->deleteLap(command.mid(7).toInt()));
+    if (b.session.isRunning())
+        b.settle();
+    QCOMPARE(ms(b.session.stopwatch().lapElapsed()), lapElapsedAfterStep);
 
     m_clock.advanceMSecs(15000); // 60 s
     b.history()->undo();
@@ -254,9 +274,10 @@ void TestUndo::deletionTakenBackWhileRunningKeepsTheClock()
 
     m_clock.advanceMSecs(5000); // 65 s
     b.history()->redo();
-    b.settle();
-    QVERIFY(b.session.isRunning());
-    QCOMPARE(ms(b.session.stopwatch().elapsed()), qint64(65000));
+    if (runningAfterRedo)
+        b.settle();
+    QCOMPARE(b.session.isRunning(), runningAfterRedo);
+    QCOMPARE(ms(b.session.stopwatch().elapsed()), totalAfterRedo);
     QCOMPARE(lapMSecs(b.session).size(), 2);
     QVERIFY(b.session.stopwatch().lapStartMatchesLastSplit());
 }
@@ -578,6 +599,40 @@ void TestUndo::messageBarOffersUndoAfterAReset()
     QVERIFY(s->isClear());
     QVERIFY(!bar->isVisible());
     QVERIFY(part<QAction>(f, "actUndo")->isEnabled());
+}
+
+// A stopwatch deleted while the bar offers to take back its Reset: the offer goes with it, and
+// the window goes on (the first stopwatch's offer is still its own).
+void TestUndo::offerEndsWithItsStopwatch()
+{
+    MainWindowFixture fx;
+    fx.dialogs.confirmAnswer = [](const QString &) { return true; };
+    MainWindow *f = fx.start();
+    auto *bar = part<MessageBar>(f, "barMessage");
+    part<QAction>(f, "actNewStopwatch")->trigger();
+    StopwatchSession *second = f->session();
+    QCOMPARE(second, f->stopwatches()->session(1));
+    second->start();
+    fx.clock.advanceMSecs(1000);
+    second->lap();
+    second->stop();
+    commandOf(f, second, "actReset")->trigger();
+    QVERIFY(bar->isVisible());
+    part<QAction>(f, "actDeleteStopwatch")->trigger();
+    QCOMPARE(f->stopwatches()->count(), 1);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!part<QAction>(f, "actUndo")->isEnabled());
+
+    // The first stopwatch's Reset is offered and taken back as before.
+    StopwatchSession *first = f->session();
+    first->start();
+    fx.clock.advanceMSecs(1000);
+    first->lap();
+    first->stop();
+    commandOf(f, first, "actReset")->trigger();
+    QVERIFY(bar->isVisible());
+    QTest::mouseClick(part<QToolButton>(f, "btnMessageAction"), Qt::LeftButton);
+    QCOMPARE(first->laps().size(), 1);
 }
 
 // Taking a Reset back writes the laps to Data.ini again, as they were before the Reset.
