@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
@@ -421,6 +422,9 @@ void TestUndo::menuItemsSayWhatTheyTakeBack()
     const QList<QAction *> bar = f->menuBar()->actions();
     QCOMPARE(bar.indexOf(edit->menuAction()), bar.indexOf(part<QMenu>(f, "miFile")->menuAction()) + 1);
     QCOMPARE(edit->actions(), (QList<QAction *>{undo, redo}));
+    // It has the look of the other menus (the bar's style sheet reaches it).
+    QCOMPARE(QString::fromLatin1(edit->style()->metaObject()->className()),
+             QString::fromLatin1(part<QMenu>(f, "miFile")->style()->metaObject()->className()));
     QCOMPARE(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     QCOMPARE(redo->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
                                                       QKeySequence(Qt::CTRL | Qt::Key_Y)}));

@@ -3,8 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "ui/main/MessageBar.h"
-
+class MessageBar;
 class QAction;
 class QTimer;
 class StopwatchHistory;
