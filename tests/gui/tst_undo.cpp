@@ -4,6 +4,8 @@
 
 #include "MainWindowFixture.h"
 
+#include "tests/SizeRows.h"
+
 #include "stopwatch/StatePersistence.h"
 #include "stopwatch/StopwatchSet.h"
 #include "ui/main/LapListView.h"
@@ -127,7 +129,8 @@ private slots:
     void stepTakenBackWhileRunningKeepsTheClock();
     void whatTheHistoryOutlives_data();
     void whatTheHistoryOutlives();
-    void historyKeepsTheLastTwentySteps();
+    void historyKeepsItsNewestSteps_data();
+    void historyKeepsItsNewestSteps();
     void menuItemsSayWhatTheyTakeBack_data();
     void menuItemsSayWhatTheyTakeBack();
     void eachStopwatchKeepsItsOwnHistory();
@@ -354,27 +357,53 @@ void TestUndo::whatTheHistoryOutlives()
     QVERIFY(b.session.stopwatch().lapStartMatchesLastSplit());
 }
 
-// At most twenty steps are kept: the oldest go first.
-void TestUndo::historyKeepsTheLastTwentySteps()
+// At most twenty steps are kept, and no more than hold two million laps together: the oldest go
+// first.
+void TestUndo::historyKeepsItsNewestSteps_data()
 {
+    QTest::addColumn<int>("laps");
+    QTest::addColumn<int>("deletions");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("twenty steps") << 30 << 25 << 20;
+    QTest::newRow("the laps held, 400,000 laps") << 400'000 << 7 << 5;
+}
+
+void TestUndo::historyKeepsItsNewestSteps()
+{
+    QFETCH(int, laps);
+    QFETCH(int, deletions);
+    QFETCH(int, kept);
+    LAPSMITH_SKIP_SIZE_ONLY_ROW(laps);
+    QCOMPARE(StopwatchHistory::Limit, 20);
+    QCOMPARE(StopwatchHistory::MaxHeldLaps, qsizetype(2'000'000));
+
     Bench b(m_clock);
-    QList<double> laps;
-    for (int i = 1; i <= 30; ++i)
-        laps << i;
-    b.run(laps, 31);
-    b.session.stop();
-    for (int i = 0; i < 25; ++i)
+    StoredStopwatch stored;
+    stored.isClear = false;
+    stored.isStopped = true;
+    stored.startTime = m_clock.now();
+    for (int i = 1; i <= laps; ++i)
+        stored.laps.append(i / 86400.0);
+    stored.startTimeLap = stored.startTime + stored.laps.last();
+    stored.stopTime = stored.startTimeLap;
+    b.session.restoreFrom(stored, stored.stopTime);
+    for (int i = 0; i < deletions; ++i)
         QVERIFY(b.history()->deleteLap(0));
-    QCOMPARE(b.session.laps().size(), 5);
+    QCOMPARE(b.session.laps().size(), laps - deletions);
     int taken = 0;
     while (b.history()->undoStep()) {
         b.history()->undo();
         ++taken;
     }
-    QCOMPARE(taken, StopwatchHistory::Limit);
-    QCOMPARE(StopwatchHistory::Limit, 20);
-    QCOMPARE(b.session.laps().size(), 25);
-    QCOMPARE(ms(b.session.laps().first()), qint64(6000));
+    QCOMPARE(taken, kept);
+    QCOMPARE(b.session.laps().size(), laps - deletions + kept);
+    // The oldest lap left is the one the last step not kept deleted last.
+    QCOMPARE(ms(b.session.laps().first()), qint64(deletions - kept + 1) * 1000);
+    // The steps kept go forth again as they were.
+    while (b.history()->redoStep())
+        b.history()->redo();
+    QCOMPARE(b.session.laps().size(), laps - deletions);
+    QCOMPARE(ms(b.session.laps().first()), qint64(deletions + 1) * 1000);
 }
 
 // The Edit menu stands after File; its items name the step they would take back or do again, in

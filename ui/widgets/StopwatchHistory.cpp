@@ -23,6 +23,11 @@ public:
     }
 
     StopwatchHistory::Step step() const { return m_step; }
+    const StoredStopwatch &before() const { return m_before; }
+    const StoredStopwatch &after() const { return m_after; }
+    // The laps this step alone holds: those before it (the laps after it are, until the next
+    // change, the stopwatch's own or the next step's).
+    qsizetype heldLaps() const { return m_before.laps.size(); }
 
     void undo() override { m_history->bringBack(m_step, m_before); }
     void redo() override
@@ -90,6 +95,37 @@ bool StopwatchHistory::holdsWholeStates() const
 void StopwatchHistory::push(Step step, StoredStopwatch before, StoredStopwatch after)
 {
     m_stack->push(new StateStep(this, step, std::move(before), std::move(after)));
+    keepWithinHeldLaps();
+}
+
+void StopwatchHistory::keepWithinHeldLaps()
+{
+    // The newest steps that keep within the laps held; a new step has just cleared the redo part.
+    int kept = 0;
+    qsizetype held = 0;
+    for (int i = m_stack->count() - 1; i >= 0; --i) {
+        held += stepAt(m_stack, i)->heldLaps();
+        if (held > MaxHeldLaps && kept > 0)
+            break;
+        ++kept;
+    }
+    if (kept == m_stack->count())
+        return;
+    // The stack drops only whole prefixes by clearing: the steps kept are taken in anew.
+    struct Kept
+    {
+        Step step;
+        StoredStopwatch before;
+        StoredStopwatch after;
+    };
+    QList<Kept> steps;
+    for (int i = m_stack->count() - kept; i < m_stack->count(); ++i) {
+        const StateStep *s = stepAt(m_stack, i);
+        steps.append({s->step(), s->before(), s->after()});
+    }
+    m_stack->clear();
+    for (Kept &s : steps)
+        m_stack->push(new StateStep(this, s.step, std::move(s.before), std::move(s.after)));
 }
 
 bool StopwatchHistory::deleteLap(qsizetype index)

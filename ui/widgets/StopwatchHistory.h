@@ -12,7 +12,9 @@ struct LoadedResults;
 
 // The steps of one stopwatch that can be taken back and done again: deleting a lap, a Reset and a
 // load of results. Each step keeps whole stored states of the stopwatch, so a lap comes back with
-// everything it carries. Each stopwatch has its own history of at most Limit steps.
+// everything it carries. Each stopwatch has its own history of at most Limit steps, and of no more
+// steps than keep MaxHeldLaps laps together (the newest step is always kept): twenty deletions
+// among 400,000 laps would otherwise hold 61 MB.
 //
 // What the history cannot replay ends it: a new Lap clears it (taking back an older deletion would
 // drop the new lap), and so does a Start while it holds a Reset or a load (taking one back would
@@ -25,6 +27,7 @@ class StopwatchHistory : public QObject
 public:
     enum class Step { DeleteLap, Reset, Load };
     static constexpr int Limit = 20;
+    static constexpr qsizetype MaxHeldLaps = 2'000'000; // 16 MB of laps
 
     StopwatchHistory(StopwatchSession *session, QObject *parent);
 
@@ -51,6 +54,7 @@ signals:
 
 private:
     void push(Step step, StoredStopwatch before, StoredStopwatch after);
+    void keepWithinHeldLaps();
     bool holdsWholeStates() const;
     void restore(const StoredStopwatch &state);
 
