@@ -488,6 +488,7 @@ void TestUndo::menuItemsSayWhatTheyTakeBack()
     QVERIFY(!redo->isEnabled());
     undo->trigger();
     QCOMPARE(f->session()->laps().size(), 2);
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->count(), 2); // the list shows them again
     QCOMPARE(undo->text(), plainUndo);
     QVERIFY(!undo->isEnabled());
     QCOMPARE(redo->text(), redoText);
@@ -582,10 +583,15 @@ void TestUndo::messageBarOffersUndoAfterAReset()
             fx.clock.advanceMSecs(2500);
             s->lap();
         }
+        fx.clock.advanceMSecs(1200);
+        const quint64 updates = s->refreshThread()->updateCount();
+        QTRY_VERIFY(s->refreshThread()->updateCount() > updates + 1); // the title shows the time
         s->stop();
     };
 
     takeLaps();
+    const QString title = f->windowTitle();
+    const QString total = timeTextOf(f);
     QWidget *focused = QApplication::focusWidget();
     QVERIFY(focused);
     QTest::keyClick(f, Qt::Key_F5);
@@ -602,6 +608,8 @@ void TestUndo::messageBarOffersUndoAfterAReset()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(s->laps().size(), 4);
     QVERIFY(!s->isClear());
+    QCOMPARE(f->windowTitle(), title);
+    QTRY_COMPARE(timeTextOf(f), total);
     QVERIFY(!bar->isVisible());
 
     // The offer goes by itself after its time.
