@@ -133,6 +133,8 @@ private slots:
     void historyKeepsItsNewestSteps();
     void menuItemsSayWhatTheyTakeBack_data();
     void menuItemsSayWhatTheyTakeBack();
+    void editMenuOpensByItsAccessKey_data();
+    void editMenuOpensByItsAccessKey();
     void eachStopwatchKeepsItsOwnHistory();
     void messageBarOffersUndoAfterAReset();
     void offerEndsWithItsStopwatch();
@@ -497,6 +499,48 @@ void TestUndo::menuItemsSayWhatTheyTakeBack()
     QCOMPARE(undo->text(), undoText);
     QCOMPARE(redo->text(), plainRedo);
     QVERIFY(!redo->isEnabled());
+}
+
+// Alt with the first free letter of "Edit" opens the menu, and a letter of the item's caption,
+// which names the step, runs Undo.
+void TestUndo::editMenuOpensByItsAccessKey_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("menuKey");
+    QTest::addColumn<int>("itemKey");
+    QTest::newRow("English: Edit, Undo Reset") << u"en_US"_s << int(Qt::Key_E) << int(Qt::Key_U);
+    QTest::newRow("German: Bearbeiten, Rückgängig") << u"de_DE"_s << int(Qt::Key_B) << int(Qt::Key_R);
+}
+
+void TestUndo::editMenuOpensByItsAccessKey()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, menuKey);
+    QFETCH(int, itemKey);
+    MainWindowFixture fx;
+    fx.languages.start(QStringLiteral(LAPSMITH_LANGS_DIR), QLocale(locale));
+    MainWindow *f = fx.start();
+    QApplication::setActiveWindow(f);
+    QTRY_VERIFY(f->isActiveWindow());
+    StopwatchSession *s = f->session();
+    s->start();
+    fx.clock.advanceMSecs(2000);
+    s->lap();
+    s->stop();
+    part<QAction>(f, "actReset")->trigger();
+    QVERIFY(s->isClear());
+
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : f;
+    QTest::keyClick(target, Qt::Key(menuKey), Qt::AltModifier);
+    auto *edit = part<QMenu>(f, "miEdit");
+    QTRY_VERIFY(edit->isVisible());
+    QCOMPARE(f->menuBar()->activeAction(), edit->menuAction());
+    QTest::keyClick(edit, Qt::Key(itemKey));
+    QTRY_VERIFY(!edit->isVisible());
+    QCOMPARE(s->laps().size(), 1);
+    QVERIFY(!s->isClear());
+    while (QApplication::activePopupWidget())
+        QApplication::activePopupWidget()->close();
 }
 
 // Ctrl+Z and the Edit menu act on the selected stopwatch; each keeps its own steps.
