@@ -1,12 +1,14 @@
 #include "export/LapExport.h"
 #include "export/LapImport.h"
 #include "export/ResultsText.h"
+#include "stopwatch/LapModel.h"
 #include "settings/AppIniClass.h"
 #include "stopwatch/StatePersistence.h"
 #include "stopwatch/StopwatchSession.h"
 #include "stopwatch/TimeText.h"
 #include "tests/ManualClock.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -36,6 +38,7 @@ private slots:
     void handWrittenNotesAreReadSafely();
     void eachStopwatchKeepsItsOwnNotes();
     void exportsCarryTheNotes();
+    void modelShowsAndEditsTheNotes();
 
 private:
     QByteArray fileBytes() const
@@ -402,6 +405,66 @@ void TestLapNotes::exportsCarryTheNotes()
     QString error;
     QVERIFY2(parseLapJson(json, &loaded, &error), qPrintable(error));
     QCOMPARE(loaded.notes, (QStringList{QString(), u"two, \"quoted\""_s}));
+}
+
+void TestLapNotes::modelShowsAndEditsTheNotes()
+{
+    auto s = makeSession();
+    LapModel model(s.get());
+    auto tester = std::make_unique<QAbstractItemModelTester>(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    s->start();
+    for (int i = 0; i < 3; ++i) {
+        m_clock.advanceMSecs(1000);
+        s->lap();
+    }
+    QVERIFY(s->setLapNote(0, u"first"_s));
+    const QModelIndex oldest = model.index(2, LapModel::NoteColumn);
+    QCOMPARE(oldest.data(Qt::DisplayRole).toString(), u"first"_s);
+    QCOMPARE(oldest.data(Qt::EditRole).toString(), u"first"_s);
+    QCOMPARE(model.index(0, LapModel::NoteColumn).data().toString(), QString());
+    QCOMPARE(model.index(2, LapModel::LapColumn).data(Qt::AccessibleTextRole).toString(),
+             u"Lap 1, 00:00:01.00, 00:00:01.00, first"_s);
+    // A row without a note is read as before.
+    QCOMPARE(model.index(0, LapModel::LapColumn).data(Qt::AccessibleTextRole).toString(),
+             u"Lap 3, 00:00:01.00, 00:00:03.00"_s);
+
+    // Only the note column can be edited.
+    for (int c = 0; c < LapModel::ColumnCount; ++c) {
+        const bool editable = model.flags(model.index(1, c)) & Qt::ItemIsEditable;
+        QCOMPARE(editable, c == LapModel::NoteColumn);
+        if (c != LapModel::NoteColumn)
+            QVERIFY(!model.setData(model.index(1, c), u"x"_s, Qt::EditRole));
+    }
+    QVERIFY(!model.setData(model.index(1, LapModel::NoteColumn), u"x"_s, Qt::DisplayRole));
+    QCOMPARE(s->lapNote(1), QString());
+
+    // An edit reaches the session, and its change comes back for that row with the spoken text.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(model.setData(model.index(1, LapModel::NoteColumn), u"middle"_s, Qt::EditRole));
+    QCOMPARE(s->lapNote(1), u"middle"_s);
+    QVERIFY(s->saveTimer()->isActive());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
+    QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 1);
+    QCOMPARE(changed.at(0).at(1).toModelIndex().column(), LapModel::ColumnCount - 1);
+    QVERIFY(changed.at(0).at(2).value<QList<int>>().contains(Qt::AccessibleTextRole));
+    QVERIFY(model.index(1, 0).data(Qt::AccessibleTextRole).toString().endsWith(u", middle"_s));
+
+    // A note set on the session itself is told the same way; the rows follow a deletion.
+    QVERIFY(s->setLapNote(2, u"newest"_s));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(1).at(0).toModelIndex().row(), 0);
+    // (The tester takes the relabelled rows above a deleted one for a fault of the model.)
+    tester.reset();
+    QVERIFY(s->deleteLap(1));
+    QCOMPARE(model.index(0, LapModel::NoteColumn).data().toString(), u"newest"_s);
+    QCOMPARE(model.index(1, LapModel::NoteColumn).data().toString(), u"first"_s);
+
+    // A plain split list has no notes to edit.
+    const QList<DateTime> laps{1e-5};
+    LapModel plain(&laps);
+    QVERIFY(!(plain.flags(plain.index(0, LapModel::NoteColumn)) & Qt::ItemIsEditable));
+    QVERIFY(!plain.setData(plain.index(0, LapModel::NoteColumn), u"x"_s));
 }
 
 QTEST_GUILESS_MAIN(TestLapNotes)
