@@ -27,6 +27,7 @@ private slots:
     void editorOpensAndCloses_data();
     void editorOpensAndCloses();
     void doubleClickElsewhereOpensNothing();
+    void escapeInFullScreenEndsTheEditFirst();
     void lapsTakenWhileEditingKeepTheNoteOnItsLap();
     void lapDeletedWhileEditingDropsTheText();
     void exportsAndReportCarryTheNotesTheClipboardNone();
@@ -172,6 +173,30 @@ void TestLapNotesWindow::doubleClickElsewhereOpensNothing()
     // No lap selected: Edit Note does nothing.
     f->session()->reset();
     QVERIFY(!part<QAction>(f, "actEditNote")->isEnabled());
+}
+
+void TestLapNotesWindow::escapeInFullScreenEndsTheEditFirst()
+{
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    takeThreeLaps(fx, f);
+    part<QAction>(f, "actFullscreen")->trigger();
+    QVERIFY(f->windowState() & Qt::WindowFullScreen);
+    LapListView *list = listOf(f);
+    list->setFocus();
+    list->setItemIndex(0);
+    QTest::keyClick(list, Qt::Key_Return);
+    QLineEdit *editor = editorOf(f);
+    QVERIFY(editor->isVisible());
+    QTest::keyClicks(editor, u"dropped"_s);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(f->session()->lapNote(2), QString());
+    QVERIFY(f->windowState() & Qt::WindowFullScreen);
+    // The next Escape is the window's again.
+    QTest::keyClick(list, Qt::Key_Escape);
+    QVERIFY(!(f->windowState() & Qt::WindowFullScreen));
 }
 
 void TestLapNotesWindow::lapsTakenWhileEditingKeepTheNoteOnItsLap()

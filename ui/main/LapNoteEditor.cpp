@@ -168,15 +168,6 @@ bool LapNoteEditor::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_edit) {
         switch (event->type()) {
-        case QEvent::ShortcutOverride: {
-            // Enter and Escape belong to the editor while it is open, not to the window's keys.
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (isEnter(key) || key->key() == Qt::Key_Escape) {
-                event->accept();
-                return true;
-            }
-            break;
-        }
         case QEvent::KeyPress: {
             auto *key = static_cast<QKeyEvent *>(event);
             if (isEnter(key)) {
