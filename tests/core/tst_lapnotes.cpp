@@ -5,6 +5,7 @@
 #include "settings/AppIniClass.h"
 #include "stopwatch/StatePersistence.h"
 #include "stopwatch/StopwatchSession.h"
+#include "stopwatch/StopwatchSet.h"
 #include "stopwatch/TimeText.h"
 #include "tests/ManualClock.h"
 
@@ -39,6 +40,7 @@ private slots:
     void eachStopwatchKeepsItsOwnNotes();
     void exportsCarryTheNotes();
     void modelShowsAndEditsTheNotes();
+    void setOfStopwatchesSavesAndRestoresEachOnesNotes();
 
 private:
     QByteArray fileBytes() const
@@ -465,6 +467,38 @@ void TestLapNotes::modelShowsAndEditsTheNotes()
     LapModel plain(&laps);
     QVERIFY(!(plain.flags(plain.index(0, LapModel::NoteColumn)) & Qt::ItemIsEditable));
     QVERIFY(!plain.setData(plain.index(0, LapModel::NoteColumn), u"x"_s));
+}
+
+void TestLapNotes::setOfStopwatchesSavesAndRestoresEachOnesNotes()
+{
+    {
+        StopwatchSet set;
+        set.setStore(m_store.get());
+        set.setOwnsState(true);
+        StopwatchSession *second = set.add();
+        QVERIFY(second);
+        for (StopwatchSession *s : {set.session(0), second}) {
+            s->start();
+            m_clock.advanceMSecs(1000);
+            s->lap();
+            s->lap();
+            s->stop();
+        }
+        QVERIFY(set.session(0)->setLapNote(0, u"first's"_s));
+        QVERIFY(second->setLapNote(1, u"second's"_s));
+        set.saveState(false);
+        set.waitForSaves();
+    }
+    QCOMPARE(noteKeys(u"Main"_s), QStringList{u"Note0"_s});
+    QCOMPARE(noteKeys(u"Stopwatch2"_s), QStringList{u"Note1"_s});
+    reopenStore();
+    StopwatchSet set;
+    set.setStore(m_store.get());
+    set.setOwnsState(true);
+    set.restoreState();
+    QCOMPARE(set.count(), 2);
+    QCOMPARE(notesOf(*set.session(0)), u"first's|"_s);
+    QCOMPARE(notesOf(*set.session(1)), u"|second's"_s);
 }
 
 QTEST_GUILESS_MAIN(TestLapNotes)
