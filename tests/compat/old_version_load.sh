@@ -50,8 +50,9 @@ if ! old_program; then
 fi
 flock -u 9
 
-# This version writes the file: two stopwatches stopped with laps (three and two), the metronome
-# on, then notes on every lap through its own store.
+# This version writes the file: two stopwatches stopped with laps (three and two), then notes on
+# every lap through its own store. The options are its own (stay on top, the metronome) and those
+# of the list's columns and the time format, which this version keeps in [Main] as well.
 new=$work/new
 old=$work/old
 mkdir -p "$new" "$old"
@@ -60,15 +61,20 @@ cp -r "$(dirname "$program")/Langs" "$new/" 2>/dev/null
 cp "$cache/build/lapsmith" "$old/lapsmith"
 cp -r "$cache/build/Langs" "$old/" 2>/dev/null
 
-LAPSMITH_SCRIPT="actStart;actLap*3/40;actStop;actNewStopwatch;actStart;actLap*2/40;actStop;miMetronomeOn;wait/1500;actExit" \
+printf '\xEF\xBB\xBF[Main]\r\nStayOnTop=1\r\nMetronomeOn=1\r\nLapListHeader=1\r\nLapDifference=1\r\nLapMarks=1\r\nTimeFormat=tenths\r\n' \
+    >"$new/Data.ini"
+LAPSMITH_SCRIPT="actStart;actLap*3/300;actStop;actNewStopwatch;actStart;actLap*2/300;actStop;wait/1500;actExit" \
     QT_QPA_PLATFORM=xcb timeout 30 "$new/lapsmith" >"$work/new.log" 2>&1
-grep -q 'script: done' "$work/new.log"; check "this version took the laps and ended" $?
+ended=$?
+[ "$ended" = 0 ] && [ "$(tr -d '\r' <"$new/Data.ini" | grep -c '^LapsCount=[32]$')" = 2 ]
+check "this version took the laps on two stopwatches and ended (exit code $ended)" $?
 "$add_notes" "$new/Data.ini" >"$work/notes.log" 2>&1; check "the notes were added ($(tr '\n' ' ' <"$work/notes.log"))" $?
 
 section() { tr -d '\r' <"$1" | sed '1s/^\xEF\xBB\xBF//' | awk -v s="[$2]" '/^\[/{on = ($0 == s)} on && !/^\[/'; }
 value() { section "$1" "$2" | sed -n "s/^$3=//p"; }
 grep -q '^Note2=\\u0020two\\nlines\\t\[Main\]\\u0020' <(section "$new/Data.ini" Main); check "[Main] holds the escaped notes" $?
-[ "$(value "$new/Data.ini" Main MetronomeOn)" = 1 ]; check "the option is in the file" $?
+[ "$(value "$new/Data.ini" Main MetronomeOn)" = 1 ] && [ "$(value "$new/Data.ini" Main StayOnTop)" = 1 ]
+check "the options are in the file" $?
 cp "$new/Data.ini" "$old/Data.ini"
 cp "$new/Data.ini" "$work/written.ini"
 
@@ -102,7 +108,9 @@ new_total=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["tot
 check "the first stopwatch comes back stopped with 3 laps at $new_total ($state1 $total1 $laps1)" $?
 [ "$state2" = stopped ] && [ "$laps2" = "$expected_second" ] && [ "$laps2" = 2 ]
 check "the second stopwatch comes back stopped with 2 laps ($state2 $total2 $laps2)" $?
-[ "$(value "$old/Data.ini" Main MetronomeOn)" = 1 ]; check "the earlier version keeps the option" $?
+[ "$(value "$old/Data.ini" Main MetronomeOn)" = 1 ] && [ "$(value "$old/Data.ini" Main StayOnTop)" = 1 ] &&
+    [ "$(value "$old/Data.ini" Main TimeFormat)" = tenths ]
+check "the earlier version takes the options it knows and keeps the others" $?
 
 # Its own save (a lap taken and deleted changes nothing in the laps; Exit writes the state).
 LAPSMITH_INSTANCE_DIR=$work/bus "$old/lapsmith" --remote exit >/dev/null 2>&1
