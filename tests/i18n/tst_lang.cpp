@@ -91,6 +91,8 @@ constexpr UsedText UsedTexts[] = {
     {266, u"No more stopwatches can be added: %1 is the most."},
     {280, u"E&xport as CSV..."},
     {281, u"Export as &JSON..."},
+    {295, u"Note"},
+    {296, u"Edit Note..."},
     {200, u"The stopwatch holds %1 laps, the most it keeps: no further lap is taken. The laps taken are kept."},
     {201, u"\"%1\" holds %2 laps, more than the %3 a stopwatch keeps. The stopwatch is left as it is."},
     {320, u"lapsmith: \"%1\" is no command for --remote; use start, stop, toggle, lap, reset or exit"},
