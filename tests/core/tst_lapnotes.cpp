@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSettings>
 #include <QTimer>
 
 #include <memory>
@@ -41,6 +42,7 @@ private slots:
     void exportsCarryTheNotes();
     void modelShowsAndEditsTheNotes();
     void setOfStopwatchesSavesAndRestoresEachOnesNotes();
+    void notesInTheNativeSettings();
 
 private:
     QByteArray fileBytes() const
@@ -499,6 +501,34 @@ void TestLapNotes::setOfStopwatchesSavesAndRestoresEachOnesNotes()
     QCOMPARE(set.count(), 2);
     QCOMPARE(notesOf(*set.session(0)), u"first's|"_s);
     QCOMPARE(notesOf(*set.session(1)), u"|second's"_s);
+}
+
+// Without a file name the store keeps its values in the native settings (the registry on
+// Windows); the notes go there the same way, and so do the removals.
+void TestLapNotes::notesInTheNativeSettings()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir->filePath(u"native"_s));
+    AppIni native;
+    QVERIFY(native.setIniFileName(QString()));
+    QVERIFY(native.usesRegistry());
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, u"Orvanta"_s, u"Lapsmith"_s).setValue(u"Note7"_s, u"stale"_s);
+    StoredStopwatch state;
+    state.isClear = false;
+    state.laps = {1e-5, 2e-5, 3e-5};
+    state.notes = {u" one\nline "_s, QString(), u"three"_s};
+    QVERIFY(writeStoredStopwatch(native, state));
+    StoredStopwatch back = readStoredStopwatch(native, 46014.0);
+    QCOMPARE(back.laps.size(), 3);
+    QCOMPARE(back.notes, state.notes);
+    const QSettings stored(QSettings::NativeFormat, QSettings::UserScope, u"Orvanta"_s, u"Lapsmith"_s);
+    QVERIFY(!stored.contains(u"Note7"_s));
+    QVERIFY(!stored.contains(u"Note1"_s));
+    state.laps.removeFirst();
+    state.notes.removeFirst();
+    QVERIFY(writeStoredStopwatch(native, state));
+    back = readStoredStopwatch(native, 46014.0);
+    QCOMPARE(back.notes, (QStringList{QString(), u"three"_s}));
+    QVERIFY(!stored.contains(u"Note2"_s));
 }
 
 QTEST_GUILESS_MAIN(TestLapNotes)
