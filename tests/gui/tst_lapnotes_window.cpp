@@ -31,6 +31,7 @@ private slots:
     void lapsTakenWhileEditingKeepTheNoteOnItsLap();
     void lapDeletedWhileEditingDropsTheText();
     void exportsAndReportCarryTheNotesTheClipboardNone();
+    void windowEndedWhileEditingKeepsTheText();
     void screenReaderReadsTheNoteWithTheRow();
 
 private:
@@ -292,6 +293,22 @@ void TestLapNotesWindow::exportsAndReportCarryTheNotesTheClipboardNone()
     QCOMPARE(f->session()->laps().size(), 3);
     QCOMPARE(f->session()->lapNote(1), note);
     QVERIFY(fx.errors.isEmpty());
+}
+
+// The program ends with the editor open (Exit ends the event loop, then the window goes, as here):
+// what was typed is the lap's note in the last save.
+void TestLapNotesWindow::windowEndedWhileEditingKeepsTheText()
+{
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    takeThreeLaps(fx, f);
+    LapListView *list = listOf(f);
+    doubleClick(list, noteAreaCentre(list, 0));
+    QVERIFY(editorOf(f)->hasFocus());
+    QTest::keyClicks(editorOf(f), u"last words"_s);
+    fx.stop();
+    QVERIFY2(fx.fileBytes().contains("Note2=last words\r\n"), fx.fileBytes().constData());
 }
 
 void TestLapNotesWindow::screenReaderReadsTheNoteWithTheRow()

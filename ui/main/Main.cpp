@@ -160,6 +160,9 @@ void MainWindow::saveAndStop()
     if (m_closing)
         return;
     qApp->removeEventFilter(this);
+    // A line still being edited (a lap's note) is taken as its focus leaving it would take it.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
     // The refresh loop ends, and the last state is on disk, before anything of the window goes away.
     m_set->shutdown();
     saveOptions();
