@@ -625,7 +625,7 @@ QStringList IniFile::readNumberedTexts(const QString &section, const QString &pr
         QStringView namePrefix;
         qsizetype n = 0;
         if (!line.hasValue || !splitNumberedName(line.name, &namePrefix, &n) || n >= count
-            || foldedName(namePrefix) != folded || !values.at(n).isNull())
+            || namePrefix.compare(prefix, Qt::CaseInsensitive) != 0 || !values.at(n).isNull())
             continue;
         values[n] = line.value;
     }
@@ -659,7 +659,7 @@ qsizetype IniFile::removeNumbered(const QString &section, const QString &prefix,
         QStringView namePrefix;
         qsizetype n = 0;
         if (line.series < 0 && line.hasValue && splitNumberedName(line.name, &namePrefix, &n)
-            && foldedName(namePrefix) == folded && drop(n)) {
+            && namePrefix.compare(prefix, Qt::CaseInsensitive) == 0 && drop(n)) {
             ++removed;
             continue;
         }
