@@ -115,6 +115,7 @@ LapSheet lapSheetOf(const Stopwatch &stopwatch)
     sheet.splitMSecs.reserve(stopwatch.laps().size());
     for (const DateTime split : stopwatch.laps())
         sheet.splitMSecs.append(durationMSecs(split));
+    sheet.notes = stopwatch.notes();
     return sheet;
 }
 
@@ -132,6 +133,7 @@ LapSheet lapSheetOf(const StoredStopwatch &stored, DateTime now)
     sheet.splitMSecs.reserve(stored.laps.size());
     for (const DateTime split : stored.laps)
         sheet.splitMSecs.append(durationMSecs(split));
+    sheet.notes = stored.notes;
     return sheet;
 }
 

@@ -45,7 +45,7 @@ qint64 durationMSecs(DateTime duration);
 QDateTime momentOf(DateTime localWallClock);
 
 // The sheet of a stopwatch as it stands at its last clock sample, and of a stored state at now
-// (a clock reading). Notes are not part of either; the caller adds them.
+// (a clock reading), each with the laps' notes.
 LapSheet lapSheetOf(const Stopwatch &stopwatch);
 LapSheet lapSheetOf(const StoredStopwatch &stored, DateTime now);
 

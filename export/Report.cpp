@@ -22,6 +22,22 @@ QString escaped(const QString &text)
     return text.toHtmlEscaped();
 }
 
+// Whether a lap shown in the table has a note.
+bool hasNotes(const ReportInput &input, qsizetype rows)
+{
+    const qsizetype n = qMin(rows, input.notes.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!input.notes.at(i).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+qsizetype tableRows(const ReportInput &input)
+{
+    return qMin(qsizetype(qMax(input.rowCount, 0)), input.laps.size());
+}
+
 QString reportTitle(const ReportInput &input)
 {
     return u"Lapsmith "_s + escaped(input.productVersion);
@@ -55,6 +71,11 @@ QString reportLapTableHeader(const ReportInput &input)
     text += u"<td width=200 align=center class=style50><b>"_s;
     text += escaped(catalogText(input.languages, 57, u"Stopwatch"_s));
     text += u"</b></td>"_s;
+    if (hasNotes(input, tableRows(input))) {
+        text += u"<td width=200 align=left class=style50><b>"_s;
+        text += escaped(catalogText(input.languages, 295, u"Note"_s));
+        text += u"</b></td>"_s;
+    }
     text += u"</tr>"_s;
     return text;
 }
@@ -73,9 +94,10 @@ QString reportResultsBlock(const ReportInput &input)
     text += u"</p>"_s;
 
     // One row per row of the lap list; a row without a split (which the list never has) is left out.
-    const qsizetype rows = qMin(qsizetype(qMax(input.rowCount, 0)), input.laps.size());
+    const qsizetype rows = tableRows(input);
     if (rows == 0)
         return text;
+    const bool notes = hasNotes(input, rows);
     text += reportLapTableHeader(input);
     text.reserve(text.size() + rows * 150 + 12);
     for (qsizetype i = 1; i <= rows; ++i) {
@@ -91,6 +113,14 @@ QString reportResultsBlock(const ReportInput &input)
         text += u"<td align=center>"_s;
         text += escaped(formatTimeText(split));
         text += u"</td>"_s;
+        if (notes) {
+            // A note is one line of the file: its line breaks show as breaks.
+            text += u"<td align=left>"_s;
+            QString note = escaped(input.notes.value(i - 1));
+            note.replace(u"\r\n"_s, u"<br>"_s).replace(u'\r', u"<br>"_s).replace(u'\n', u"<br>"_s);
+            text += note;
+            text += u"</td>"_s;
+        }
         text += u"</tr>"_s;
         text += LineBreak;
     }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 class OrvantaLang;
 
@@ -19,6 +20,7 @@ struct ReportInput
     QString lapLabelText;   // the running lap's time as shown
     QString totalLabelText; // the total time as shown
     QList<DateTime> laps;  // splits, oldest first
+    QStringList notes;      // a note per lap, oldest first (shorter or empty: no note)
     int rowCount = 0;       // rows of the lap list; only rows that have a split are written
     QString lapPrefix;      // "Lap " in English
     QString productVersion;
@@ -31,10 +33,12 @@ struct ReportInput
 // The style block: six lines joined by CR LF, no break after the last.
 QString reportStyleSheet();
 
-// CR LF, then the opening of the lap table and its header row.
+// CR LF, then the opening of the lap table and its header row; a column "Note" (text 0295) ends
+// it when a lap has a note.
 QString reportLapTableHeader(const ReportInput &input);
 
-// The lap and total paragraphs, then (when there are rows) the lap table, oldest lap first.
+// The lap and total paragraphs, then (when there are rows) the lap table, oldest lap first. The
+// note column is there only when a lap has a note, so a report without notes is what it always was.
 QString reportResultsBlock(const ReportInput &input);
 
 // The whole document.

@@ -507,3 +507,50 @@ bool AppIni::writeDateTimes(const QString &prefix, const QList<DateTime> &values
         return true;
     return flush(lock);
 }
+
+QStringList AppIni::readStrings(const QString &prefix, qsizetype count) const
+{
+    const std::lock_guard lock(m_lock);
+    if (count <= 0)
+        return {};
+    if (!m_ini) {
+        QStringList values;
+        values.reserve(count);
+        const QStringList keys = m_registry->childKeys();
+        for (qsizetype i = 0; i < count; ++i)
+            values.append(QString());
+        for (const QString &key : keys) {
+            if (!key.startsWith(prefix, Qt::CaseInsensitive))
+                continue;
+            bool ok = false;
+            const qsizetype n = QStringView(key).mid(prefix.size()).toLongLong(&ok);
+            if (ok && n >= 0 && n < count && QString::number(n) == QStringView(key).mid(prefix.size()))
+                values[n] = m_registry->value(key).toString();
+        }
+        return values;
+    }
+    return m_ini->readNumberedTexts(m_section, prefix, count);
+}
+
+bool AppIni::removeNumberedValues(const QString &prefix, const std::function<bool(qsizetype)> &drop)
+{
+    Lock lock(m_lock);
+    if (!m_ini) {
+        const QStringList keys = m_registry->childKeys();
+        for (const QString &key : keys) {
+            if (!key.startsWith(prefix, Qt::CaseInsensitive))
+                continue;
+            bool ok = false;
+            const qsizetype n = QStringView(key).mid(prefix.size()).toLongLong(&ok);
+            if (ok && n >= 0 && QString::number(n) == QStringView(key).mid(prefix.size()) && drop(n))
+                m_registry->remove(key);
+        }
+        return true;
+    }
+    if (m_ini->removeNumbered(m_section, prefix, drop) == 0)
+        return true;
+    m_dirty = true;
+    if (m_batchDepth > 0)
+        return true;
+    return flush(lock);
+}

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -65,6 +66,13 @@ public:
     // The INI file keeps such a run as the numbers themselves, shared with the list written.
     QList<DateTime> readDateTimes(const QString &prefix, qsizetype count, DateTime defaultValue) const;
     bool writeDateTimes(const QString &prefix, const QList<DateTime> &values);
+
+    // A numbered run of texts: the same as readString(prefix + i, QString()) for i from 0 to
+    // count - 1, in one pass over the section's lines (a sparse run, such as the laps' notes).
+    QStringList readStrings(const QString &prefix, qsizetype count) const;
+    // Drops every value prefix + N (N written without leading zeros) for which drop(N) is true;
+    // written at once unless a batch is open.
+    bool removeNumberedValues(const QString &prefix, const std::function<bool(qsizetype)> &drop);
 
     // Many writes, one rewrite of the file: while a batch is open, writes stay in memory and no
     // other thread's write lands among them; commit() writes the file once (batches nest; the

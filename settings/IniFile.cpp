@@ -602,6 +602,79 @@ bool IniFile::readNumbers(const QString &section, const QString &prefix, qsizety
     return true;
 }
 
+QStringList IniFile::readNumberedTexts(const QString &section, const QString &prefix, qsizetype count) const
+{
+    QStringList values;
+    const Section *s = findSection(section);
+    if (!s || count <= 0)
+        return values;
+    values.resize(count);
+    const QString folded = foldedName(prefix);
+    for (const Line &line : s->lines) {
+        if (line.series >= 0) {
+            const Series &run = s->series.at(line.series);
+            if (run.foldedPrefix != folded)
+                continue;
+            for (qsizetype i = 0; i < run.count; ++i) {
+                const qsizetype n = run.first + i;
+                if (n < count && values.at(n).isNull())
+                    values[n] = seriesText(run, i);
+            }
+            continue;
+        }
+        QStringView namePrefix;
+        qsizetype n = 0;
+        if (!line.hasValue || !splitNumberedName(line.name, &namePrefix, &n) || n >= count
+            || namePrefix.compare(prefix, Qt::CaseInsensitive) != 0 || !values.at(n).isNull())
+            continue;
+        values[n] = line.value;
+    }
+    return values;
+}
+
+qsizetype IniFile::removeNumbered(const QString &section, const QString &prefix,
+                                  const std::function<bool(qsizetype)> &drop)
+{
+    Section *s = findSection(section);
+    if (!s)
+        return 0;
+    const QString folded = foldedName(prefix);
+    // A run of such names (texts that read as numbers) becomes lines first.
+    for (qsizetype r = 0; r < s->series.size(); ++r) {
+        const Series &run = s->series.at(r);
+        if (run.foldedPrefix != folded || run.count == 0)
+            continue;
+        bool any = false;
+        for (qsizetype i = 0; i < run.count && !any; ++i)
+            any = drop(run.first + i);
+        if (any) {
+            expandSeries(*s, r);
+            r = -1; // the runs were numbered anew
+        }
+    }
+    qsizetype removed = 0;
+    QList<Line> kept;
+    kept.reserve(s->lines.size());
+    for (Line &line : s->lines) {
+        QStringView namePrefix;
+        qsizetype n = 0;
+        if (line.series < 0 && line.hasValue && splitNumberedName(line.name, &namePrefix, &n)
+            && namePrefix.compare(prefix, Qt::CaseInsensitive) == 0 && drop(n)) {
+            ++removed;
+            continue;
+        }
+        kept.append(std::move(line));
+    }
+    if (removed == 0) {
+        s->lines = std::move(kept);
+        return 0;
+    }
+    s->lines = std::move(kept);
+    m_valueCount -= removed;
+    reindex(*s);
+    return removed;
+}
+
 bool IniFile::removeSection(const QString &section)
 {
     const auto it = m_sectionIndex.constFind(foldedName(section));

@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // An INI file held in memory, laid out the way the program writes "Data.ini": sections and names
 // in the order first met, names and sections matched without regard to letter case, CR LF lines.
@@ -36,6 +39,14 @@ public:
     // the text need not be parsed again); false otherwise, and then values is left as it was.
     bool readNumbers(const QString &section, const QString &prefix, qsizetype count,
                      QList<double> *values) const;
+
+    // The values of prefix + 0 .. prefix + (count - 1) as readValue gives them, in one pass over
+    // the section: a null text for a name it lacks.
+    QStringList readNumberedTexts(const QString &section, const QString &prefix, qsizetype count) const;
+    // Drops every value named prefix + N (N without leading zeros) for which drop(N) is true;
+    // gives how many lines went.
+    qsizetype removeNumbered(const QString &section, const QString &prefix,
+                             const std::function<bool(qsizetype)> &drop);
 
     // Drops a section with all its lines; false when there is none of that name.
     bool removeSection(const QString &section);

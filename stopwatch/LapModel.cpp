@@ -8,17 +8,20 @@
 
 using namespace Qt::StringLiterals;
 
-LapModel::LapModel(const StopwatchSession *session, QObject *parent)
+LapModel::LapModel(StopwatchSession *session, QObject *parent)
     : LapModel(session ? &session->laps() : nullptr, parent)
 {
     if (!session)
         return;
+    m_session = session;
+    connect(session, &StopwatchSession::lapNoteChanged, this, &LapModel::lapNoteChanged);
     connect(session, &StopwatchSession::lapAdded, this, &LapModel::lapAdded);
     connect(session, &StopwatchSession::lapDeleted, this, &LapModel::lapDeleted);
     connect(session, &StopwatchSession::lapsReset, this, &LapModel::lapsReset);
     connect(session, &QObject::destroyed, this, [this] {
         beginResetModel();
         m_laps = nullptr;
+        m_session = nullptr;
         m_rows = 0;
         endResetModel();
     });
@@ -90,9 +93,16 @@ QString LapModel::cellText(int row, int column) const
         return formatTimeText(lapTimeOf(lapIndex));
     case TotalColumn:
         return formatTimeText(m_laps->at(lapIndex));
+    case NoteColumn:
+        return noteOf(lapIndex);
     default:
         return QString();
     }
+}
+
+QString LapModel::noteOf(int lapIndex) const
+{
+    return m_session ? m_session->lapNote(lapIndex) : QString();
 }
 
 int LapModel::rowCount(const QModelIndex &parent) const
@@ -115,9 +125,18 @@ QVariant LapModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return cellText(index.row(), index.column());
-    case Qt::AccessibleTextRole:
-        return cellText(index.row(), LapColumn) + u", "_s + cellText(index.row(), LapTimeColumn) + u", "_s
+    case Qt::EditRole:
+        if (index.column() == NoteColumn)
+            return noteOf(lapIndex);
+        return QVariant();
+    case Qt::AccessibleTextRole: {
+        QString text = cellText(index.row(), LapColumn) + u", "_s + cellText(index.row(), LapTimeColumn) + u", "_s
             + cellText(index.row(), TotalColumn);
+        const QString note = noteOf(lapIndex);
+        if (!note.isEmpty())
+            text += u", "_s + note;
+        return text;
+    }
     case MSecsRole:
         switch (index.column()) {
         case LapColumn:
@@ -147,7 +166,32 @@ Qt::ItemFlags LapModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == NoteColumn && m_session)
+        return flags | Qt::ItemIsEditable;
+    return flags;
+}
+
+bool LapModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || index.column() != NoteColumn || !m_session
+        || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    const int lapIndex = lapIndexOfRow(index.row());
+    if (lapIndex < 0)
+        return false;
+    // The session tells the change back through lapNoteChanged, which the views follow.
+    return m_session->setLapNote(lapIndex, value.toString());
+}
+
+void LapModel::lapNoteChanged(qsizetype lapIndex)
+{
+    const int row = rowOfLap(lapIndex);
+    if (row < 0)
+        return;
+    // The spoken row holds the note too.
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1),
+                     {Qt::DisplayRole, Qt::EditRole, Qt::AccessibleTextRole});
 }
 
 void LapModel::lapAdded()

@@ -12,7 +12,8 @@ class StopwatchSession;
 // it reads the split list it is given and keeps only its row count, which it brings up to date
 // when the owner of the list says it changed (a session is followed through its signals). Each
 // cell shows the text a lap row shows; MSecsRole gives the exact milliseconds of a time, and
-// Qt::AccessibleTextRole the row as it is read out ("Lap 3, 00:00:04.10, 00:00:15.52").
+// Qt::AccessibleTextRole the row as it is read out ("Lap 3, 00:00:04.10, 00:00:15.52", then the
+// note when the lap has one). Over a session the note column can be edited (setData).
 class LapModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -35,9 +36,9 @@ public:
         LapNumberRole,
     };
 
-    // Follows a session's laps through its signals (the session must outlive the model or be
-    // destroyed with it).
-    explicit LapModel(const StopwatchSession *session, QObject *parent = nullptr);
+    // Follows a session's laps and notes through its signals (the session must outlive the model
+    // or be destroyed with it); its notes are edited through setData on the note column.
+    explicit LapModel(StopwatchSession *session, QObject *parent = nullptr);
     // Reads a split list its owner changes; the owner tells the model through lapAdded,
     // lapDeleted and lapsReset. A null list has no rows.
     explicit LapModel(const QList<DateTime> *laps, QObject *parent = nullptr);
@@ -62,18 +63,25 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Qt::EditRole on the note column gives the lap its note (StopwatchSession::setLapNote).
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     // What changed in the split list, after the change: one lap at its end, the lap at index
     // gone, or the list replaced. A change that does not fit the rows known makes a reset.
     void lapAdded();
     void lapDeleted(qsizetype index);
     void lapsReset();
+    // The note of the lap at lapIndex changed.
+    void lapNoteChanged(qsizetype lapIndex);
 
 private:
+    QString noteOf(int lapIndex) const;
+
     int listSize() const;
     DateTime lapTimeOf(int lapIndex) const;
 
     const QList<DateTime> *m_laps = nullptr;
+    StopwatchSession *m_session = nullptr; // the notes' owner; null for a plain split list
     int m_rows = 0;
     QString m_lapPrefix = QStringLiteral("Lap ");
     QString m_titles[ColumnCount] = {QStringLiteral("Lap"), QStringLiteral("Lap time"), QStringLiteral("Total"),

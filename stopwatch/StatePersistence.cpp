@@ -9,6 +9,7 @@
 namespace {
 
 const QString LapPrefix = QStringLiteral("Lap");
+const QString NotePrefix = QStringLiteral("Note");
 const QString ListSection = QStringLiteral("Stopwatches");
 
 StoredStopwatch readState(const AppIni &ini, DateTime now, qsizetype maxCount)
@@ -22,7 +23,31 @@ StoredStopwatch readState(const AppIni &ini, DateTime now, qsizetype maxCount)
     const qsizetype count = qBound(qsizetype(0), qsizetype(ini.readInteger(QStringLiteral("LapsCount"), 0)),
                                               maxCount);
     state.laps = ini.readDateTimes(LapPrefix, count, now);
+    const QStringList stored = ini.readStrings(NotePrefix, state.laps.size());
+    qsizetype last = stored.size();
+    while (last > 0 && stored.at(last - 1).isEmpty())
+        --last;
+    state.notes.reserve(last);
+    for (qsizetype i = 0; i < last; ++i)
+        state.notes.append(keptLapNote(unescapedLapNote(stored.at(i))));
     return state;
+}
+
+QString hexUnit(char16_t unit)
+{
+    return QStringLiteral("\\u") + QString::number(uint(unit), 16).rightJustified(4, u'0').toUpper();
+}
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
 }
 
 } // namespace
@@ -49,6 +74,7 @@ StoredStopwatch snapshotOf(const Stopwatch &stopwatch)
     state.isClear = stopwatch.isClear();
     state.isStopped = !stopwatch.isRunning();
     state.laps = stopwatch.laps(); // shared until the stopwatch changes its list
+    state.notes = stopwatch.notes();
     return state;
 }
 
@@ -62,12 +88,105 @@ bool writeStoredStopwatch(AppIni &ini, const StoredStopwatch &state, QString *er
     ini.writeBool(QStringLiteral("IsStopped"), state.isStopped);
     ini.writeInteger(QStringLiteral("LapsCount"), int(state.laps.size()));
     ini.writeDateTimes(LapPrefix, state.laps); // the list is shared, not copied
+    // Only the notes there are: no note of a lap that is gone, or whose note was emptied, stays.
+    const qsizetype lapCount = state.laps.size();
+    const QStringList &notes = state.notes;
+    ini.removeNumberedValues(NotePrefix, [lapCount, &notes](qsizetype n) {
+        return n >= lapCount || n >= notes.size() || notes.at(n).isEmpty();
+    });
+    for (qsizetype i = 0; i < qMin(lapCount, notes.size()); ++i) {
+        if (!notes.at(i).isEmpty())
+            ini.writeString(NotePrefix + QString::number(i), escapedLapNote(notes.at(i)));
+    }
     return batch.commit(error);
 }
 
 bool writeStoredStopwatch(AppIni &ini, const Stopwatch &stopwatch)
 {
     return writeStoredStopwatch(ini, snapshotOf(stopwatch));
+}
+
+QString escapedLapNote(const QString &note)
+{
+    QString text;
+    text.reserve(note.size() + 8);
+    const qsizetype n = note.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = note.at(i);
+        const char16_t u = c.unicode();
+        if (u == u'\\') {
+            text += QStringLiteral("\\\\");
+        } else if (u == u'\n') {
+            text += QStringLiteral("\\n");
+        } else if (u == u'\r') {
+            text += QStringLiteral("\\r");
+        } else if (u == u'\t') {
+            text += QStringLiteral("\\t");
+        } else if (c.isHighSurrogate() && i + 1 < n && note.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, note.at(i + 1));
+            if (QChar::isNonCharacter(code)) {
+                text += hexUnit(u);
+                text += hexUnit(note.at(i + 1).unicode());
+            } else {
+                text += c;
+                text += note.at(i + 1);
+            }
+            ++i;
+        } else if (u == u' ' ? (i == 0 || i == n - 1)
+                             : (u < 0x20 || (u >= 0x7F && u < 0xA0) || c.isSpace() || c.isSurrogate()
+                                || u == 0xFEFF || c.isNonCharacter())) {
+            text += hexUnit(u);
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+QString unescapedLapNote(const QString &text)
+{
+    if (!text.contains(u'\\'))
+        return text;
+    QString note;
+    note.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\\' || i + 1 >= n) {
+            note += c;
+            continue;
+        }
+        const QChar next = text.at(i + 1);
+        if (next == u'\\') {
+            note += u'\\';
+        } else if (next == u'n') {
+            note += u'\n';
+        } else if (next == u'r') {
+            note += u'\r';
+        } else if (next == u't') {
+            note += u'\t';
+        } else if (next == u'u' && i + 5 < n) {
+            int unit = 0;
+            bool hex = true;
+            for (qsizetype k = i + 2; k < i + 6 && hex; ++k) {
+                const int d = hexDigit(text.at(k));
+                hex = d >= 0;
+                unit = unit * 16 + d;
+            }
+            if (!hex) {
+                note += c;
+                continue;
+            }
+            note += QChar(char16_t(unit));
+            i += 5;
+            continue;
+        } else {
+            note += c;
+            continue;
+        }
+        ++i;
+    }
+    return note;
 }
 
 QString stopwatchSectionName(int number)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class AppIni;
 class Stopwatch;
@@ -17,7 +18,18 @@ struct StoredStopwatch
     bool isClear = true;
     bool isStopped = true;
     QList<DateTime> laps;
+    QStringList notes; // a note per lap, as Stopwatch::notes()
 };
+
+// A lap's note as "Data.ini" holds it ("Note" + the lap's index beside "Lap" + index): one line
+// that the file reads back exactly. A backslash starts an escape: "\\" a backslash, "\n" LF,
+// "\r" CR, "\t" a tab, "\uXXXX" (four hexadecimal digits) any other UTF-16 code unit; escaped
+// are the control characters, every space but a plain blank inside the text (the file's lines
+// are trimmed), blanks at either end, the byte-order mark, non-characters and lone surrogates.
+QString escapedLapNote(const QString &note);
+// The reverse. An escape that is not one of these (a backslash written by hand before another
+// character, a "\u" without four digits) stands for itself, so nothing typed is lost.
+QString unescapedLapNote(const QString &text);
 
 // The most laps a stored count can ask for: a count beyond what the file holds still brings back
 // the laps that are there (a file cut short keeps its laps), but no count can exhaust memory.

@@ -36,6 +36,7 @@ void Stopwatch::lap(DateTime now)
 void Stopwatch::clear()
 {
     m_laps.clear();
+    m_notes.clear();
     m_isClear = true;
 }
 
@@ -52,6 +53,10 @@ bool Stopwatch::deleteLap(qsizetype index)
     if (index < 0 || index >= m_laps.size())
         return false;
     m_laps.removeAt(index);
+    if (index < m_notes.size())
+        m_notes.removeAt(index);
+    if (m_notes.size() > m_laps.size())
+        m_notes.resize(m_laps.size());
     m_startTimeLap = m_laps.isEmpty() ? m_startTime : m_startTime + m_laps.last();
     return true;
 }
@@ -69,4 +74,40 @@ bool Stopwatch::lapStartMatchesLastSplit() const
     // A tenth of a millisecond: far below what the time text shows, far above the rounding of
     // day counts (about a microsecond for present-day values).
     return std::fabs((m_startTimeLap - m_startTime) - expected) < 0.1 / MSecsPerDay;
+}
+
+QString keptLapNote(const QString &note)
+{
+    if (note.size() <= kMaxLapNoteLength)
+        return note;
+    qsizetype length = kMaxLapNoteLength;
+    if (note.at(length - 1).isHighSurrogate() && note.at(length).isLowSurrogate())
+        --length;
+    return note.left(length);
+}
+
+bool Stopwatch::setNote(qsizetype index, const QString &note)
+{
+    if (index < 0 || index >= m_laps.size())
+        return false;
+    if (m_notes.size() > m_laps.size())
+        m_notes.resize(m_laps.size());
+    const QString kept = keptLapNote(note);
+    if (index >= m_notes.size()) {
+        if (kept.isEmpty())
+            return true;
+        m_notes.resize(index + 1);
+    }
+    m_notes[index] = kept;
+    return true;
+}
+
+void Stopwatch::setLaps(const QList<DateTime> &laps, const QStringList &notes)
+{
+    m_laps = laps;
+    m_notes = notes.size() > laps.size() ? notes.mid(0, laps.size()) : notes;
+    for (QString &note : m_notes) {
+        if (note.size() > kMaxLapNoteLength)
+            note = keptLapNote(note);
+    }
 }

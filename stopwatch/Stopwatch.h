@@ -3,6 +3,8 @@
 #include "common/DateTime.h"
 
 #include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -17,6 +19,12 @@ public:
     DateTime stopTime() const { return m_stopTime; }         // the clock value at the last stop
     bool isClear() const { return m_isClear; }               // holds no run; the next start begins from zero
     const QList<DateTime> &laps() const { return m_laps; }   // one split (total elapsed at the lap) per lap, oldest first
+    // A note per lap (same index as laps()); the list may be shorter than the laps, and a lap
+    // beyond its end or with an empty text has no note.
+    const QStringList &notes() const { return m_notes; }
+    QString note(qsizetype index) const { return m_notes.value(index); }
+    // Sets the note of lap index (cut to kMaxLapNoteLength); false when there is no such lap.
+    bool setNote(qsizetype index, const QString &note);
     quint16 lastSecond() const { return m_lastSecond; }      // seconds field of the total at the last second change
     void setLastSecond(quint16 second) { m_lastSecond = second; }
 
@@ -41,15 +49,17 @@ public:
     void stop();
     // Records the total at now as a new split; the lap time restarts from zero.
     void lap(DateTime now);
-    // Drops the run and its laps; the clock values keep their stale values.
+    // Drops the run, its laps and their notes; the clock values keep their stale values.
     void clear();
-    // Removes split index; the current lap then counts from the last remaining split.
+    // Removes split index and its note; the current lap then counts from the last remaining split.
     bool deleteLap(qsizetype index);
 
     // Takes a run kept elsewhere (the stored state, a results file), not running; its laps are
     // given apart with setLaps().
     void restore(DateTime startTime, DateTime startTimeLap, DateTime stopTime, bool isClear);
-    void setLaps(const QList<DateTime> &laps) { m_laps = laps; }
+    // Replaces the laps and their notes (notes beyond the laps are dropped, each cut to
+    // kMaxLapNoteLength).
+    void setLaps(const QList<DateTime> &laps, const QStringList &notes = {});
 
     // The lap time of split index: the difference to the split before it.
     DateTime lapTime(qsizetype index) const;
@@ -63,10 +73,18 @@ private:
     DateTime m_stopTime = 0;
     bool m_isClear = true;
     QList<DateTime> m_laps;
+    QStringList m_notes;
     std::atomic<DateTime> m_currentTime{0};
     quint16 m_lastSecond = 0;
     bool m_running = false;
 };
+
+// The longest note a lap keeps, in UTF-16 code units; a longer one is cut. The notes share the
+// room of "Data.ini" beside the laps (see LapLimit.h).
+inline constexpr qsizetype kMaxLapNoteLength = 1000;
+
+// A note as a lap keeps it: cut to kMaxLapNoteLength, never in the middle of a surrogate pair.
+QString keptLapNote(const QString &note);
 
 // A run read back from elsewhere (a results file): what the stopwatch is set to, stopped.
 struct LoadedResults

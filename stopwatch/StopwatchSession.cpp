@@ -204,7 +204,19 @@ bool StopwatchSession::deleteLap(qsizetype index)
     return true;
 }
 
-void StopwatchSession::applyLoadedResults(const LoadedResults &results)
+bool StopwatchSession::setLapNote(qsizetype lapIndex, const QString &note)
+{
+    if (lapIndex < 0 || lapIndex >= m_stopwatch.laps().size())
+        return false;
+    if (m_stopwatch.note(lapIndex) == keptLapNote(note))
+        return true;
+    m_stopwatch.setNote(lapIndex, note);
+    emit lapNoteChanged(lapIndex);
+    restartSaveTimer();
+    return true;
+}
+
+void StopwatchSession::applyLoadedResults(const LoadedResults &results, const QStringList &notes)
 {
     stop();
     // A plain pause of the user-interface thread, so the loaded run starts from a settled clock.
@@ -214,7 +226,7 @@ void StopwatchSession::applyLoadedResults(const LoadedResults &results)
         return;
     const DateTime now = m_stopwatch.currentTime();
     m_stopwatch.restore(now - results.total, now - results.lapTime, now, false);
-    m_stopwatch.setLaps(results.laps);
+    m_stopwatch.setLaps(results.laps, notes);
     emit lapsReset();
     refreshDisplay();
     emit titleChanged(titleText());
@@ -257,7 +269,7 @@ void StopwatchSession::restoreFrom(const StoredStopwatch &stored, DateTime now)
         m_stopwatch.restore(startTime, startTimeLap, now, stored.isClear);
         start();
     }
-    m_stopwatch.setLaps(stored.laps);
+    m_stopwatch.setLaps(stored.laps, stored.notes);
     emit lapsReset();
     emit stateChanged();
 }

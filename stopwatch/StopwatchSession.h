@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -44,6 +45,13 @@ public:
     bool isRunning() const { return m_stopwatch.isRunning(); }
     bool isClear() const { return m_stopwatch.isClear(); }
     const QList<DateTime> &laps() const { return m_stopwatch.laps(); }
+    // The note of a lap (index into laps(), oldest first); empty when it has none.
+    QString lapNote(qsizetype lapIndex) const { return m_stopwatch.note(lapIndex); }
+    // A note per lap, oldest first; as long as laps() or shorter.
+    const QStringList &lapNotes() const { return m_stopwatch.notes(); }
+    // Gives a lap its note (an empty one removes it; a longer one than kMaxLapNoteLength is cut);
+    // false when there is no such lap. A change is told by lapNoteChanged and saved as a command's.
+    bool setLapNote(qsizetype lapIndex, const QString &note);
 
     // The texts shown at the last display update.
     QString totalText() const { return m_totalText; }
@@ -70,8 +78,9 @@ public:
     void reset();
     // Removes a lap (index into laps(), oldest first); no save is scheduled for it.
     bool deleteLap(qsizetype index);
-    // Replaces the run with loaded results: stops, resets, and takes the loaded times stopped.
-    void applyLoadedResults(const LoadedResults &results);
+    // Replaces the run with loaded results: stops, resets, and takes the loaded times stopped,
+    // with the laps' notes (none from a results text).
+    void applyLoadedResults(const LoadedResults &results, const QStringList &notes = {});
 
     // Brings back the stored state, resuming a run that was going (once, when the window shows).
     void restoreState();
@@ -126,6 +135,8 @@ signals:
     void lapsReset();
     void lapAdded();
     void lapDeleted(qsizetype index);
+    // The note of a lap changed (index into laps(), oldest first).
+    void lapNoteChanged(qsizetype lapIndex);
     // A save of the state reached the disk; the next one after a failure removes its report.
     void stateSaved();
     // A save of the state failed (reported for the saves made while the program runs).

@@ -99,6 +99,17 @@ def main():
                 started = doc["started"]
                 check(f"{name}: the start moment with its offset", started.endswith("+00:00"), started)
 
+        # Notes beside the laps, escaped as the program writes them: both exports carry them.
+        noted = ini + "Note0=water, \"cold\"\r\nNote2=\\u0020two\\nlines\\t\r\nNote5=past the laps\r\n".encode("utf-8")
+        want_notes = ['water, "cold"', "", " two\nlines\t"]
+        folder = new_folder("notes", noted)
+        result = run(folder, ["--export", "csv"])
+        rows = list(csv.DictReader(io.StringIO(result.stdout[3:].decode("utf-8"), newline="")))
+        check("notes: the CSV's Note column", [r["Note"] for r in rows] == want_notes, rows)
+        result = run(folder, ["--export", "json"])
+        doc = json.loads(result.stdout.decode("utf-8")) if result.returncode == 0 else {"laps": []}
+        check("notes: the JSON's note fields", [lap["note"] for lap in doc["laps"]] == want_notes, doc["laps"])
+
         # Running: the total is the time since the start, at the moment of the export.
         now = now_days()
         folder = new_folder("running", data_ini(now - 90000 / day_ms, now - 30000 / day_ms, now - 1, False, False,

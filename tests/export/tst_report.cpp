@@ -79,6 +79,8 @@ private slots:
     void styleSheet();
     void noLaps();
     void threeLapsEscaped();
+    void notesHaveAColumnOfTheirOwn_data();
+    void notesHaveAColumnOfTheirOwn();
     void rowsFollowTheListRows_data();
     void rowsFollowTheListRows();
     void withoutCatalog();
@@ -152,6 +154,54 @@ void TestReport::threeLapsEscaped()
         "Copyright \xC2\xA9 Orvanta 2015-2024<br><a href=\"https://example.org/?a=1&amp;b=&quot;2&quot;/\">Lapsmith</a><br>"
         "</font></td></tr></table></p></body></html>\r\n";
     QCOMPARE(reportFileBytes(buildReportDocument(threeLapsInput(&m_texts))), file);
+}
+
+void TestReport::notesHaveAColumnOfTheirOwn_data()
+{
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QByteArray>("header"); // the end of the table's header row
+    QTest::addColumn<QByteArrayList>("cells"); // what each row ends with before "</tr>"
+    const QByteArray plainHeader = "<td width=200 align=center class=style50><b>Stopwatch</b></td></tr>";
+    const QByteArray noteHeader = "<td width=200 align=center class=style50><b>Stopwatch</b></td>"
+                                  "<td width=200 align=left class=style50><b>Notiz</b></td></tr>";
+    QTest::newRow("none: the report it always was") << QStringList() << plainHeader
+                                                    << QByteArrayList{"05.22</td>", "11.42</td>", "20.00</td>"};
+    QTest::newRow("empty ones") << QStringList{QString(), QString()} << plainHeader
+                                << QByteArrayList{"05.22</td>", "11.42</td>", "20.00</td>"};
+    QTest::newRow("markup, quotes, line breaks")
+        << QStringList{u"<b>fast</b> & \"x\""_s, QString(), u"one\r\ntwo\nthree"_s} << noteHeader
+        << QByteArrayList{"05.22</td><td align=left>&lt;b&gt;fast&lt;/b&gt; &amp; &quot;x&quot;</td>",
+                          "11.42</td><td align=left></td>", "20.00</td><td align=left>one<br>two<br>three</td>"};
+    QTest::newRow("only the last lap's") << QStringList{QString(), QString(), u"\u05E9\U0001F3C3"_s} << noteHeader
+                                         << QByteArrayList{"05.22</td><td align=left></td>",
+                                                           "11.42</td><td align=left></td>",
+                                                           "20.00</td><td align=left>\xD7\xA9\xF0\x9F\x8F\x83</td>"};
+}
+
+// A lap's note stands in a column after the total, escaped; without notes the table is as it was.
+void TestReport::notesHaveAColumnOfTheirOwn()
+{
+    QFETCH(QStringList, notes);
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArrayList, cells);
+    m_texts.setText(295, u"Notiz"_s);
+    ReportInput input = threeLapsInput(&m_texts);
+    input.notes = notes;
+    const QByteArray bytes = reportFileBytes(buildReportDocument(input));
+    QVERIFY(bytes.contains(header));
+    const QList<QByteArray> rows = bytes.split('\n');
+    QByteArrayList tableRows;
+    for (const QByteArray &line : rows) {
+        if (line.contains("<tr class=style0>"))
+            tableRows.append(line);
+    }
+    QCOMPARE(tableRows.size(), cells.size());
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        QVERIFY2(tableRows.at(i).endsWith(cells.at(i) + "</tr>\r"), tableRows.at(i).constData());
+    if (header.contains("Notiz"))
+        return;
+    // Without a note the file is byte for byte the one of a stopwatch that keeps none.
+    QCOMPARE(bytes, reportFileBytes(buildReportDocument(threeLapsInput(&m_texts))));
 }
 
 void TestReport::rowsFollowTheListRows_data()

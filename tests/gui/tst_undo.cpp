@@ -306,6 +306,7 @@ void TestUndo::whatTheHistoryOutlives_data()
     QTest::newRow("Stop after a deletion") << u"delete"_s << u"stop"_s << true << u"stopped"_s << back << qint64(35000);
     QTest::newRow("Stop and Start after a deletion") << u"delete"_s << u"stop start"_s << true << u"running"_s << back
                                                      << qint64(35000);
+    QTest::newRow("a note after a deletion") << u"delete"_s << u"note"_s << false << u""_s << QList<qint64>{} << qint64(0);
     QTest::newRow("Start after a Reset") << u"reset"_s << u"start"_s << false << u""_s << QList<qint64>{} << qint64(0);
     QTest::newRow("Start after a load") << u"load"_s << u"start"_s << false << u""_s << QList<qint64>{} << qint64(0);
     QTest::newRow("Start after a load, taken back and done again")
@@ -341,6 +342,8 @@ void TestUndo::whatTheHistoryOutlives()
             b.session.stop();
         } else if (command == u"start"_s)
             b.session.start();
+        else if (command == u"note"_s)
+            QVERIFY(b.session.setLapNote(0, u"written after the step"_s));
         else if (command == u"undo"_s)
             b.history()->undo();
         else if (command == u"redo"_s)

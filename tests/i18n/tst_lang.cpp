@@ -91,6 +91,8 @@ constexpr UsedText UsedTexts[] = {
     {266, u"No more stopwatches can be added: %1 is the most."},
     {280, u"E&xport as CSV..."},
     {281, u"Export as &JSON..."},
+    {295, u"Note"},
+    {296, u"Edit Note..."},
     {313, u"Edit"},
     {314, u"Undo %1"},
     {315, u"Redo %1"},

@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTimer>
 #include <QWindow>
@@ -159,6 +160,9 @@ void MainWindow::saveAndStop()
     if (m_closing)
         return;
     qApp->removeEventFilter(this);
+    // A line still being edited (a lap's note) is taken as its focus leaving it would take it.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
     // The refresh loop ends, and the last state is on disk, before anything of the window goes away.
     m_set->shutdown();
     saveOptions();
@@ -228,7 +232,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && m_modes->isFullScreen()
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this) {
+        // A line being edited (a lap's note) takes its own Escape first.
+        if (widget && widget->window() == this && !qobject_cast<QLineEdit *>(widget)) {
             setFullScreen(false);
             return true;
         }

@@ -125,7 +125,7 @@ void ResultsCommands::loadLapJson(const QString &fileName)
         return;
     }
     m_openFolder = QFileInfo(fileName).absolutePath();
-    m_view->actions()->history()->applyLoadedResults(loaded.results);
+    m_view->actions()->history()->applyLoadedResults(loaded.results, loaded.notes);
     m_view->selectNewestLap();
 }
 
@@ -190,6 +190,7 @@ void ResultsCommands::print()
     input.lapLabelText = session->lapText();
     input.totalLabelText = session->totalText();
     input.laps = session->laps();
+    input.notes = session->lapNotes();
     input.rowCount = int(session->laps().size());
     input.lapPrefix = m_view->lapPrefix();
     input.productVersion = appProductVersion();

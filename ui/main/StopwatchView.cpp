@@ -5,6 +5,7 @@
 #include "common/FitSearch.h"
 #include "common/OrvantaLibGui.h"
 #include "stopwatch/LapModel.h"
+#include "ui/main/LapNoteEditor.h"
 #include "stopwatch/StopwatchSession.h"
 #include "ui/widgets/ActionButton.h"
 #include "ui/main/LapListView.h"
@@ -190,6 +191,7 @@ void StopwatchView::createLapsPane()
 void StopwatchView::followLapList()
 {
     m_lapList->setModel(new LapModel(m_session, m_lapList));
+    m_noteEditor = new LapNoteEditor(m_lapList);
     connect(m_session, &StopwatchSession::lapAdded, m_lapList, [this] { m_lapList->setItemIndex(0); });
 }
 
@@ -202,6 +204,10 @@ void StopwatchView::selectNewestLap()
 
 void StopwatchView::runLapCommand(int command)
 {
+    if (StopwatchCommand(command) == StopwatchCommand::EditNote) {
+        m_noteEditor->openSelected();
+        return;
+    }
     // Laps are not edited; Edit exists so that Enter and a double-click have a target.
     if (StopwatchCommand(command) != StopwatchCommand::DeleteLap)
         return;

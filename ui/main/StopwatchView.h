@@ -4,6 +4,7 @@
 
 class ActionButton;
 class LapListView;
+class LapNoteEditor;
 struct OrvantaTheme;
 class QPushButton;
 class QSplitter;
@@ -73,6 +74,7 @@ private:
     void followLapList();
 
     StopwatchSession *m_session;
+    LapNoteEditor *m_noteEditor = nullptr; // the in-place editor of the laps' notes
     StopwatchActions *m_actions = nullptr;
     QSplitter *m_splitter = nullptr;       // spltMain
     TimePanel *m_timePanel = nullptr;      // pnlTop

@@ -154,6 +154,7 @@ void WindowCommands::placeStopwatch()
     m_menus.at(1)->clear();
     m_stopwatch->placeInMenu(m_menus.at(1));
     m_menus.at(5)->clear();
+    m_menus.at(5)->addAction(m_stopwatch->editNote());
     m_menus.at(5)->addAction(m_stopwatch->deleteLap());
 }
 

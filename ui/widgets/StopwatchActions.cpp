@@ -24,6 +24,7 @@ const StopwatchCommandSpec Commands[] = {
     {{"actReset", u"Reset", u"Reset Results", 67, 6, Qt::Key_F5, "miStopwatch", 1}, &StopwatchSession::reset},
     {{"actEdit", u"Edit", u"Edit Result", 2, 1, Qt::Key_unknown, nullptr, 0}, nullptr},
     {{"actDelete", u"Delete", u"Delete Result", 3, 2, Qt::Key_unknown, "miStopwatch", 2}, nullptr},
+    {{"actEditNote", u"Edit Note...", u"", 296, -1, Qt::Key_unknown, nullptr, 0}, nullptr},
 };
 constexpr qsizetype CommandCount = sizeof(Commands) / sizeof(Commands[0]);
 
@@ -101,6 +102,7 @@ void StopwatchActions::setLapSelected(bool selected)
     m_lapSelected = selected;
     edit()->setEnabled(selected);
     deleteLap()->setEnabled(selected);
+    editNote()->setEnabled(selected);
 }
 
 void StopwatchActions::applyLanguage()

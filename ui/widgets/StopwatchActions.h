@@ -12,7 +12,7 @@ class StopwatchHistory;
 class StopwatchSession;
 
 // The commands of one stopwatch.
-enum class StopwatchCommand { Start, Stop, Lap, Reset, Edit, DeleteLap };
+enum class StopwatchCommand { Start, Stop, Lap, Reset, Edit, DeleteLap, EditNote };
 
 // The commands of one stopwatch as actions bound to its session: they run the session's commands
 // and follow its state. Each stopwatch shown has its own. Edit and Delete apply to the lap
@@ -35,6 +35,7 @@ public:
     QAction *reset() const { return action(StopwatchCommand::Reset); }
     QAction *edit() const { return action(StopwatchCommand::Edit); }
     QAction *deleteLap() const { return action(StopwatchCommand::DeleteLap); }
+    QAction *editNote() const { return action(StopwatchCommand::EditNote); }
     QList<QAction *> all() const;
 
     // Runs a command as its key would: nothing when it does not apply now (false then).
@@ -47,7 +48,7 @@ public:
     QAction *startOrStop() const;
     QAction *lapOrReset() const;
 
-    // Whether a lap row is selected: Edit and Delete apply then.
+    // Whether a lap row is selected: Edit, Delete and Edit Note apply then.
     void setLapSelected(bool selected);
 
     // The captions from the language file; the menu's items in their places.
@@ -57,7 +58,7 @@ public:
 signals:
     // startOrStop() and lapOrReset() changed with the stopwatch's running state.
     void bindingsChanged();
-    // Edit or Delete was chosen: the view showing the laps runs it on its selected lap.
+    // Edit, Delete or Edit Note was chosen: the view showing the laps runs it on its selected lap.
     void lapCommandRequested(StopwatchCommand command);
 
 private:
@@ -66,5 +67,5 @@ private:
     StopwatchSession *m_session;
     StopwatchHistory *m_history;
     bool m_lapSelected = false;
-    std::array<QAction *, 6> m_actions{};
+    std::array<QAction *, 7> m_actions{};
 };

@@ -65,6 +65,12 @@ StopwatchHistory::StopwatchHistory(StopwatchSession *session, QObject *parent)
         if (!m_replaying)
             m_stack->clear();
     });
+    // A note written after a step would be lost by taking that step back (the steps hold whole
+    // states): a note ends the history as a new lap does.
+    connect(session, &StopwatchSession::lapNoteChanged, this, [this] {
+        if (!m_replaying)
+            m_stack->clear();
+    });
     connect(session, &StopwatchSession::runningChanged, this, [this](bool running) {
         if (running && !m_replaying && holdsWholeStates())
             m_stack->clear();
@@ -149,10 +155,10 @@ void StopwatchHistory::reset()
         emit resetTookLaps(laps);
 }
 
-void StopwatchHistory::applyLoadedResults(const LoadedResults &results)
+void StopwatchHistory::applyLoadedResults(const LoadedResults &results, const QStringList &notes)
 {
     StoredStopwatch before = m_session->snapshot();
-    m_session->applyLoadedResults(results);
+    m_session->applyLoadedResults(results, notes);
     StoredStopwatch after = m_session->snapshot();
     if (before.isClear && after.isClear)
         return; // a clear stopwatch stayed clear

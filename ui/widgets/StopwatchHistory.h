@@ -40,7 +40,7 @@ public:
     // The commands, as the session runs them, kept as steps.
     bool deleteLap(qsizetype index);
     void reset();
-    void applyLoadedResults(const LoadedResults &results);
+    void applyLoadedResults(const LoadedResults &results, const QStringList &notes = {});
 
     void undo();
     void redo();
