@@ -37,7 +37,7 @@ public:
             ++m_entered;
             m_threads.append(std::this_thread::get_id());
             m_changed.notify_all();
-            m_changed.wait(lock, [this] { return !m_held; });
+            m_changed.wait_for(lock, 5s, [this] { return !m_held; }); // never for ever, whatever goes wrong
             if (m_full) {
                 *error = u"Cannot save \"%1\": No space left on device"_s.arg(fileName);
                 return false;

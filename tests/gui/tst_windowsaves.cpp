@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // A disk whose writes wait at their start until released (or for at most five seconds), noting
-// the thread each ran on.
+// the thread each ran on; once released, each write takes the time given to slowEach.
 struct SlowDisk
 {
     struct State
@@ -27,6 +27,7 @@ struct SlowDisk
         std::mutex mutex;
         std::condition_variable changed;
         bool held = true;
+        std::chrono::milliseconds slowEach{0};
         QList<std::thread::id> threads;
     };
     std::shared_ptr<State> state = std::make_shared<State>();
@@ -39,14 +40,17 @@ struct SlowDisk
                 state->threads.append(std::this_thread::get_id());
                 state->changed.notify_all();
                 state->changed.wait_for(lock, 5s, [&] { return !state->held; });
+                if (state->slowEach.count() > 0)
+                    state->changed.wait_for(lock, state->slowEach, [] { return false; });
             }
             return writeFileAtomically(fileName, bytes, error);
         });
     }
-    void release()
+    void release(std::chrono::milliseconds slowEach = 0ms)
     {
         const std::lock_guard lock(state->mutex);
         state->held = false;
+        state->slowEach = slowEach;
         state->changed.notify_all();
     }
     QList<std::thread::id> waitForWrite()
@@ -121,24 +125,25 @@ void TestWindowSaves::optionSavesRunOnTheWriter()
     QTRY_VERIFY(bytesOnDisk(fx.dataIni).contains(written));
 }
 
-// The last option changed before the window closes is in the file once it is gone, however slow
-// the disk.
+// The options changed before the window closes are in the file once it is gone, however slow the
+// disk: the one written the moment it changed, and the size, which the close itself writes after
+// the last state save.
 void TestWindowSaves::closingWritesThePendingOption()
 {
     MainWindowFixture fx;
     MainWindow *f = fx.start();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
     fx.store->waitForWrites();
+    QVERIFY(!fx.fileBytes().contains("LapsHeight="));
     SlowDisk disk;
     disk.install(*fx.store);
+    disk.release(250ms);
     part<QAction>(f, "miStayOnTop")->trigger();
-    std::thread release([&disk] {
-        std::this_thread::sleep_for(300ms);
-        disk.release();
-    });
+    f->resize(f->width() + 40, f->height() + 30);
     fx.form.reset(); // the window closes, as at the end of the program
     const QByteArray bytes = bytesOnDisk(fx.dataIni);
-    release.join();
     QVERIFY2(bytes.contains("StayOnTop=1\r\n"), bytes.constData());
+    QVERIFY2(bytes.contains("LapsHeight="), bytes.constData());
 }
 
 QTEST_MAIN(TestWindowSaves)
