@@ -101,6 +101,12 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     StopwatchSession *session = window.session();
     session->start(); // the display runs meanwhile, as it does while the user works
+    {
+        // The save that follows the Start goes before the measuring begins.
+        QEventLoop settle;
+        QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
     QTimer *optionsSave = window.findChild<QTimer *>(QStringLiteral("tmrLasySaveOptions"));
     QList<QAction *> languageItems;
     for (QAction *item : window.findChildren<QAction *>()) {

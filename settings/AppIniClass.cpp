@@ -329,7 +329,6 @@ bool AppIni::writeSnapshot(QString *error)
     lock.unlock();
 
     QByteArray bytes = snapshot->toFileBytes();
-    snapshot.reset();
     QString failure;
     bool written = false;
     if (bytes.size() > kMaxFileBytes) {
@@ -350,6 +349,9 @@ bool AppIni::writeSnapshot(QString *error)
     }
     bytes = QByteArray();
     lock.lock();
+    // Let go of the shared data under the lock: a thread that changes the store next and finds
+    // itself the only holder (a plain, unordered read of the count) changes it in place, after this.
+    snapshot.reset();
     if (!written) {
         m_error = shownError(failure);
         *error = m_error;
