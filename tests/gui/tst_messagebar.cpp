@@ -124,6 +124,7 @@ void TestMessageBar::failedSavesShowInTheBar()
     floatingOf(f)->show();
     QVERIFY(bar->isHidden());
     QSignalSpy shown(bar, &MessageBar::messageShown);
+    fx.store->waitForWrites(); // what the start wrote is on disk before it fills
     FullDisk disk;
     disk.install(*fx.store);
     f->session()->start();
@@ -175,6 +176,7 @@ void TestMessageBar::keysGoOnWhileTheBarShows()
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
     auto *bar = part<MessageBar>(f, "barMessage");
+    fx.store->waitForWrites();
     FullDisk disk;
     disk.install(*fx.store);
     QTest::keyClick(f, Qt::Key_F2);
