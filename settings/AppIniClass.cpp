@@ -215,8 +215,8 @@ bool AppIni::readText(const QString &name, QString *text) const
 }
 
 // Called with lock held once by this thread (no batch of its own open); lets go of it while the
-// file is written. report: whether a failure of the writer's is shown (see OutcomeHandler).
-bool AppIni::flush(Lock &lock, bool report)
+// file is written.
+bool AppIni::flush(Lock &lock)
 {
     if (m_readFailed) {
         m_error = shownError(fileErrorText(QStringLiteral("Cannot write file"), m_fileName,
@@ -224,7 +224,7 @@ bool AppIni::flush(Lock &lock, bool report)
         return false;
     }
     if (m_background)
-        return askWriter(lock, report);
+        return askWriter(lock);
     return writeNow(lock);
 }
 
@@ -275,7 +275,7 @@ bool AppIni::writeNow(Lock &lock)
 // Hands the write to the writer. On the writer's home thread it returns at once; on any other it
 // waits for the outcome of the write that holds it, letting go of the store meanwhile (a thread
 // that holds a section scope cannot let go of it, and writes on its own instead).
-bool AppIni::askWriter(Lock &lock, bool report)
+bool AppIni::askWriter(Lock &lock)
 {
     Background &b = *m_background;
     const bool home = std::this_thread::get_id() == b.home;
@@ -285,9 +285,7 @@ bool AppIni::askWriter(Lock &lock, bool report)
     {
         const std::lock_guard queue(b.mutex);
         ticket = ++b.asked;
-        if (home)
-            b.report = b.report || report;
-        else
+        if (!home)
             b.waiter = true;
         b.changed.notify_all();
     }
@@ -372,7 +370,6 @@ void AppIni::runWriter()
             break; // stopping, and nothing left to write
         // Every write asked for up to here put its values in memory first: the snapshot holds them.
         const quint64 target = b.asked;
-        const bool report = std::exchange(b.report, false);
         const bool waiter = std::exchange(b.waiter, false);
         b.busy = true;
         queue.unlock();
@@ -384,7 +381,7 @@ void AppIni::runWriter()
         const OutcomeHandler handler = b.handler;
         queue.unlock();
         if (handler)
-            handler(written, error, report && !waiter);
+            handler(written, error, !waiter);
         queue.lock();
         b.lastWritten = written;
         b.lastError = error;
@@ -447,7 +444,7 @@ bool AppIni::writeText(Lock &lock, const QString &name, const QString &text)
     m_dirty = true;
     if (m_batchDepth > 0)
         return true;
-    return flush(lock, true);
+    return flush(lock);
 }
 
 void AppIni::beginBatch()
@@ -465,7 +462,7 @@ bool AppIni::commitBatch(QString *error, bool write)
     m_lock.unlock(); // the one taken by beginBatch; the guard still holds the store
     if (--m_batchDepth > 0 || !write || !m_ini || !m_dirty)
         return true;
-    const bool written = flush(lock, false);
+    const bool written = flush(lock);
     if (!written && error)
         *error = m_error;
     return written;
@@ -531,7 +528,7 @@ bool AppIni::removeSection(const QString &section)
     m_dirty = true;
     if (m_batchDepth > 0)
         return true;
-    return flush(lock, true);
+    return flush(lock);
 }
 
 QString AppIni::errorString() const
@@ -693,5 +690,5 @@ bool AppIni::writeDateTimes(const QString &prefix, const QList<DateTime> &values
     m_dirty = true;
     if (m_batchDepth > 0)
         return true;
-    return flush(lock, true);
+    return flush(lock);
 }

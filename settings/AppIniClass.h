@@ -142,10 +142,8 @@ public:
     // told. Not while this thread holds a batch or a section scope.
     void waitForWrites();
     // Told, on the writer's thread, the outcome of each file write the writer makes: written, or
-    // the error. report is true when the write held a write made outside a batch on the starting
-    // thread (an option written the moment it changed, whose failure is shown) and no waiting
-    // worker's write, which tells its own outcome; false for placements, which are written again
-    // after the next change.
+    // the error. report is false when the write held a waiting worker's write (a state save),
+    // which tells its own outcome, so that one failed write is told once.
     using OutcomeHandler = std::function<void(bool written, const QString &error, bool report)>;
     void setOutcomeHandler(OutcomeHandler handler);
 
@@ -155,9 +153,9 @@ private:
     bool commitBatch(QString *error, bool write);
     bool readText(const QString &name, QString *text) const;
     bool writeText(Lock &lock, const QString &name, const QString &text);
-    bool flush(Lock &lock, bool report);
+    bool flush(Lock &lock);
     bool writeNow(Lock &lock);
-    bool askWriter(Lock &lock, bool report);
+    bool askWriter(Lock &lock);
     bool writeSnapshot(QString *error);
     void runWriter();
     bool open(const DataFileLocation &location);
@@ -199,8 +197,7 @@ private:
         std::condition_variable changed;
         quint64 asked = 0;      // writes asked for so far
         quint64 done = 0;       // of those, the ones a finished write held
-        bool report = false;    // a write still to be made holds one whose failure is shown
-        bool waiter = false;    // ... or a worker's that waits for its outcome
+        bool waiter = false;    // a write still to be made holds a worker's that waits for its outcome
         bool busy = false;
         bool stopping = false;
         bool lastWritten = true;

@@ -162,12 +162,13 @@ void TestStoreWriter::writesKeepTheirOrder_data()
                        u"option StayOnTop 1"_s, u"placement TMainFormTop 40"_s, u"option Language 10"_s,
                        u"option StayOnTop 0"_s, u"state 4"_s,            u"option Language 12"_s, u"release"_s}
         << 2 << QStringList{u"written"_s, u"written"_s} << QStringList{u"written"_s};
-    // A full disk: an option's failure is to be shown, a placement's not, the state's is told to
-    // its saver; the next write once there is room holds everything.
+    // A full disk: an option's failure and a placement's are to be shown, the state's is told to
+    // its saver only (once); the next write once there is room holds everything.
     QTest::newRow("failure reported")
         << QStringList{u"fill"_s,  u"option StayOnTop 1"_s, u"wait"_s,   u"placement TMainFormTop 5"_s, u"wait"_s,
                        u"state 5"_s, u"wait"_s, u"room"_s,               u"option MetronomeOn 1"_s}
-        << 4 << QStringList{u"failed, shown"_s, u"failed"_s, u"failed"_s, u"written"_s} << QStringList{u"failed"_s};
+        << 4 << QStringList{u"failed, shown"_s, u"failed, shown"_s, u"failed"_s, u"written"_s}
+        << QStringList{u"failed"_s};
 }
 
 void TestStoreWriter::writesKeepTheirOrder()
