@@ -23,8 +23,8 @@ public:
     // An option was written to the store, or failed to be. With the store's writer running, a
     // write only reached memory: its outcome comes from the writer (watchStore).
     void reportOptionWrite(AppIni *store, bool written);
-    // Shows the outcomes of the store writer's writes: a failure of an option written the moment
-    // it changed in the bar, and a written file removes a failure's message.
+    // Shows the outcomes of the store writer's writes: a failed write of the options or the
+    // placements in the bar (a state save tells its own), and a written file removes the message.
     void watchStore(AppIni *store);
 
 private:
