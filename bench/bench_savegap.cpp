@@ -102,9 +102,10 @@ int main(int argc, char **argv)
     StopwatchSession *session = window.session();
     session->start(); // the display runs meanwhile, as it does while the user works
     {
-        // The save that follows the Start goes before the measuring begins.
+        // The saves that follow the Start and the showing (after 1 and 5 seconds) go before the
+        // measuring begins.
         QEventLoop settle;
-        QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+        QTimer::singleShot(6000, &settle, &QEventLoop::quit);
         settle.exec();
     }
     QTimer *optionsSave = window.findChild<QTimer *>(QStringLiteral("tmrLasySaveOptions"));
