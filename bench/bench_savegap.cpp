@@ -3,7 +3,8 @@
 // window was resized (placement and pane height), and a change of language from the menu (the
 // texts applied and "Language" written). Each is measured over several rounds, with the window
 // running; the idle loop's own longest gap is printed beside them. Goal: every median under
-// 16 ms, one frame. Runs on the offscreen platform unless told otherwise.
+// 16 ms, one frame. Runs on the offscreen platform unless told otherwise; the language files are
+// the source tree's, or those in the folder LAPSMITH_LANGS names.
 // Usage: bench_savegap [rounds] [laps]
 
 #include "bench/BenchTiming.h"
@@ -17,7 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocale>
@@ -31,13 +31,11 @@
 
 namespace {
 
-// The folder of the language files: LAPSMITH_LANGS, or the source tree's seen from build/bench/.
+// The folder of the language files: LAPSMITH_LANGS, or the source tree's.
 QString languagesFolder()
 {
     const QString given = qEnvironmentVariable("LAPSMITH_LANGS");
-    if (!given.isEmpty())
-        return given;
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../../resources/Langs")).absolutePath();
+    return given.isEmpty() ? QStringLiteral(LAPSMITH_LANGS_DIR) : given;
 }
 
 struct Round
@@ -115,6 +113,8 @@ int main(int argc, char **argv)
             languageItems.append(item);
     }
     const qsizetype shownLaps = session->laps().size();
+    if (languageItems.size() < 2)
+        std::printf("no language files in %s: the language change is not measured\n", qPrintable(languagesFolder()));
 
     const int settleMs = 700; // a save of 400,000 laps takes a few hundred ms on the writer
     struct Case
@@ -155,6 +155,10 @@ int main(int argc, char **argv)
         }
         std::sort(gaps.begin(), gaps.end());
         const double m = median(gaps);
+        if (c.action && written == 0) {
+            std::printf("%-30s nothing was written: no figure\n", c.name);
+            continue;
+        }
         if (c.action && m >= 16)
             allMet = false;
         std::printf("%-30s %10.1f %10.1f %10.1f %7d/%d\n", c.name, m, gaps.front(), gaps.back(), written, rounds);
