@@ -10,6 +10,7 @@
 #include <QSettings>
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -33,10 +34,22 @@ AppIni::AppIni()
 {
 }
 
-AppIni::~AppIni() = default;
+AppIni::~AppIni()
+{
+    if (!m_background)
+        return;
+    // Everything asked for is written before the store goes: the end of the program waits for it.
+    {
+        const std::lock_guard queue(m_background->mutex);
+        m_background->stopping = true;
+        m_background->changed.notify_all();
+    }
+    m_background->thread.join();
+}
 
 bool AppIni::setIniFileName(const QString &fileName)
 {
+    waitForWrites(); // what was asked for the old file goes there
     if (fileName.isEmpty()) {
         const std::lock_guard lock(m_lock);
         return open(DataFileLocation());
@@ -46,6 +59,7 @@ bool AppIni::setIniFileName(const QString &fileName)
 
 bool AppIni::setDataFile(const DataFileLocation &location)
 {
+    waitForWrites();
     const std::lock_guard lock(m_lock);
     return open(location);
 }
@@ -209,6 +223,14 @@ bool AppIni::flush(Lock &lock)
                                            QStringLiteral("the file could not be read, so it is left as it is")));
         return false;
     }
+    if (m_background)
+        return askWriter(lock);
+    return writeNow(lock);
+}
+
+// Makes the text and writes the file on this thread.
+bool AppIni::writeNow(Lock &lock)
+{
     ++m_writeCount;
     removeLeftoversOnce();
     QByteArray bytes = m_ini->toFileBytes(); // megabytes for a long lap list: dropped at once
@@ -248,6 +270,167 @@ bool AppIni::flush(Lock &lock)
     if (generation == m_textGeneration)
         m_dirty = false;
     return true;
+}
+
+// Hands the write to the writer. On the writer's home thread it returns at once; on any other it
+// waits for the outcome of the write that holds it, letting go of the store meanwhile (a thread
+// that holds a section scope cannot let go of it, and writes on its own instead).
+bool AppIni::askWriter(Lock &lock)
+{
+    Background &b = *m_background;
+    const bool home = std::this_thread::get_id() == b.home;
+    if (!home && m_scopeDepth > 0)
+        return writeNow(lock);
+    quint64 ticket = 0;
+    {
+        const std::lock_guard queue(b.mutex);
+        ticket = ++b.asked;
+        if (!home)
+            b.waiter = true;
+        b.changed.notify_all();
+    }
+    if (home)
+        return true;
+    lock.unlock();
+    bool written = false;
+    {
+        std::unique_lock queue(b.mutex);
+        b.changed.wait(queue, [&] { return b.done >= ticket; });
+        // The newest write that holds these values tells whether they are on disk.
+        written = b.lastWritten;
+    }
+    lock.lock();
+    return written;
+}
+
+// One write of the writer: the file made from a snapshot of what is in memory now. The snapshot
+// shares everything with the store (a long lap list is not copied), and the text is made and the
+// file written without the store's lock, so other threads go on reading and writing meanwhile.
+bool AppIni::writeSnapshot(QString *error)
+{
+    Lock lock(m_lock);
+    if (!m_ini || m_fileName.isEmpty())
+        return true;
+    if (m_readFailed) {
+        m_error = shownError(fileErrorText(QStringLiteral("Cannot write file"), m_fileName,
+                                           QStringLiteral("the file could not be read, so it is left as it is")));
+        *error = m_error;
+        return false;
+    }
+    ++m_writeCount;
+    removeLeftoversOnce();
+    std::optional<IniFile> snapshot(std::in_place, *m_ini);
+    const quint64 generation = ++m_textGeneration;
+    const QString fileName = m_fileName;
+    const DataFileLocation location = m_location;
+    const FileWriter writer = m_writer;
+    lock.unlock();
+
+    QByteArray bytes = snapshot->toFileBytes();
+    QString failure;
+    bool written = false;
+    if (bytes.size() > kMaxFileBytes) {
+        failure = fileErrorText(QStringLiteral("Cannot save"), fileName,
+                                QStringLiteral("the settings would take %1 bytes, more than the %2 bytes "
+                                               "that are read back; the file is left as it is")
+                                    .arg(bytes.size())
+                                    .arg(kMaxFileBytes));
+    } else {
+        const std::lock_guard fileLock(m_fileLock);
+        if (generation < m_writtenGeneration) {
+            written = true; // a newer text is on disk already
+        } else {
+            written = writeDataFile(fileName, location, writer, bytes, &failure);
+            if (written)
+                m_writtenGeneration = generation;
+        }
+    }
+    bytes = QByteArray();
+    lock.lock();
+    // Let go of the shared data under the lock: a thread that changes the store next and finds
+    // itself the only holder (a plain, unordered read of the count) changes it in place, after this.
+    snapshot.reset();
+    if (!written) {
+        m_error = shownError(failure);
+        *error = m_error;
+        return false;
+    }
+    if (generation == m_textGeneration)
+        m_dirty = false;
+    return true;
+}
+
+void AppIni::runWriter()
+{
+    Background &b = *m_background;
+    std::unique_lock queue(b.mutex);
+    for (;;) {
+        b.changed.wait(queue, [&] { return b.asked > b.done || b.stopping; });
+        if (b.asked == b.done)
+            break; // stopping, and nothing left to write
+        // Every write asked for up to here put its values in memory first: the snapshot holds them.
+        const quint64 target = b.asked;
+        const bool waiter = std::exchange(b.waiter, false);
+        b.busy = true;
+        queue.unlock();
+
+        QString error;
+        const bool written = writeSnapshot(&error);
+
+        queue.lock();
+        const OutcomeHandler handler = b.handler;
+        queue.unlock();
+        if (handler)
+            handler(written, error, !waiter);
+        queue.lock();
+        b.lastWritten = written;
+        b.lastError = error;
+        b.done = target;
+        b.busy = false;
+        b.changed.notify_all();
+    }
+}
+
+void AppIni::startWriter()
+{
+    const std::lock_guard lock(m_lock);
+    if (m_background)
+        return;
+    m_background = std::make_unique<Background>();
+    m_background->home = std::this_thread::get_id();
+    m_background->thread = std::thread([this] { runWriter(); });
+}
+
+bool AppIni::writesInBackground() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_background != nullptr;
+}
+
+void AppIni::waitForWrites()
+{
+    Background *b = nullptr;
+    {
+        const std::lock_guard lock(m_lock);
+        b = m_background.get();
+    }
+    if (!b)
+        return;
+    std::unique_lock queue(b->mutex);
+    b->changed.wait(queue, [&] { return b->done == b->asked && !b->busy; });
+}
+
+void AppIni::setOutcomeHandler(OutcomeHandler handler)
+{
+    Background *b = nullptr;
+    {
+        const std::lock_guard lock(m_lock);
+        b = m_background.get();
+    }
+    if (!b)
+        return;
+    const std::lock_guard queue(b->mutex);
+    b->handler = std::move(handler);
 }
 
 bool AppIni::writeText(Lock &lock, const QString &name, const QString &text)
@@ -309,6 +492,7 @@ AppIni::SectionScope::SectionScope(const AppIni &store, const QString &section)
     : m_store(store)
 {
     store.m_lock.lock();
+    ++store.m_scopeDepth;
     m_previous = store.m_section;
     store.m_section = section;
     if (!store.m_ini && section != MainSection)
@@ -320,6 +504,7 @@ AppIni::SectionScope::~SectionScope()
     if (!m_store.m_ini && m_store.m_section != MainSection)
         m_store.m_registry->endGroup();
     m_store.m_section = m_previous;
+    --m_store.m_scopeDepth;
     m_store.m_lock.unlock();
 }
 

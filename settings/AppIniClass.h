@@ -9,9 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class QSettings;
 
@@ -54,7 +56,9 @@ public:
     QString readString(const QString &name, const QString &defaultValue) const;
 
     // Each write reaches the file at once, unless a batch is open. False when the file could not
-    // be written: the value is kept in memory and the file on disk stays as it was.
+    // be written: the value is kept in memory and the file on disk stays as it was. Once the
+    // writer runs (startWriter), a write on the thread that started it returns as soon as the value
+    // is in memory (false only when the file is known at once not to be writable).
     bool writeBool(const QString &name, bool value);
     bool writeInteger(const QString &name, int value);
     bool writeDateTime(const QString &name, DateTime value);
@@ -127,9 +131,29 @@ public:
     QChar decimalSeparator() const { return m_decimalSeparator; }
     void setDecimalSeparator(QChar separator) { m_decimalSeparator = separator; }
 
-    // Replaces the file writer; tests use it to make a write fail as a full disk would.
+    // Replaces the file writer; tests use it to make a write fail as a full disk would. It runs
+    // on the thread that writes the file.
     using FileWriter = std::function<bool(const QString &, const QByteArray &, QString *)>;
     void setFileWriter(FileWriter writer);
+
+    // From now on the file is written by a thread of the store's own, the writer, so that the
+    // calling thread (the user-interface thread) never waits for a file to be made or written:
+    // its writes and commits only put their values in memory and ask for a write. The writer
+    // takes a snapshot of everything in memory at that moment and writes the file from it, so
+    // writes asked for while one is under way are written together by the next one, and the file
+    // always ends with the newest values, the state's and the options' alike. A write or commit
+    // on any other thread (a worker that saves the state) still waits for the write that holds
+    // it and returns its outcome, as before. Once only; an INI file name is set before it.
+    void startWriter();
+    bool writesInBackground() const;
+    // Returns once every write asked for so far has been written or has failed, and its outcome
+    // told. Not while this thread holds a batch or a section scope.
+    void waitForWrites();
+    // Told, on the writer's thread, the outcome of each file write the writer makes: written, or
+    // the error. report is false when the write held a waiting worker's write (a state save),
+    // which tells its own outcome, so that one failed write is told once.
+    using OutcomeHandler = std::function<void(bool written, const QString &error, bool report)>;
+    void setOutcomeHandler(OutcomeHandler handler);
 
 private:
     using Lock = std::unique_lock<std::recursive_mutex>;
@@ -138,6 +162,10 @@ private:
     bool readText(const QString &name, QString *text) const;
     bool writeText(Lock &lock, const QString &name, const QString &text);
     bool flush(Lock &lock);
+    bool writeNow(Lock &lock);
+    bool askWriter(Lock &lock);
+    bool writeSnapshot(QString *error);
+    void runWriter();
     bool open(const DataFileLocation &location);
     bool readFile(const QString &fileName, QByteArray *bytes);
     bool writeFile(const QByteArray &bytes);
@@ -166,5 +194,24 @@ private:
     bool m_readFailed = false;
     bool m_leftoversRemoved = false;
     int m_writeCount = 0;
+    mutable int m_scopeDepth = 0; // section scopes open; guarded by m_lock
     FileWriter m_writer;
+
+    // The writer's thread and what is asked of it.
+    struct Background
+    {
+        std::thread::id home;   // the thread whose writes do not wait
+        std::mutex mutex;       // guards the rest; may be taken under m_lock, never the other way
+        std::condition_variable changed;
+        quint64 asked = 0;      // writes asked for so far
+        quint64 done = 0;       // of those, the ones a finished write held
+        bool waiter = false;    // a write still to be made holds a worker's that waits for its outcome
+        bool busy = false;
+        bool stopping = false;
+        bool lastWritten = true;
+        QString lastError;
+        OutcomeHandler handler;
+        std::thread thread;
+    };
+    std::unique_ptr<Background> m_background;
 };

@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -150,6 +152,8 @@ private slots:
     void init();
     void saveOnAFullDisk_data();
     void saveOnAFullDisk();
+    void optionWriteOnAFullDisk_data();
+    void optionWriteOnAFullDisk();
 
 private:
     QString folder() const { return m_mount->path(); }
@@ -266,6 +270,82 @@ void TestFullDisk::saveOnAFullDisk()
     QVERIFY(QFile::remove(folder() + u"/filler"_s));
     QVERIFY2(saver->save(size, 3, &error), qPrintable(error));
     QCOMPARE(fileBytes(path), saver->expected());
+}
+
+// An option written through the store's writer, as the window writes it: the call returns at once,
+// the writer's failure is told (to be shown) with the file and the cause, the file stays as it was
+// and the value in memory; the next option written once there is room takes both to the file.
+void TestFullDisk::optionWriteOnAFullDisk_data()
+{
+    QTest::addColumn<int>("laps");
+    QTest::addColumn<int>("free");
+    QTest::newRow("no laps, no room") << 0 << 0;
+    QTest::newRow("laps above the buffer, room for part") << 2000 << 8192;
+}
+
+void TestFullDisk::optionWriteOnAFullDisk()
+{
+    QFETCH(int, laps);
+    QFETCH(int, free);
+    const QString path = folder() + u"/Data.ini"_s;
+    struct Outcome
+    {
+        bool written = false;
+        QString error;
+        bool report = false;
+        std::thread::id thread;
+    };
+    std::mutex mutex;
+    QList<Outcome> outcomes;
+    {
+        AppIni store;
+        store.setDecimalSeparator(u'.');
+        QVERIFY(store.setIniFileName(path));
+        QList<DateTime> values;
+        for (int i = 1; i <= laps; ++i)
+            values.append(i * 0.0001);
+        AppIni::Batch batch(store);
+        store.writeInteger(u"LapsCount"_s, laps);
+        store.writeDateTimes(u"Lap"_s, values);
+        store.writeBool(u"StayOnTop"_s, false);
+        QVERIFY(batch.commit());
+        const QByteArray old = fileBytes(path);
+
+        store.startWriter();
+        store.setOutcomeHandler([&](bool written, const QString &error, bool report) {
+            const std::lock_guard lock(mutex);
+            outcomes.append(Outcome{written, error, report, std::this_thread::get_id()});
+        });
+        fill(free);
+        QVERIFY(store.writeBool(u"StayOnTop"_s, true)); // in memory; the writer writes the file
+        store.waitForWrites();
+        {
+            const std::lock_guard lock(mutex);
+            QCOMPARE(outcomes.size(), 1);
+            const Outcome &failed = outcomes.first();
+            QVERIFY(!failed.written);
+            QVERIFY(failed.report);
+            QVERIFY(failed.thread != std::this_thread::get_id());
+            QVERIFY2(failed.error.contains(u'"' + QDir::toNativeSeparators(path) + u'"'), qPrintable(failed.error));
+            QVERIFY2(failed.error.contains(qt_error_string(ENOSPC)), qPrintable(failed.error));
+            QCOMPARE(store.errorString(), failed.error);
+        }
+        QCOMPARE(fileBytes(path), old);
+        QVERIFY(store.readBool(u"StayOnTop"_s, false));
+        const QStringList names =
+            QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QCOMPARE(names.size(), 2); // no temporary file left beside it
+
+        QVERIFY(QFile::remove(folder() + u"/filler"_s));
+        QVERIFY(store.writeBool(u"MetronomeOn"_s, true));
+        store.waitForWrites();
+        const std::lock_guard lock(mutex);
+        QCOMPARE(outcomes.size(), 2);
+        QVERIFY(outcomes.last().written);
+    }
+    const QByteArray bytes = fileBytes(path);
+    QVERIFY(bytes.contains("StayOnTop=1\r\nMetronomeOn=1\r\n"));
+    QVERIFY(bytes.contains("LapsCount=" + QByteArray::number(laps) + "\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestFullDisk)

@@ -144,8 +144,11 @@ public:
         closeStore();
     }
 
+    // What Data.ini holds once the store's writer has written everything asked of it.
     QByteArray fileBytes() const
     {
+        if (store)
+            store->waitForWrites();
         QFile file(dataIni);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

@@ -481,6 +481,7 @@ void TestMainForm::saveFailureIsReportedOncePerSave()
     MainWindow *f = fx.start();
     auto *bar = part<MessageBar>(f, "barMessage");
     QSignalSpy shown(bar, &MessageBar::messageShown);
+    fx.store->waitForWrites(); // the start's writes are on disk before the disk fails
     int writes = 0;
     fx.store->setFileWriter([&writes](const QString &, const QByteArray &, QString *error) {
         ++writes;

@@ -124,6 +124,7 @@ void TestMessageBar::failedSavesShowInTheBar()
     floatingOf(f)->show();
     QVERIFY(bar->isHidden());
     QSignalSpy shown(bar, &MessageBar::messageShown);
+    fx.store->waitForWrites(); // what the start wrote is on disk before it fills
     FullDisk disk;
     disk.install(*fx.store);
     f->session()->start();
@@ -175,6 +176,7 @@ void TestMessageBar::keysGoOnWhileTheBarShows()
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
     auto *bar = part<MessageBar>(f, "barMessage");
+    fx.store->waitForWrites();
     FullDisk disk;
     disk.install(*fx.store);
     QTest::keyClick(f, Qt::Key_F2);
@@ -210,19 +212,22 @@ void TestMessageBar::failedOptionWriteShowsInTheBar()
     MainWindowFixture fx;
     MainWindow *f = fx.start();
     auto *bar = part<MessageBar>(f, "barMessage");
+    fx.store->waitForWrites(); // what the start wrote is on disk before it fills
     FullDisk disk;
     disk.install(*fx.store);
     part<QAction>(f, "miStayOnTop")->trigger();
     QVERIFY(f->isStayOnTop());
-    QVERIFY(bar->isVisible());
+    // Written by the store's writer; its outcome comes back to the window.
+    QTRY_VERIFY(bar->isVisible());
     QCOMPARE(bar->text(), DiskFull);
     part<QAction>(f, "miMetronomeOn")->trigger();
+    fx.store->waitForWrites();
     QCOMPARE(disk.failures, 2);
     QVERIFY(fx.errors.isEmpty());
     disk.full = false;
     disk.install(*fx.store);
     part<QAction>(f, "miStayOnTop")->trigger();
-    QVERIFY(bar->isHidden());
+    QTRY_VERIFY(bar->isHidden());
     QVERIFY(fx.fileBytes().contains("StayOnTop=0\r\n"));
     QVERIFY(fx.fileBytes().contains("MetronomeOn=1\r\n")); // kept in memory, written with the next
 }

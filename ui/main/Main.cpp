@@ -88,6 +88,11 @@ void MainWindow::setUp()
 {
     if (m_closing)
         return;
+    if (m_store) {
+        // From here on this thread never makes or writes the file itself: the store's writer does.
+        m_store->startWriter();
+        m_notices->watchStore(m_store);
+    }
     m_metronome = new MetronomeOption(command("miMetronomeOn"), m_deck, m_store, [this](bool written) { reportOptionWrite(written); }, this);
     m_set->setStore(m_store);
     connect(m_deck, &StopwatchDeck::titleChanged, this, &QWidget::setWindowTitle);
@@ -167,6 +172,9 @@ void MainWindow::saveAndStop()
     m_set->shutdown();
     saveOptions();
     m_floating.reset();
+    // The program ends with everything on disk.
+    if (m_store)
+        m_store->waitForWrites();
 }
 
 bool MainWindow::event(QEvent *event)

@@ -1,6 +1,7 @@
 #include "ui/main/SessionNotices.h"
 
 #include "common/LapLimit.h"
+#include "common/ThreadRelay.h"
 #include "i18n/OrvantaForms.h"
 #include "i18n/OrvantaLanguages.h"
 #include "settings/AppIniClass.h"
@@ -26,15 +27,34 @@ SessionNotices::SessionNotices(StopwatchSession *session, MessageBar *bar, QObje
     connect(session, &StopwatchSession::lapLimitReached, this, &SessionNotices::showLapLimit);
 }
 
+SessionNotices::~SessionNotices() = default;
+
 void SessionNotices::reportOptionWrite(AppIni *store, bool written)
 {
     if (!store)
         return;
     // The store writes the whole file: an option written means every earlier value is on disk too.
-    if (written)
-        m_bar->clearMessage(MessageBar::Topic::SaveFailure);
-    else
+    if (!written)
         showSaveFailure(store->errorString());
+    else if (!store->writesInBackground())
+        m_bar->clearMessage(MessageBar::Topic::SaveFailure);
+}
+
+void SessionNotices::watchStore(AppIni *store)
+{
+    if (!store)
+        return;
+    m_storeOutcomes = std::make_unique<ThreadRelay>(this);
+    store->setOutcomeHandler([post = m_storeOutcomes->sender(), this](bool written, const QString &error, bool report) {
+        if (!written && !report)
+            return;
+        post([this, written, error] {
+            if (written)
+                m_bar->clearMessage(MessageBar::Topic::SaveFailure);
+            else
+                showSaveFailure(error);
+        });
+    });
 }
 
 void SessionNotices::showSaveFailure(const QString &error)
