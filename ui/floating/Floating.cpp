@@ -10,6 +10,7 @@
 #include "ui/widgets/Accessibility.h"
 #include "ui/widgets/CommandTable.h"
 #include "ui/widgets/StopwatchActions.h"
+#include "ui/widgets/SvgIcon.h"
 #include "ui/widgets/OrvantaTheme.h"
 #include "ui/widgets/TimeLabel.h"
 
@@ -109,7 +110,7 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, StopwatchActions *acti
 
     m_grip = new QLabel(this);
     m_grip->setObjectName(u"imgGrip"_s);
-    m_grip->setPixmap(QIcon(u":/icons/grip.svg"_s).pixmap(GripSize, GripSize));
+    m_grip->setPixmap(svgFileIcon(u":/icons/grip.svg"_s).pixmap(GripSize, GripSize));
     m_grip->setFixedSize(GripSize, GripSize);
     m_grip->setCursor(Qt::SizeFDiagCursor);
     m_grip->hide();
@@ -139,7 +140,7 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, StopwatchActions *acti
     m_fullScreenButton->installEventFilter(this);
     connect(m_fullScreenButton, &QToolButton::clicked, this, [this] { setFullScreen(!m_fullScreen); });
     m_close = makeButton(u"btnClose"_s, 616, 1);
-    m_close->setIcon(QIcon(u":/icons/close.svg"_s));
+    m_close->setIcon(svgFileIcon(u":/icons/close.svg"_s));
     m_close->setToolTip(u"Close"_s);
     m_close->hide();
     connect(m_close, &QToolButton::clicked, this, [this] { setFullScreen(false); });

@@ -22,6 +22,7 @@
 #include "ui/main/ResultsCommands.h"
 #include "ui/main/SessionNotices.h"
 #include "ui/widgets/StopwatchActions.h"
+#include "ui/widgets/SvgIcon.h"
 #include "ui/main/StopwatchDeck.h"
 #include "ui/main/StopwatchView.h"
 #include "ui/main/WindowCommands.h"
@@ -47,7 +48,7 @@ MainWindow::MainWindow(const StartupState &startup, const AppContext &context, D
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(productName());
-    setWindowIcon(QIcon(QStringLiteral(":/icons/lapsmith.svg")));
+    setWindowIcon(svgFileIcon(QStringLiteral(":/icons/lapsmith.svg")));
     QFont font(QStringLiteral("Tahoma"), 8);
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     setFont(font);
