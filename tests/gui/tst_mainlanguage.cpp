@@ -199,17 +199,13 @@ void TestMainLanguage::eachWindowKeepsItsOwnCatalog()
     QCOMPARE(other.findChild<QAction *>(u"pmiClose"_s)->text(), otherClose);
     QCOMPARE(other.findChild<QToolButton *>(u"btnFullscreen"_s)->toolTip(), otherFullScreen);
 
+    // The main window's own floating window (built when first asked for) follows it.
+    FloatingWindow *own = floatingOf(f);
+    QVERIFY(own && own != &other);
     QAction *item = languageItem(f, chosen);
     QVERIFY(item);
     item->trigger();
     QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), fileMenuAfter);
-    // The main window's own floating window follows it.
-    FloatingWindow *own = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *floating = qobject_cast<FloatingWindow *>(w); floating && floating != &other)
-            own = floating;
-    }
-    QVERIFY(own);
     QCOMPARE(own->languages(), &fx.languages);
     QCOMPARE(own->findChild<QAction *>(u"pmiClose"_s)->text(), fx.languages.text(8, u"Close"_s));
     QCOMPARE(other.findChild<QAction *>(u"pmiClose"_s)->text(), otherClose);

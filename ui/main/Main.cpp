@@ -109,7 +109,7 @@ void MainWindow::setUp()
 
     // The hints of both windows show in the program's own tooltip.
     new HintTracker(this);
-    m_floating = makeFloatingWindow(m_deck, m_messageBar, m_store, m_theme, this, [this] { chooseRefreshInterval(); }, [this] {
+    m_floating = new FloatingCompanion(m_deck, m_messageBar, m_store, m_theme, this, [this] { chooseRefreshInterval(); }, [this] {
         // Ending the program closes every window: the floating one stays chosen for next time.
         if (!m_quitting) {
             command("miShowFloatingWindow")->setChecked(false);
@@ -124,8 +124,9 @@ void MainWindow::setUp()
 
 void MainWindow::onFirstShow()
 {
+    // The floating window is built here, when the option shows it, or when first asked for.
     if (command("miShowFloatingWindow")->isChecked() && m_floating)
-        m_floating->show();
+        m_floating->setVisible(true);
     if (QWindow *window = windowHandle())
         connect(window, &QWindow::screenChanged, this, [this] { applySystemSettings(); });
     // The splitter has its real height only now; the stored pane height can be applied exactly.
@@ -163,7 +164,8 @@ void MainWindow::saveAndStop()
     // The refresh loop ends, and the last state is on disk, before anything of the window goes away.
     m_set->shutdown();
     saveOptions();
-    m_floating.reset();
+    if (m_floating)
+        m_floating->destroyWindow();
 }
 
 bool MainWindow::event(QEvent *event)
@@ -218,7 +220,7 @@ void MainWindow::onApplicationDeactivated()
         return;
     setFullScreen(false);
     if (m_floating)
-        m_floating->setFullScreen(false);
+        m_floating->leaveFullScreen();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -247,6 +249,16 @@ void MainWindow::moveEvent(QMoveEvent *event)
 {
     OrvantaForm::moveEvent(event);
     restartOptionsSave();
+}
+
+FloatingWindow *MainWindow::floatingWindow()
+{
+    return m_floating ? m_floating->ensureWindow() : nullptr;
+}
+
+FloatingCompanion *MainWindow::floatingCompanion() const
+{
+    return m_floating;
 }
 
 QAction *MainWindow::command(const char *name) const
