@@ -34,6 +34,7 @@ private:
     static QMenu *languageMenu(MainWindow *f) { return f->findChild<QMenu *>(u"miLanguage"_s); }
     static QAction *languageItem(MainWindow *f, const QString &name)
     {
+        emit languageMenu(f)->aboutToShow(); // the items come with the menu's opening
         const QList<QAction *> items = languageMenu(f)->actions();
         for (QAction *item : items) {
             if (item->text() == name)
@@ -81,6 +82,9 @@ void TestMainLanguage::menuListsTheLanguagesAndSwitchesBothWindows()
     MainWindow *f = fx.start();
     QMenu *menu = languageMenu(f);
     QVERIFY(menu->menuAction()->isVisible());
+    QVERIFY(menu->actions().isEmpty()); // the items come when the menu first opens
+    emit menu->aboutToShow();
+    emit menu->aboutToShow(); // and only once
     QCOMPARE(menu->actions().size(), fx.languages.languageList().size());
     for (QAction *item : menu->actions()) {
         QVERIFY(item->isCheckable());

@@ -57,6 +57,11 @@ check "no icon theme is looked up" $?
 ! grep -v ENOENT "$work/files.txt" | grep -q -e lapsmith_tick -e Multimedia
 check "the sound output module is not even opened" $?
 
+# langs_read: the language files the start-up opened, by name.
+langs_read() { grep -v ENOENT "$work/files.txt" | sed -n 's|.*"[^"]*/Langs/\([^"/]*\)".*|\1|p' | sort -u | paste -sd' '; }
+read_files=$(langs_read)
+[ "$read_files" = "en.txt" ]; check "in English, of the language files only en.txt is read: $read_files" $?
+
 # The metronome on: its sound output module and Qt Multimedia are loaded.
 run_program 1 'wait/3000;actExit'
 mapped() { grep -q lapsmith_tick "/proc/$pid/maps" 2>/dev/null; }
@@ -64,5 +69,13 @@ wait_for mapped; check "with the metronome on, its sound output module is loaded
 grep -q Multimedia "/proc/$pid/maps"; check "with Qt Multimedia" $?
 wait "$tracer"
 check "the program ends as usual (exit code $?)" $?
+
+# In German: the German file, over the English one, and no other.
+export LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8
+run_program 0 'wait/2000;actExit'
+wait "$tracer"
+check "the program ends as usual (exit code $?)" $?
+read_files=$(langs_read)
+[ "$read_files" = "de.txt en.txt" ]; check "in German, of the language files only de.txt and en.txt are read: $read_files" $?
 echo "$passes passed, $failures failed"
 [ "$failures" = 0 ]
