@@ -77,5 +77,12 @@ wait "$tracer"
 check "the program ends as usual (exit code $?)" $?
 read_files=$(langs_read)
 [ "$read_files" = "de.txt en.txt" ]; check "in German, of the language files only de.txt and en.txt are read: $read_files" $?
+# --status with no copy running answers in German from the German file, reading no other.
+strace -f -e trace=openat -o "$work/files.txt" "$work/app/lapsmith" --status >"$work/status.out" 2>"$work/status.err"
+status=$?
+[ "$status" = 1 ] && grep -q 'Lapsmith läuft nicht' "$work/status.err"
+check "--status says in German that no copy runs (exit code $status): $(cat "$work/status.err")" $?
+read_files=$(langs_read)
+[ "$read_files" = "de.txt en.txt" ]; check "--status reads only de.txt and en.txt: $read_files" $?
 echo "$passes passed, $failures failed"
 [ "$failures" = 0 ]
