@@ -31,10 +31,9 @@ void printLine(FILE *stream, const QString &line)
 // The catalog of the user's system language, for the few texts of these modes.
 void loadSystemLanguage(LanguageCatalog &languages)
 {
-    int id = languages.langId();
-    const int found = findLanguage(languages.languageList(), &id);
-    if (found >= 0)
-        languages.loadLanguage(languages.languageList().at(found).code, false);
+    // Only that language's file is read where one of its own file names serves.
+    if (const QString code = languages.findLanguageCode(); !code.isEmpty())
+        languages.loadLanguage(code, false);
 }
 
 QString programFilePath()

@@ -551,8 +551,18 @@ void LanguageCatalog::start(const QString &folder, const QLocale &uiLocale)
 {
     static_cast<OrvantaLang &>(*this) = OrvantaLang();
     m_folder = folder.isEmpty() ? QString() : joinPath(folder, QString());
-    buildLanguageList();
+    m_list.clear();
+    m_listed = false;
     m_langId = startupLanguageId(uiLocale);
+}
+
+const QList<OrvantaLangListItem> &LanguageCatalog::languageList() const
+{
+    if (!m_listed) {
+        m_list = listLanguages(m_folder);
+        m_listed = true;
+    }
+    return m_list;
 }
 
 QString LanguageCatalog::programLanguagesFolder()
@@ -572,13 +582,27 @@ QString LanguageCatalog::languageFilePath() const
 void LanguageCatalog::buildLanguageList()
 {
     m_list = listLanguages(m_folder);
+    m_listed = true;
 }
 
 int LanguageCatalog::findLanguage()
 {
     // However many files sort before it, the language asked for is offered when its file is there.
+    (void)languageList();
     addOwnLanguageFiles(m_folder, m_langId, &m_list);
     return ::findLanguage(m_list, &m_langId);
+}
+
+QString LanguageCatalog::findLanguageCode()
+{
+    // The language's own files are read whether or not the list is made, so that the answer
+    // does not depend on it.
+    QList<OrvantaLangListItem> own;
+    addOwnLanguageFiles(m_folder, m_langId, &own);
+    if (const int found = ::findLanguage(own, &m_langId); found >= 0)
+        return own.at(found).code;
+    const int found = findLanguage();
+    return found >= 0 ? m_list.at(found).code : QString();
 }
 
 bool LanguageCatalog::isCjkOrRtlLanguage() const

@@ -143,21 +143,26 @@ class LanguageCatalog : public OrvantaLang
 {
 public:
     // The start-up step on the folder "Langs/" beside the program file and the system's
-    // user-interface language: the files are listed, no file is loaded.
+    // user-interface language: no file is read or loaded (the list is made when first asked for).
     LanguageCatalog();
     // The same with the folder of the language files and the user-interface locale given.
     LanguageCatalog(const QString &folder, const QLocale &uiLocale);
 
-    // Starts over as the constructor does: an empty catalog, the files of folder listed, the
-    // identifier taken from uiLocale.
+    // Starts over as the constructor does: an empty catalog, the files of folder to be listed
+    // when the list is first asked for, the identifier taken from uiLocale.
     void start(const QString &folder, const QLocale &uiLocale);
 
     // The folder "Langs/" beside the program file, ending in "/"; empty without an application.
     static QString programLanguagesFolder();
 
-    // The available languages.
-    const QList<OrvantaLangListItem> &languageList() const { return m_list; }
-    void setLanguageList(const QList<OrvantaLangListItem> &list) { m_list = list; }
+    // The available languages, listed from langsFolder() when first asked for (every file's
+    // first lines are read then).
+    const QList<OrvantaLangListItem> &languageList() const;
+    void setLanguageList(const QList<OrvantaLangListItem> &list)
+    {
+        m_list = list;
+        m_listed = true;
+    }
     // The current language identifier.
     int langId() const { return m_langId; }
     void setLangId(int langId) { m_langId = langId; }
@@ -175,8 +180,16 @@ public:
     int findLanguage();
     bool isCjkOrRtlLanguage() const;
 
+    // The code of the file of langId(), found as findLanguage finds it, but among the language's
+    // own file names first (languageFileCodes(langId()); the exact identifier before the primary
+    // language, then in code order): when one of them serves, no other file is read and the list
+    // is not made. langId() becomes the primary language where only that matched. Empty when no
+    // file serves.
+    QString findLanguageCode();
+
 private:
-    QList<OrvantaLangListItem> m_list;
+    mutable QList<OrvantaLangListItem> m_list;
+    mutable bool m_listed = false;
     int m_langId = 9;
 };
 

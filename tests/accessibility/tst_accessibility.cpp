@@ -123,7 +123,9 @@ private:
     static QString langs() { return QStringLiteral(LAPSMITH_LANGS_DIR); }
     static void chooseLanguage(MainWindow *f, const QString &name)
     {
-        const QList<QAction *> items = f->findChild<QMenu *>(u"miLanguage"_s)->actions();
+        QMenu *menu = f->findChild<QMenu *>(u"miLanguage"_s);
+        emit menu->aboutToShow(); // the items come with the menu's opening
+        const QList<QAction *> items = menu->actions();
         for (QAction *item : items) {
             if (item->text() == name) {
                 item->trigger();

@@ -2,6 +2,7 @@
 #include "common/DateTime.h"
 #include "stopwatch/StopwatchSession.h"
 #include "stopwatch/TimeText.h"
+#include "common/FitSearch.h"
 #include "ui/floating/Floating.h"
 #include "ui/widgets/StopwatchActions.h"
 #include "ui/widgets/TimeLabel.h"
@@ -33,6 +34,8 @@ private slots:
     void snapsWithinNinePixels();
     void fittedSizeIsTheLargestThatFits_data();
     void fittedSizeIsTheLargestThatFits();
+    void fittedSizeAsTheSearchFoundIt_data();
+    void fittedSizeAsTheSearchFoundIt();
     void firstShowIsAtTheBottomLeft();
     void dragSnapsAndLeavesOnlyAtTenPixels();
     void rightButtonStartsNoDragButEndsOne();
@@ -145,6 +148,49 @@ void TestFloating::fittedSizeIsTheLargestThatFits()
         QVERIFY(fits(size));
     if (size < 1000)
         QVERIFY(!fits(size + 1));
+}
+
+// The size found from one measurement is the one the search from the font's own size found, for
+// rooms, faces, sizes to start from and texts of every kind.
+void TestFloating::fittedSizeAsTheSearchFoundIt_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("room");
+    QFont bold(u"Tahoma"_s, 36);
+    bold.setBold(true);
+    QFont italic(u"Tahoma"_s, 36);
+    italic.setItalic(true);
+    const QFont small(u"Tahoma"_s, 8);
+    const QFont large(u"DejaVu Sans"_s, 400);
+    const QList<QSize> rooms = {QSize(608, 137), QSize(368, 137), QSize(1368, 468), QSize(1888, 1048),
+                                QSize(200, 60), QSize(57, 20), QSize(10, 5), QSize(3000, 40), QSize(90, 2000)};
+    for (const QSize &room : rooms) {
+        const QString r = u"%1x%2"_s.arg(room.width()).arg(room.height());
+        QTest::addRow("36 pt, %s", qPrintable(r)) << QFont(u"Tahoma"_s, 36) << u"00:01:02.34"_s << room;
+        QTest::addRow("bold, %s", qPrintable(r)) << bold << u"23:59:59.99"_s << room;
+        QTest::addRow("italic, %s", qPrintable(r)) << italic << u"00:01:02.34"_s << room;
+        QTest::addRow("from 8 pt, %s", qPrintable(r)) << small << u"00:01:02.34"_s << room;
+        QTest::addRow("from 400 pt, %s", qPrintable(r)) << large << u"1d 00:01:02.34"_s << room;
+        QTest::addRow("empty, %s", qPrintable(r)) << QFont(u"Tahoma"_s, 36) << QString() << room;
+    }
+}
+
+void TestFloating::fittedSizeAsTheSearchFoundIt()
+{
+    QFETCH(QFont, font);
+    QFETCH(QString, text);
+    QFETCH(QSize, room);
+    // The search as it was: from the font's own size, by doubling steps, then halving.
+    QFont searched = font;
+    const QString shown = text.isEmpty() ? u"gW"_s : text;
+    const int width = font.italic() ? room.width() - room.width() / 5 : room.width();
+    const int expected = largestFitting(4, 1000, font.pointSize(), [&](int points) {
+        searched.setPointSize(points);
+        const QFontMetrics m(searched);
+        return m.horizontalAdvance(shown) <= width && m.height() <= room.height();
+    });
+    QCOMPARE(fittedFontSize(font, text, room), expected);
 }
 
 void TestFloating::firstShowIsAtTheBottomLeft()

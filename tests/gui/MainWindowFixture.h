@@ -83,9 +83,12 @@ inline QString timeTextOf(const QObject *window) { return part<TimeLabel>(window
 inline QString lapTimeTextOf(const QObject *window) { return part<TimeLabel>(window, "lblTimeLap")->text(); }
 inline Metronome *metronomeOf(const QObject *window) { return part<Metronome>(window, "metronome"); }
 
-// The floating window beside the main window (a window of its own, not one of its children).
-inline FloatingWindow *floatingOf(const QObject *)
+// The floating window beside the main window (a window of its own, not one of its children),
+// built now when it was not yet.
+inline FloatingWindow *floatingOf(const QObject *window)
 {
+    if (auto *main = qobject_cast<MainWindow *>(const_cast<QObject *>(window)))
+        return main->floatingWindow();
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (auto *floating = qobject_cast<FloatingWindow *>(w))
             return floating;

@@ -88,7 +88,8 @@ void TestHelpDialogs::autostartCaptionNamesTheLogIn()
     QAction *autostart = part<QAction>(f, "actAutostart");
     QString expected = u"Run at log-in"_s;
     if (!code.isEmpty()) {
-        // Chosen from the Language menu, as a user does.
+        // Chosen from the Language menu, as a user does (its items come with its opening).
+        emit f->findChild<QMenu *>(u"miLanguage"_s)->aboutToShow();
         qsizetype index = -1;
         for (qsizetype i = 0; i < fx.languages.languageList().size(); ++i) {
             if (fx.languages.languageList().at(i).code == code)

@@ -34,6 +34,7 @@ private:
     static QMenu *languageMenu(MainWindow *f) { return f->findChild<QMenu *>(u"miLanguage"_s); }
     static QAction *languageItem(MainWindow *f, const QString &name)
     {
+        emit languageMenu(f)->aboutToShow(); // the items come with the menu's opening
         const QList<QAction *> items = languageMenu(f)->actions();
         for (QAction *item : items) {
             if (item->text() == name)
@@ -81,6 +82,9 @@ void TestMainLanguage::menuListsTheLanguagesAndSwitchesBothWindows()
     MainWindow *f = fx.start();
     QMenu *menu = languageMenu(f);
     QVERIFY(menu->menuAction()->isVisible());
+    QVERIFY(menu->actions().isEmpty()); // the items come when the menu first opens
+    emit menu->aboutToShow();
+    emit menu->aboutToShow(); // and only once
     QCOMPARE(menu->actions().size(), fx.languages.languageList().size());
     for (QAction *item : menu->actions()) {
         QVERIFY(item->isCheckable());
@@ -199,17 +203,13 @@ void TestMainLanguage::eachWindowKeepsItsOwnCatalog()
     QCOMPARE(other.findChild<QAction *>(u"pmiClose"_s)->text(), otherClose);
     QCOMPARE(other.findChild<QToolButton *>(u"btnFullscreen"_s)->toolTip(), otherFullScreen);
 
+    // The main window's own floating window (built when first asked for) follows it.
+    FloatingWindow *own = floatingOf(f);
+    QVERIFY(own && own != &other);
     QAction *item = languageItem(f, chosen);
     QVERIFY(item);
     item->trigger();
     QCOMPARE(f->findChild<QMenu *>(u"miFile"_s)->title(), fileMenuAfter);
-    // The main window's own floating window follows it.
-    FloatingWindow *own = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *floating = qobject_cast<FloatingWindow *>(w); floating && floating != &other)
-            own = floating;
-    }
-    QVERIFY(own);
     QCOMPARE(own->languages(), &fx.languages);
     QCOMPARE(own->findChild<QAction *>(u"pmiClose"_s)->text(), fx.languages.text(8, u"Close"_s));
     QCOMPARE(other.findChild<QAction *>(u"pmiClose"_s)->text(), otherClose);

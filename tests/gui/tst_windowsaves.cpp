@@ -6,6 +6,7 @@
 #include "common/AtomicFile.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QTimer>
 
 #include <chrono>
@@ -108,6 +109,7 @@ void TestWindowSaves::optionSavesRunOnTheWriter()
         part<QTimer>(f, "tmrLasySaveOptions")->start(0); // its pause ends
         QTRY_VERIFY(!part<QTimer>(f, "tmrLasySaveOptions")->isActive());
     } else {
+        emit part<QMenu>(f, "miLanguage")->aboutToShow(); // the items come with the menu's opening
         QAction *other = nullptr;
         for (QAction *item : f->findChildren<QAction *>()) {
             if (item->objectName().startsWith(u"miLanguage"_s) && item->isCheckable() && !item->isChecked())

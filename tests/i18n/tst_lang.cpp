@@ -214,6 +214,8 @@ private slots:
 
     void findLanguage_data();
     void findLanguage();
+    void findLanguageCodeTakesTheOwnFilesFirst_data();
+    void findLanguageCodeTakesTheOwnFilesFirst();
     void cjkOrRtl_data();
     void cjkOrRtl();
     void windowsLanguageIds_data();
@@ -714,6 +716,44 @@ void TestLang::startupTakesTheSystemLanguage()
     QFile result(output);
     QVERIFY(result.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(result.readAll()).trimmed(), expected);
+}
+
+// The start-up's lookup: the language's own file names first (no other file read when one
+// serves), the whole list only when none does.
+void TestLang::findLanguageCodeTakesTheOwnFilesFirst_data()
+{
+    QTest::addColumn<QStringList>("files"); // "code=id"
+    QTest::addColumn<int>("langId");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("langIdAfter");
+    QTest::newRow("its own file, by the primary language") << QStringList{u"de=7"_s, u"en=9"_s} << 1031 << u"de"_s << 7;
+    QTest::newRow("the exact own file before the primary one") << QStringList{u"de=7"_s, u"de-DE=1031"_s} << 1031 << u"de-DE"_s << 1031;
+    QTest::newRow("no own file: from the list") << QStringList{u"deutsch=1031"_s, u"en=9"_s} << 1031 << u"deutsch"_s << 1031;
+    QTest::newRow("no own file: the primary language from the list") << QStringList{u"deutsch=7"_s} << 2055 << u"deutsch"_s << 7;
+    QTest::newRow("an own name declaring another language") << QStringList{u"de=9"_s} << 1031 << QString() << 1031;
+    QTest::newRow("none") << QStringList{u"en=9"_s} << 1036 << QString() << 1036;
+    QTest::newRow("the own file before another of the exact language") << QStringList{u"aaa=1031"_s, u"de=7"_s} << 1031 << u"de"_s << 7;
+    QTest::newRow("English") << QStringList{u"de=7"_s, u"en=9"_s} << 9 << u"en"_s << 9;
+}
+
+void TestLang::findLanguageCodeTakesTheOwnFilesFirst()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, langId);
+    QFETCH(QString, code);
+    QFETCH(int, langIdAfter);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString &file : files) {
+        const QStringList parts = file.split(u'=');
+        QVERIFY(writeFile(dir.filePath(parts.at(0) + u".txt"_s), header(parts.at(0).toUtf8().constData(), parts.at(1).toInt())));
+    }
+    LanguageCatalog languages(dir.path(), QLocale(QLocale::English));
+    languages.setLangId(langId);
+    QCOMPARE(languages.findLanguageCode(), code);
+    QCOMPARE(languages.langId(), langIdAfter);
+    // The list made afterwards holds every file.
+    QCOMPARE(languages.languageList().size(), files.size());
 }
 
 void TestLang::startupWithAGivenFolderAndLocale()

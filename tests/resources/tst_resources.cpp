@@ -99,7 +99,8 @@ void TestResources::iconRenders()
     QVERIFY2(drawn.opaque > size, "icon renders (almost) nothing");
     QVERIFY2(drawn.transparent > 0, "icon fills its whole square, it has no shape");
 
-    // The widgets load icons through QIcon, which needs the SVG icon engine.
+    // Qt's SVG icon engine reads it too (the reference that tst_svgicon holds the program's own
+    // icon against).
     const QIcon icon(path);
     QVERIFY(!icon.isNull());
     const QPixmap pixmap = icon.pixmap(QSize(size, size));

@@ -6,6 +6,7 @@
 set -uo pipefail
 program=$1
 counter=$2
+module=$3 # the sound output module, beside the program
 for tool in pulseaudio pactl parec; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (Debian packages pulseaudio, pulseaudio-utils)"
@@ -42,6 +43,7 @@ pactl set-default-sink lapsmith
 check "the sound server plays to the null sink" $?
 
 cp "$program" "$work/app/lapsmith"
+cp "$module" "$work/app/"
 rate=44100
 # record FILE SECONDS: what the sink plays, as mono 16-bit samples.
 record() {
@@ -95,6 +97,17 @@ record "$work/off.raw" 5
 ticks "$work/off.raw"
 [ "$seconds" -ge 2 ] && [ "$heard" = 0 ]; check "metronome off, no tick: $heard in $seconds s" $?
 finish_program
+
+# Without the sound output module beside it the metronome is silent, and all else goes on.
+mv "$work/app/$(basename "$module")" "$work/"
+run_program 1 'actStart;wait/12000;actStop;actExit'
+wait_for saved 'IsStopped=0'; check "without the module, the stopwatch runs" $?
+record "$work/nomodule.raw" 5
+ticks "$work/nomodule.raw"
+[ "$seconds" -ge 2 ] && [ "$heard" = 0 ]; check "without the module, no tick: $heard in $seconds s" $?
+finish_program
+wait_for saved 'IsStopped=1'; check "without the module, the stopwatch stops and saves" $?
+grep -q 'The metronome stays silent' "$work/app.log"; check "without the module, the program says why it is silent" $?
 
 if [ "$failures" != 0 ]; then
     echo "== sound server log"

@@ -10,6 +10,7 @@
 #include "ui/widgets/Accessibility.h"
 #include "ui/widgets/CommandTable.h"
 #include "ui/widgets/StopwatchActions.h"
+#include "ui/widgets/SvgIcon.h"
 #include "ui/widgets/OrvantaTheme.h"
 #include "ui/widgets/TimeLabel.h"
 
@@ -68,14 +69,23 @@ int fittedFontSize(QFont font, const QString &text, const QSize &room)
 {
     const QString shown = text.isEmpty() ? u"gW"_s : text;
     const int width = font.italic() ? room.width() - room.width() / 5 : room.width();
-    auto fits = [&](int points) {
+    auto measure = [&font, &shown](int points) {
         font.setPointSize(points);
         const QFontMetrics metrics(font);
-        return metrics.horizontalAdvance(shown) <= width && metrics.height() <= room.height();
+        return QSize(metrics.horizontalAdvance(shown), metrics.height());
     };
-    // The text's size grows with the font's: the largest size that fits is found by halving,
-    // starting from the size the font has now.
-    return largestFitting(4, 1000, font.pointSize(), fits);
+    auto fits = [&](int points) {
+        const QSize size = measure(points);
+        return size.width() <= width && size.height() <= room.height();
+    };
+    // The text's size grows with the font's: one measurement at the size the font has now gives
+    // the size it scales to, and the search checks that one and its neighbours (each size tried
+    // loads a font; from the size the font has, the search tried two to three times as many).
+    const int current = qBound(4, font.pointSize(), 1000);
+    const QSize now = measure(current);
+    const double scale = qMin(now.width() > 0 ? double(width) / now.width() : 1000.0,
+                              now.height() > 0 ? double(room.height()) / now.height() : 1000.0);
+    return largestFitting(4, 1000, int(qBound(4.0, current * scale, 1000.0)), fits);
 }
 
 FloatingWindow::FloatingWindow(StopwatchSession *session, StopwatchActions *actions, AppIni *store,
@@ -109,7 +119,7 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, StopwatchActions *acti
 
     m_grip = new QLabel(this);
     m_grip->setObjectName(u"imgGrip"_s);
-    m_grip->setPixmap(QIcon(u":/icons/grip.svg"_s).pixmap(GripSize, GripSize));
+    m_grip->setPixmap(svgFileIcon(u":/icons/grip.svg"_s).pixmap(GripSize, GripSize));
     m_grip->setFixedSize(GripSize, GripSize);
     m_grip->setCursor(Qt::SizeFDiagCursor);
     m_grip->hide();
@@ -139,7 +149,7 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, StopwatchActions *acti
     m_fullScreenButton->installEventFilter(this);
     connect(m_fullScreenButton, &QToolButton::clicked, this, [this] { setFullScreen(!m_fullScreen); });
     m_close = makeButton(u"btnClose"_s, 616, 1);
-    m_close->setIcon(QIcon(u":/icons/close.svg"_s));
+    m_close->setIcon(svgFileIcon(u":/icons/close.svg"_s));
     m_close->setToolTip(u"Close"_s);
     m_close->hide();
     connect(m_close, &QToolButton::clicked, this, [this] { setFullScreen(false); });

@@ -4,6 +4,7 @@
 #include "common/ProductInfo.h"
 #include "i18n/OrvantaForms.h"
 #include "i18n/OrvantaLanguages.h"
+#include "ui/widgets/SvgIcon.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -124,7 +125,7 @@ AboutDialog::AboutDialog(const AboutFacts &facts, QWidget *parent)
     auto *heading = new QHBoxLayout;
     auto *icon = new QLabel(this);
     icon->setObjectName(u"imgIcon"_s);
-    icon->setPixmap(QIcon(u":/icons/lapsmith.svg"_s).pixmap(64, 64));
+    icon->setPixmap(svgFileIcon(u":/icons/lapsmith.svg"_s).pixmap(64, 64));
     heading->addWidget(icon, 0, Qt::AlignTop);
     auto *nameAndVersion = new QVBoxLayout;
     QLabel *name = plainLabel(productName(), this);

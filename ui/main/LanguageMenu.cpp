@@ -30,10 +30,25 @@ void LanguageMenu::build()
     LanguageCatalog &languages = *m_languages;
     if (m_store)
         languages.setLangId(m_store->readInteger(u"Language"_s, languages.langId()));
-    const int found = languages.findLanguage();
-    const QList<OrvantaLangListItem> &list = languages.languageList();
-    languages.loadLanguage(found >= 0 ? list.at(found).code : u"en"_s, false);
+    // Only the file of the language in force is read here; the others are read for the items,
+    // when the menu first opens.
+    const QString code = languages.findLanguageCode();
+    languages.loadLanguage(code.isEmpty() ? u"en"_s : code, false);
     updateForms();
+    connect(m_menu, &QMenu::aboutToShow, this, &LanguageMenu::addItems);
+    // A language found means a list with that language in it.
+    m_menu->menuAction()->setVisible(!code.isEmpty() || !languages.languageList().isEmpty());
+}
+
+void LanguageMenu::addItems()
+{
+    if (m_itemsAdded)
+        return;
+    m_itemsAdded = true;
+    LanguageCatalog &languages = *m_languages;
+    // The file of the language in force is offered however many files sort before it.
+    languages.findLanguage();
+    const QList<OrvantaLangListItem> &list = languages.languageList();
     auto *group = new QActionGroup(this);
     group->setExclusive(true);
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -48,7 +63,6 @@ void LanguageMenu::build()
         connect(item, &QAction::triggered, this, [this, item] { choose(item); });
         m_menu->addAction(item);
     }
-    m_menu->menuAction()->setVisible(!list.isEmpty());
 }
 
 void LanguageMenu::choose(QAction *item)

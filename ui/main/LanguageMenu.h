@@ -21,8 +21,11 @@ public:
     // chosen language reached the settings file.
     LanguageMenu(QMenu *menu, LanguageCatalog *languages, AppIni *store, std::function<void(bool written)> written);
 
-    // Loads the stored language and lists the languages.
+    // Loads the stored language (reading its file only); the items follow when the menu first
+    // opens.
     void build();
+    // Lists the languages as the menu's items (once; the menu's opening calls it).
+    void addItems();
 
 private:
     void choose(QAction *item);
@@ -31,4 +34,5 @@ private:
     LanguageCatalog *m_languages;
     AppIni *m_store;
     std::function<void(bool)> m_written;
+    bool m_itemsAdded = false;
 };

@@ -5,6 +5,7 @@
 #include "stopwatch/LapModel.h"
 #include "stopwatch/TimeText.h"
 #include "ui/widgets/OrvantaTheme.h"
+#include "ui/widgets/SvgIcon.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractProxyModel>
@@ -122,7 +123,7 @@ const QPixmap &LapListView::deleteImage(qreal devicePixelRatio)
         m_deleteImageRatio = devicePixelRatio;
         m_deleteImage = QPixmap();
         if (QFile::exists(DeleteImagePath))
-            m_deleteImage = QIcon(DeleteImagePath).pixmap(QSize(16, 16), devicePixelRatio);
+            m_deleteImage = svgFileIcon(DeleteImagePath).pixmap(QSize(16, 16), devicePixelRatio);
     }
     return m_deleteImage;
 }

@@ -22,6 +22,7 @@
 #include "ui/main/ResultsCommands.h"
 #include "ui/main/SessionNotices.h"
 #include "ui/widgets/StopwatchActions.h"
+#include "ui/widgets/SvgIcon.h"
 #include "ui/main/StopwatchDeck.h"
 #include "ui/main/StopwatchView.h"
 #include "ui/main/WindowCommands.h"
@@ -48,7 +49,7 @@ MainWindow::MainWindow(const StartupState &startup, const AppContext &context, D
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(productName());
-    setWindowIcon(QIcon(QStringLiteral(":/icons/lapsmith.svg")));
+    setWindowIcon(svgFileIcon(QStringLiteral(":/icons/lapsmith.svg")));
     QFont font(QStringLiteral("Tahoma"), 8);
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     setFont(font);
@@ -114,7 +115,7 @@ void MainWindow::setUp()
 
     // The hints of both windows show in the program's own tooltip.
     new HintTracker(this);
-    m_floating = makeFloatingWindow(m_deck, m_messageBar, m_store, m_theme, this, [this] { chooseRefreshInterval(); }, [this] {
+    m_floating = new FloatingCompanion(m_deck, m_messageBar, m_store, m_theme, this, [this] { chooseRefreshInterval(); }, [this] {
         // Ending the program closes every window: the floating one stays chosen for next time.
         if (!m_quitting) {
             command("miShowFloatingWindow")->setChecked(false);
@@ -129,8 +130,9 @@ void MainWindow::setUp()
 
 void MainWindow::onFirstShow()
 {
+    // The floating window is built here, when the option shows it, or when first asked for.
     if (command("miShowFloatingWindow")->isChecked() && m_floating)
-        m_floating->show();
+        m_floating->setVisible(true);
     if (QWindow *window = windowHandle())
         connect(window, &QWindow::screenChanged, this, [this] { applySystemSettings(); });
     // The splitter has its real height only now; the stored pane height can be applied exactly.
@@ -171,7 +173,8 @@ void MainWindow::saveAndStop()
     // The refresh loop ends, and the last state is on disk, before anything of the window goes away.
     m_set->shutdown();
     saveOptions();
-    m_floating.reset();
+    if (m_floating)
+        m_floating->destroyWindow();
     // The program ends with everything on disk.
     if (m_store)
         m_store->waitForWrites();
@@ -229,7 +232,7 @@ void MainWindow::onApplicationDeactivated()
         return;
     setFullScreen(false);
     if (m_floating)
-        m_floating->setFullScreen(false);
+        m_floating->leaveFullScreen();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -259,6 +262,16 @@ void MainWindow::moveEvent(QMoveEvent *event)
 {
     OrvantaForm::moveEvent(event);
     restartOptionsSave();
+}
+
+FloatingWindow *MainWindow::floatingWindow()
+{
+    return m_floating ? m_floating->ensureWindow() : nullptr;
+}
+
+FloatingCompanion *MainWindow::floatingCompanion() const
+{
+    return m_floating;
 }
 
 QAction *MainWindow::command(const char *name) const

@@ -10,6 +10,7 @@
 class AppIni;
 class CommandToolBar;
 class Dialogs;
+class FloatingCompanion;
 class FloatingWindow;
 class GlobalKeyBinder;
 class MessageBar;
@@ -63,6 +64,13 @@ public:
     // it does.
     using StateOwnership = std::function<bool(QObject *holder, const QString &dataFileName)>;
     void setStateOwnership(StateOwnership take) { m_takeStateOwnership = std::move(take); }
+
+    // The floating window, built now when it was not yet (nullptr in a run that only ends the
+    // other copies).
+    FloatingWindow *floatingWindow();
+    // What builds the floating window when it first shows, and keeps the options set on it
+    // before (nullptr in a run that only ends the other copies).
+    FloatingCompanion *floatingCompanion() const;
 
     // What Options > Global Shortcuts... puts the keys into effect with (none: they are only kept).
     void setGlobalKeys(GlobalKeyBinder *binder);
@@ -123,7 +131,7 @@ private:
     QTimer *m_recheckTimer = nullptr;    // tmrRecheckAfterShow
     QTimer *m_optionsSaveTimer = nullptr; // tmrLasySaveOptions
     MetronomeOption *m_metronome = nullptr;
-    std::unique_ptr<FloatingWindow> m_floating;
+    FloatingCompanion *m_floating = nullptr; // builds the floating window when it first shows
     StateOwnership m_takeStateOwnership;
     bool m_closing = false; // the run only ends the other instances: no state is touched
     bool m_shown = false;

@@ -10,6 +10,7 @@
 #include "stopwatch/StopwatchSession.h"
 #include "stopwatch/StopwatchSet.h"
 #include "ui/floating/Floating.h"
+#include "ui/main/FloatingCompanion.h"
 #include "ui/main/CommandToolBar.h"
 #include "ui/main/MenuLook.h"
 #include "ui/main/SessionNotices.h"

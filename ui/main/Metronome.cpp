@@ -1,18 +1,29 @@
 #include "ui/main/Metronome.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
+#include "common/ProgramFile.h"
+#include "ui/main/TickSound.h"
+
+#include <QDir>
 #include <QFile>
 #include <QIODevice>
-#include <QMediaDevices>
+#include <QLibrary>
 #include <QtEndian>
 
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
+struct WaveFormat
+{
+    int sampleRate = 0;
+    int channels = 0;
+    int bits = 0;
+};
+
 // The samples and their format from a PCM RIFF/WAVE file; empty when the file is not one.
-QByteArray readWave(const QByteArray &file, QAudioFormat &format)
+QByteArray readWave(const QByteArray &file, WaveFormat &format)
 {
     const auto word = [&file](qsizetype at) { return qFromLittleEndian<quint16>(file.constData() + at); };
     const auto dword = [&file](qsizetype at) { return qFromLittleEndian<quint32>(file.constData() + at); };
@@ -33,19 +44,12 @@ QByteArray readWave(const QByteArray &file, QAudioFormat &format)
             const int bits = word(body + 14);
             if (tag != 1 || channels < 1 || channels > 8 || rate < 1000 || rate > 384000)
                 return {};
-            if (bits == 8)
-                format.setSampleFormat(QAudioFormat::UInt8);
-            else if (bits == 16)
-                format.setSampleFormat(QAudioFormat::Int16);
-            else if (bits == 32)
-                format.setSampleFormat(QAudioFormat::Int32);
-            else
+            if (bits != 8 && bits != 16 && bits != 32)
                 return {};
-            format.setChannelCount(channels);
-            format.setSampleRate(rate);
+            format = {rate, channels, bits};
             haveFormat = true;
         } else if (std::memcmp(file.constData() + at, "data", 4) == 0 && haveFormat) {
-            const qsizetype frame = format.bytesPerFrame();
+            const qsizetype frame = qsizetype(format.channels) * format.bits / 8;
             return file.mid(body, size - size % frame);
         }
         at = body + size + (size & 1);
@@ -57,16 +61,66 @@ const qint64 leadMicroseconds = 50000;
 
 } // namespace
 
-Metronome::Metronome(QObject *parent)
+// The module's functions, resolved once; all null when it could not be used.
+struct Metronome::Module
+{
+    QLibrary library;
+    LapsmithTickOpenFunction open = nullptr;
+    LapsmithTickPlayFunction play = nullptr;
+    LapsmithTickCloseFunction close = nullptr;
+};
+
+Metronome::Metronome(QObject *parent, QString modulePath)
     : QObject(parent)
+    , m_modulePath(modulePath.isEmpty() ? tickModulePath() : std::move(modulePath))
 {
     setObjectName(QStringLiteral("metronome"));
 }
 
 Metronome::~Metronome()
 {
-    if (m_sink)
-        m_sink->stop();
+    // The module stays loaded to the end of the process: the audio libraries may still run
+    // threads of their own.
+    if (m_output)
+        m_module->close(m_output);
+}
+
+QString Metronome::tickModulePath()
+{
+#ifdef Q_OS_WIN
+    const QString name = u"lapsmith_tick.dll"_s;
+#else
+    const QString name = u"lapsmith_tick.so"_s;
+#endif
+    const QString folder = programFolderPath();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
+bool Metronome::loadModule()
+{
+    if (m_module)
+        return m_module->open != nullptr;
+    m_module = std::make_unique<Module>();
+    if (m_modulePath.isEmpty())
+        return false;
+    m_module->library.setFileName(m_modulePath);
+    if (!m_module->library.load()) {
+        qWarning("The metronome stays silent: %s", qPrintable(m_module->library.errorString()));
+        return false;
+    }
+    const auto interface = reinterpret_cast<LapsmithTickInterfaceFunction>(m_module->library.resolve("lapsmith_tick_interface"));
+    const auto open = reinterpret_cast<LapsmithTickOpenFunction>(m_module->library.resolve("lapsmith_tick_open"));
+    const auto play = reinterpret_cast<LapsmithTickPlayFunction>(m_module->library.resolve("lapsmith_tick_play"));
+    const auto close = reinterpret_cast<LapsmithTickCloseFunction>(m_module->library.resolve("lapsmith_tick_close"));
+    if (!interface || !open || !play || !close || interface() != LapsmithTickInterface) {
+        qWarning("The metronome stays silent: %s is no sound output module of this version",
+                 qPrintable(QDir::toNativeSeparators(m_modulePath)));
+        return false;
+    }
+    m_module->open = open;
+    m_module->play = play;
+    m_module->close = close;
+    return true;
 }
 
 void Metronome::prepare()
@@ -74,38 +128,23 @@ void Metronome::prepare()
     if (!m_loaded) {
         m_loaded = true;
         QFile file(QStringLiteral(":/METRONOMWAV"));
+        WaveFormat format;
         if (file.open(QIODevice::ReadOnly))
-            m_sound = readWave(file.readAll(), m_format);
+            m_sound = readWave(file.readAll(), format);
+        m_sampleRate = format.sampleRate;
+        m_channels = format.channels;
+        m_bits = format.bits;
     }
-    if (!m_sink && !m_sound.isEmpty()) {
-        // No output device (no sound server): the metronome stays silent and looks again
-        // at the next tick.
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (!device.isNull())
-            m_sink = std::make_unique<QAudioSink>(device, m_format);
-    }
+    // No output device (no sound server): the metronome stays silent and looks again at the
+    // next tick.
+    if (!m_output && !m_sound.isEmpty() && loadModule())
+        m_output = m_module->open(m_sampleRate, m_channels, m_bits);
 }
 
 void Metronome::tick()
 {
     ++m_ticks;
     prepare();
-    if (!m_sink)
-        return;
-    // Each tick goes to a new stream: one that ran dry skips what is written after the gap (the
-    // server keeps its clock running), so the start of the tick would be lost. This also cuts
-    // off a tick still playing, and the output opens again after a fault (the server went away).
-    // A new stream joins a sink that has already mixed a little ahead, so its first milliseconds
-    // may be dropped: the tick follows a short silence.
-    m_sink->stop();
-    QIODevice *output = m_sink->start();
-    if (!output)
-        return;
-    const qsizetype frame = m_format.bytesPerFrame();
-    const char silence = m_format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : char(0);
-    output->write(QByteArray(qsizetype(m_format.bytesForDuration(leadMicroseconds)) / frame * frame, silence));
-    output->write(m_sound);
-    const qint64 room = m_sink->bytesFree() / frame * frame;
-    if (room > 0)
-        output->write(QByteArray(qsizetype(room), silence));
+    if (m_output)
+        m_module->play(m_output, m_sound.constData(), m_sound.size(), leadMicroseconds);
 }

@@ -3,6 +3,7 @@
 #include "i18n/OrvantaForms.h"
 #include "i18n/OrvantaLanguages.h"
 #include "ui/widgets/AppActions.h"
+#include "ui/widgets/SvgIcon.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -16,8 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// An icon read from its SVG file the first time it is drawn or measured: reading an SVG icon
-// parses the file, and most of the actions' icons show only in menus, if ever. A monochrome
+// An icon read from its SVG file the first time it is drawn or measured (svgFileIcon): reading an
+// SVG icon parses the file, and most of the actions' icons show only in menus, if ever. A monochrome
 // icon, drawn in one dark ink, has a variant in light ink that is drawn instead while the
 // application's palette puts a dark window colour behind it.
 class DeferredIconEngine : public QIconEngine
@@ -37,13 +38,16 @@ public:
     {
         return icon().actualSize(size, mode, state);
     }
+    // The size asked for is in device pixels: the icon read is drawn at exactly that size, at a
+    // pixel ratio of 1 that the caller replaces (with the ratio once more, it drew twice as many
+    // pixels each way and the caller shrank them).
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().pixmap(size, mode, state);
+        return icon().pixmap(size, 1.0, mode, state);
     }
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal) override
     {
-        return icon().pixmap(size, scale, mode, state);
+        return icon().pixmap(size, 1.0, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
@@ -58,11 +62,11 @@ private:
     {
         if (!m_darkFileName.isEmpty() && monochromeIconsNeedLightInk(QGuiApplication::palette())) {
             if (m_darkIcon.isNull())
-                m_darkIcon = QIcon(m_darkFileName);
+                m_darkIcon = svgFileIcon(m_darkFileName);
             return m_darkIcon;
         }
         if (m_icon.isNull())
-            m_icon = QIcon(m_fileName);
+            m_icon = svgFileIcon(m_fileName);
         return m_icon;
     }
 
