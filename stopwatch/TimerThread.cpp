@@ -46,9 +46,17 @@ void TimerThread::refresh()
     const Steady::time_point now = Steady::now();
     std::vector<std::shared_ptr<Client>> due;
     std::vector<DateTime> seen;
+    bool anyDue = false;
+    for (const auto &entry : m_clients) {
+        const Client &client = *entry.second;
+        if (client.running && client.nextSample <= now)
+            anyDue = true;
+    }
+    // With a sample to take anyway, a client due within a tenth of its pause joins it.
     for (const auto &entry : m_clients) {
         const std::shared_ptr<Client> &client = entry.second;
-        if (!client->running || client->nextSample > now)
+        if (!anyDue || !client->running
+            || client->nextSample > now + std::chrono::milliseconds(client->refreshInterval->load()) / 10)
             continue;
         due.push_back(client);
         seen.push_back(client->currentTime->load());
@@ -74,6 +82,8 @@ void TimerThread::refresh()
             ++client.updates;
         }
         ++m_updateCount;
+        if (m_roundEnd && !m_stopRequested)
+            m_roundEnd();
         // An update that ran past the next sample gives the thread a whole pause to itself.
         const Steady::time_point after = Steady::now();
         for (const auto &client : due) {

@@ -16,6 +16,7 @@ std::unique_ptr<FloatingWindow> makeFloatingWindow(StopwatchDeck *deck, MessageB
     auto floating = std::make_unique<FloatingWindow>(deck->selectedSession(), deck->selectedView()->actions(), store,
                                                      languagesOf(mainWindow), theme);
     FloatingWindow *f = floating.get();
+    f->setDisplayFrame(deck->displayFrame());
     QObject::connect(deck, &StopwatchDeck::selectedViewChanged, f,
                      [f](StopwatchView *view) { f->setStopwatch(view->session(), view->actions()); });
     // The mark shows while the bar shows, with the message as its hint.

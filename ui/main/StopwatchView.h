@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class ActionButton;
+class DisplayFrame;
 class LapListView;
 struct OrvantaTheme;
 class QPushButton;
@@ -33,6 +34,9 @@ public:
     void setLineColor(const QColor &color);
     // The row palette the lap list paints with (the shaded one until set); kept by its owner.
     void setTheme(const OrvantaTheme *theme);
+    // The refresh round's frame that paints this view's digits with the other windows' changes;
+    // without one, each refresh paints them at once itself.
+    void setDisplayFrame(DisplayFrame *frame) { m_displayFrame = frame; }
     void setLapPrefix(const QString &prefix);
     QString lapPrefix() const { return m_lapPrefix; }
     // The captions of the commands, and the buttons that carry them.
@@ -73,6 +77,7 @@ private:
     void followLapList();
 
     StopwatchSession *m_session;
+    DisplayFrame *m_displayFrame = nullptr;
     StopwatchActions *m_actions = nullptr;
     QSplitter *m_splitter = nullptr;       // spltMain
     TimePanel *m_timePanel = nullptr;      // pnlTop

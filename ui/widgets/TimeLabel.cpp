@@ -4,12 +4,15 @@
 
 #include "ui/widgets/Accessibility.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QVarLengthArray>
+#include <QWindow>
 
 #include <cmath>
 
@@ -145,20 +148,88 @@ QRect TimeLabel::changeText(const QString &text)
     return m_lastUpdate;
 }
 
-void TimeLabel::showTexts(QWidget *common, std::initializer_list<std::pair<TimeLabel *, QString>> texts,
-                          bool now)
+void TimeLabel::showTexts(std::initializer_list<std::pair<TimeLabel *, QString>> texts, bool now)
 {
-    bool changed = false;
+    QVarLengthArray<std::pair<TimeLabel *, QRect>, 4> changed;
     for (const auto &[label, text] : texts) {
-        if (const QRect r = label->changeText(text); !r.isEmpty()) {
-            label->update(r);
-            changed = true;
-        }
+        if (const QRect r = label->changeText(text); !r.isEmpty())
+            changed.append({label, r});
     }
-    // The window paints what is marked at once, in one pass with one flush to the screen, instead
-    // of when the event loop comes to it.
-    if (now && changed)
-        QCoreApplication::sendPostedEvents(common->window(), QEvent::UpdateRequest);
+    if (now) {
+        paintAtOnce(std::span<const std::pair<TimeLabel *, QRect>>(changed.data(), std::size_t(changed.size())));
+        return;
+    }
+    for (const auto &[label, r] : changed)
+        label->update(r);
+}
+
+bool TimeLabel::canPaintAtOnce() const
+{
+    // Straight into the window's backing store only while that holds the window as it is on
+    // screen, and this label is drawn into it without a native window of its own.
+    const QWidget *tlw = window();
+    const QWindow *handle = tlw->windowHandle();
+    const QBackingStore *store = tlw->backingStore();
+    return isVisible() && updatesEnabled() && handle && handle->isExposed() && store
+        && store->size() == tlw->size() && nativeParentWidget() == tlw
+        && !tlw->testAttribute(Qt::WA_DontShowOnScreen);
+}
+
+void TimeLabel::paintAtOnce(std::span<const std::pair<TimeLabel *, QRect>> areas)
+{
+    // Each window is painted in one pass and flushed once. A label that cannot be painted so
+    // (its window not shown, a size change not painted yet) is repainted by the window's own
+    // repaint, also at once.
+    struct Part
+    {
+        TimeLabel *label;
+        QPoint offset;
+        QRegion region;
+    };
+    QVarLengthArray<bool, 8> taken(qsizetype(areas.size()), false);
+    for (std::size_t first = 0; first < areas.size(); ++first) {
+        if (taken[qsizetype(first)])
+            continue;
+        QWidget *tlw = areas[first].first->window();
+        QVarLengthArray<Part, 8> parts;
+        QRegion region;
+        bool viaRepaint = false;
+        for (std::size_t i = first; i < areas.size(); ++i) {
+            const auto &[label, area] = areas[i];
+            if (taken[qsizetype(i)] || label->window() != tlw)
+                continue;
+            taken[qsizetype(i)] = true;
+            if (!label->canPaintAtOnce()) {
+                if (label->isVisible()) {
+                    label->update(area);
+                    viaRepaint = true;
+                }
+                continue;
+            }
+            const QRegion part = label->visibleRegion() & area;
+            if (part.isEmpty())
+                continue;
+            const QPoint offset = label->mapTo(tlw, QPoint());
+            parts.append({label, offset, part});
+            region += part.translated(offset);
+        }
+        if (!region.isEmpty()) {
+            QBackingStore *store = tlw->backingStore();
+            store->beginPaint(region);
+            {
+                QPainter painter(store->paintDevice());
+                for (const Part &part : parts) {
+                    painter.setTransform(QTransform::fromTranslate(part.offset.x(), part.offset.y()));
+                    painter.setClipRegion(part.region);
+                    part.label->paintArea(painter, part.region.boundingRect());
+                }
+            }
+            store->endPaint();
+            store->flush(region, tlw->windowHandle());
+        }
+        if (viaRepaint)
+            QCoreApplication::sendPostedEvents(tlw, QEvent::UpdateRequest);
+    }
 }
 
 void TimeLabel::setAlignment(Qt::Alignment alignment)
@@ -175,16 +246,20 @@ QSize TimeLabel::sizeHint() const
                  metrics.height());
 }
 
-void TimeLabel::paintEvent(QPaintEvent *event)
+void TimeLabel::paintArea(QPainter &painter, const QRect &exposed) const
 {
-    QPainter painter(this);
-    const QRect exposed = event->rect();
     painter.fillRect(exposed, palette().color(backgroundRole()));
     for (qsizetype i = 0; i < m_text.size(); ++i) {
         const QRect cell = cellRect(i);
         if (cell.intersects(exposed))
             painter.drawPixmap(cell.topLeft(), glyphImage(m_text.at(i)));
     }
+}
+
+void TimeLabel::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    paintArea(painter, event->rect());
 }
 
 void TimeLabel::mousePressEvent(QMouseEvent *event)
