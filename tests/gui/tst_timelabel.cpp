@@ -1,4 +1,5 @@
 #include "stopwatch/TimeText.h"
+#include "ui/widgets/DisplayFrame.h"
 #include "ui/widgets/TimeLabel.h"
 
 #include <QBackingStore>
@@ -19,6 +20,7 @@ private slots:
     void drawsTheText();
     void paintedAtOnceAsByItsPaintEvent_data();
     void paintedAtOnceAsByItsPaintEvent();
+    void frameDrawsEveryWindowsChangesAtItsEnd();
 };
 
 namespace {
@@ -198,6 +200,55 @@ void TestTimeLabel::paintedAtOnceAsByItsPaintEvent()
         QCOMPARE(lap->paints + total->paints, paints + 2);
         QCOMPARE(atOnce, backingStoreImage(window));
     }
+}
+
+// A refresh round's changes wait for the round's end, then every window holds its labels' new
+// digits, painted without paint events, as the labels' own repaint paints them; a label deleted
+// meanwhile is left out.
+void TestTimeLabel::frameDrawsEveryWindowsChangesAtItsEnd()
+{
+    QWidget main;
+    QWidget floating;
+    QList<CountingTimeLabel *> labels;
+    for (QWidget *window : {&main, &floating}) {
+        window->setAutoFillBackground(true);
+        window->resize(360, 140);
+        for (int row = 0; row < 2; ++row) {
+            auto *label = new CountingTimeLabel(window);
+            label->setGeometry(10, 10 + row * 60, 340, 50);
+            label->setText(u"00:00:00.00"_s);
+            labels.append(label);
+        }
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    auto *gone = new CountingTimeLabel(&main);
+    gone->setGeometry(10, 130, 340, 10);
+    QCoreApplication::processEvents();
+    for (CountingTimeLabel *label : labels)
+        label->paints = 0;
+    const QImage mainBefore = backingStoreImage(main);
+    const QImage floatingBefore = backingStoreImage(floating);
+    DisplayFrame frame;
+    for (CountingTimeLabel *label : labels)
+        frame.change(label, u"00:00:01.23"_s);
+    frame.change(gone, u"00:00:01.23"_s);
+    delete gone;
+    frame.change(labels.first(), u"00:00:01.24"_s); // a second change of one label in the round
+    QCOMPARE(backingStoreImage(main), mainBefore);
+    QCOMPARE(backingStoreImage(floating), floatingBefore);
+    frame.paint();
+    QVERIFY(frame.isEmpty());
+    const QImage mainAtOnce = backingStoreImage(main);
+    const QImage floatingAtOnce = backingStoreImage(floating);
+    for (CountingTimeLabel *label : labels) {
+        QCOMPARE(label->paints, 0);
+        label->repaint();
+    }
+    QCOMPARE(mainAtOnce, backingStoreImage(main));
+    QCOMPARE(floatingAtOnce, backingStoreImage(floating));
+    QVERIFY(mainAtOnce != mainBefore);
+    QVERIFY(floatingAtOnce != floatingBefore);
 }
 
 QTEST_MAIN(TestTimeLabel)
