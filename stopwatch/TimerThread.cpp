@@ -106,10 +106,23 @@ void TimerThread::schedule()
         m_timer->stop();
         return;
     }
+    // A client falling due less than a shorter pause before a client of that shorter pause waits
+    // for it: both are sampled in one wake-up, and the slower one never waits a whole pause more.
     Steady::time_point next = Steady::time_point::max();
     for (const auto &entry : m_clients) {
-        if (entry.second->running)
-            next = std::min(next, entry.second->nextSample);
+        const Client &client = *entry.second;
+        if (!client.running)
+            continue;
+        Steady::time_point wake = client.nextSample;
+        const auto pause = std::chrono::milliseconds(client.refreshInterval->load());
+        for (const auto &other : m_clients) {
+            const Client &faster = *other.second;
+            const auto fasterPause = std::chrono::milliseconds(faster.refreshInterval->load());
+            if (faster.running && fasterPause < pause && faster.nextSample >= client.nextSample
+                && faster.nextSample - client.nextSample < fasterPause)
+                wake = std::max(wake, faster.nextSample);
+        }
+        next = std::min(next, wake);
     }
     if (next == Steady::time_point::max()) {
         m_timer->stop();

@@ -16,9 +16,10 @@ class QTimer;
 // clients due), stores the sample into the client's currentTime and runs the clients' display
 // updates at once, so a frame costs one wake-up of that thread and nothing else. Each client is
 // sampled again RefreshInterval (its own) milliseconds after its last sample; when an update ran
-// past the next sample, every client it made late waits another RefreshInterval after it. A client
-// that falls due within a tenth of its pause after a sample being taken is sampled with it, so
-// that clients with different pauses share their wake-ups once their rounds meet. Once the
+// past the next sample, every client it made late waits another RefreshInterval after it. Clients
+// share wake-ups: a client that falls due within a tenth of its pause after a sample being taken
+// is sampled with it, and one that falls due less than a shorter pause before a client of that
+// shorter pause waits for that one's sample (never a whole shorter pause more). Once the
 // updates of a round have run, the round's end runs (a display paints what they changed there).
 // Nothing is sampled while no client runs.
 // A refresh made with a single client's values keeps that one client; resume() and pause() act

@@ -284,11 +284,14 @@ void TestTimerThread::clientsShareRoundsAndEachRoundEndsOnce_data()
     QTest::addColumn<int>("slowStartsLaterMs");
     QTest::newRow("a row beside the 10 ms digits") << 10 << 100 << 3;
     QTest::newRow("due just before the next frame") << 10 << 100 << 8;
+    QTest::newRow("a row beside the 40 ms digits") << 40 << 100 << 5;
+    QTest::newRow("a row beside the 60 ms digits") << 60 << 100 << 25;
 }
 
 // Clients with different pauses share their wake-ups: a slow client started between two frames
-// of a fast one is sampled with the fast one from then on, so that there are no more rounds than
-// the fast client's samples. The round's end runs once per round, after all its updates.
+// of a fast one is sampled with the fast one from then on (a little early or, when its pause is
+// no multiple of the other's, a little late), so that there are no more rounds than the fast
+// client's samples. The round's end runs once per round, after all its updates.
 void TestTimerThread::clientsShareRoundsAndEachRoundEndsOnce()
 {
     QFETCH(int, fastMs);

@@ -4,6 +4,7 @@
 
 #include <QBackingStore>
 #include <QImage>
+#include <QPalette>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
@@ -21,6 +22,7 @@ private slots:
     void paintedAtOnceAsByItsPaintEvent_data();
     void paintedAtOnceAsByItsPaintEvent();
     void frameDrawsEveryWindowsChangesAtItsEnd();
+    void digitsUnderAnotherWidgetLeftToTheWindow();
 };
 
 namespace {
@@ -249,6 +251,46 @@ void TestTimeLabel::frameDrawsEveryWindowsChangesAtItsEnd()
     QCOMPARE(floatingAtOnce, backingStoreImage(floating));
     QVERIFY(mainAtOnce != mainBefore);
     QVERIFY(floatingAtOnce != floatingBefore);
+}
+
+// Where another widget of the window lies over the changing digits, the window's own repaint
+// paints them, at once: the widget above stays on top.
+void TestTimeLabel::digitsUnderAnotherWidgetLeftToTheWindow()
+{
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.resize(400, 120);
+    auto *label = new CountingTimeLabel(&window);
+    QFont font(u"Tahoma"_s, 30);
+    font.setBold(true);
+    label->setFont(font);
+    label->setGeometry(10, 10, 380, 100);
+    label->setText(u"00:00:00.00"_s);
+    auto *above = new QWidget(&window);
+    QPalette red = above->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    above->setPalette(red);
+    above->setAutoFillBackground(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Over the last digit, which is the one that changes.
+    const QRect lastCell = [&] {
+        const QRect before = label->changeText(u"00:00:00.01"_s);
+        return before.translated(label->pos());
+    }();
+    above->setGeometry(lastCell.adjusted(2, 2, -2, -2));
+    above->raise();
+    QCoreApplication::processEvents();
+    label->paints = 0;
+    TimeLabel::showTexts({{label, u"00:00:00.02"_s}}, true);
+    QCOMPARE(label->paints, 1);
+    const QImage shown = backingStoreImage(window);
+    const QRect abovePixels(above->geometry().topLeft() * shown.devicePixelRatio(),
+                            above->size() * shown.devicePixelRatio());
+    QCOMPARE(shown.copy(abovePixels).pixelColor(0, 0), QColor(Qt::red));
+    label->repaint();
+    above->repaint();
+    QCOMPARE(shown, backingStoreImage(window));
 }
 
 QTEST_MAIN(TestTimeLabel)

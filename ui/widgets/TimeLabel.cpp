@@ -123,6 +123,29 @@ QRect TimeLabel::changeText(const QString &text)
 {
     if (text == m_text)
         return {};
+    if (text.size() == m_text.size() && m_origins.size() == m_text.size()) {
+        // Characters of the same advances (the digits of a face with tabular figures) leave every
+        // other character where it is: only the changed cells are repainted, without a new layout.
+        bool sameAdvances = true;
+        for (qsizetype i = 0; i < text.size() && sameAdvances; ++i) {
+            if (text.at(i) == m_text.at(i))
+                continue;
+            const qreal before = glyph(m_text.at(i)).advance;
+            sameAdvances = glyph(text.at(i)).advance == before;
+        }
+        if (sameAdvances) {
+            QRect dirty;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text.at(i) == m_text.at(i))
+                    continue;
+                dirty |= cellRect(i);
+                dirty |= glyph(text.at(i)).area.translated(m_origins.at(i), m_baseline);
+            }
+            m_text = text;
+            m_lastUpdate = dirty & rect();
+            return m_lastUpdate;
+        }
+    }
     const QString old = m_text;
     QList<QRect> oldCells;
     oldCells.reserve(old.size());
@@ -175,6 +198,30 @@ bool TimeLabel::canPaintAtOnce() const
         && !tlw->testAttribute(Qt::WA_DontShowOnScreen);
 }
 
+bool TimeLabel::shownAlone(const QRect &area, QRect *visible) const
+{
+    // The area as the ancestors clip it, and whether a widget stacked above the label or above
+    // one of its ancestors covers any of it; r is in the coordinates of w.
+    QRect r = area & rect();
+    const QWidget *w = this;
+    while (!w->isWindow() && !r.isEmpty()) {
+        const QWidget *parent = w->parentWidget();
+        r = r.translated(w->pos()) & parent->rect();
+        const QObjectList &siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(w)) + 1; i < siblings.size(); ++i) {
+            const QObject *sibling = siblings.at(i);
+            if (!sibling->isWidgetType())
+                continue;
+            const auto *widget = static_cast<const QWidget *>(sibling);
+            if (!widget->isWindow() && widget->isVisible() && widget->geometry().intersects(r))
+                return false;
+        }
+        w = parent;
+    }
+    *visible = r.isEmpty() ? QRect() : r.translated(-mapTo(w, QPoint()));
+    return true;
+}
+
 void TimeLabel::paintAtOnce(std::span<const std::pair<TimeLabel *, QRect>> areas)
 {
     // Each window is painted in one pass and flushed once. A label that cannot be painted so
@@ -206,9 +253,16 @@ void TimeLabel::paintAtOnce(std::span<const std::pair<TimeLabel *, QRect>> areas
                 }
                 continue;
             }
-            const QRegion part = label->visibleRegion() & area;
-            if (part.isEmpty())
+            QRect visible;
+            if (!label->shownAlone(area, &visible)) {
+                // Another widget lies over the digits there: the window's repaint paints both.
+                label->update(area);
+                viaRepaint = true;
                 continue;
+            }
+            if (visible.isEmpty())
+                continue;
+            const QRegion part(visible);
             const QPoint offset = label->mapTo(tlw, QPoint());
             parts.append({label, offset, part});
             region += part.translated(offset);

@@ -65,6 +65,9 @@ private:
     const QPixmap &glyphImage(QChar c) const;
     void invalidate();
     bool canPaintAtOnce() const;
+    // Whether no other widget of the window lies over the area (label coordinates); visible is
+    // the part of it the ancestors leave shown.
+    bool shownAlone(const QRect &area, QRect *visible) const;
     void paintArea(QPainter &painter, const QRect &exposed) const;
     void relayout();
     qreal textWidth(const QString &text) const;
