@@ -231,7 +231,7 @@ void TimeLabel::paintAtOnce(std::span<const std::pair<TimeLabel *, QRect>> areas
     {
         TimeLabel *label;
         QPoint offset;
-        QRegion region;
+        QRect area;
     };
     QVarLengthArray<bool, 8> taken(qsizetype(areas.size()), false);
     for (std::size_t first = 0; first < areas.size(); ++first) {
@@ -262,10 +262,9 @@ void TimeLabel::paintAtOnce(std::span<const std::pair<TimeLabel *, QRect>> areas
             }
             if (visible.isEmpty())
                 continue;
-            const QRegion part(visible);
             const QPoint offset = label->mapTo(tlw, QPoint());
-            parts.append({label, offset, part});
-            region += part.translated(offset);
+            parts.append({label, offset, visible});
+            region += visible.translated(offset);
         }
         if (!region.isEmpty()) {
             QBackingStore *store = tlw->backingStore();
@@ -274,8 +273,8 @@ void TimeLabel::paintAtOnce(std::span<const std::pair<TimeLabel *, QRect>> areas
                 QPainter painter(store->paintDevice());
                 for (const Part &part : parts) {
                     painter.setTransform(QTransform::fromTranslate(part.offset.x(), part.offset.y()));
-                    painter.setClipRegion(part.region);
-                    part.label->paintArea(painter, part.region.boundingRect());
+                    painter.setClipRect(part.area);
+                    part.label->paintArea(painter, part.area);
                 }
             }
             store->endPaint();
