@@ -46,9 +46,17 @@ void TimerThread::refresh()
     const Steady::time_point now = Steady::now();
     std::vector<std::shared_ptr<Client>> due;
     std::vector<DateTime> seen;
+    bool anyDue = false;
+    for (const auto &entry : m_clients) {
+        const Client &client = *entry.second;
+        if (client.running && client.nextSample <= now)
+            anyDue = true;
+    }
+    // With a sample to take anyway, a client due within a tenth of its pause joins it.
     for (const auto &entry : m_clients) {
         const std::shared_ptr<Client> &client = entry.second;
-        if (!client->running || client->nextSample > now)
+        if (!anyDue || !client->running
+            || client->nextSample > now + std::chrono::milliseconds(client->refreshInterval->load()) / 10)
             continue;
         due.push_back(client);
         seen.push_back(client->currentTime->load());
@@ -74,6 +82,8 @@ void TimerThread::refresh()
             ++client.updates;
         }
         ++m_updateCount;
+        if (m_roundEnd && !m_stopRequested)
+            m_roundEnd();
         // An update that ran past the next sample gives the thread a whole pause to itself.
         const Steady::time_point after = Steady::now();
         for (const auto &client : due) {
@@ -96,10 +106,23 @@ void TimerThread::schedule()
         m_timer->stop();
         return;
     }
+    // A client falling due less than a shorter pause before a client of that shorter pause waits
+    // for it: both are sampled in one wake-up, and the slower one never waits a whole pause more.
     Steady::time_point next = Steady::time_point::max();
     for (const auto &entry : m_clients) {
-        if (entry.second->running)
-            next = std::min(next, entry.second->nextSample);
+        const Client &client = *entry.second;
+        if (!client.running)
+            continue;
+        Steady::time_point wake = client.nextSample;
+        const auto pause = std::chrono::milliseconds(client.refreshInterval->load());
+        for (const auto &other : m_clients) {
+            const Client &faster = *other.second;
+            const auto fasterPause = std::chrono::milliseconds(faster.refreshInterval->load());
+            if (faster.running && fasterPause < pause && faster.nextSample >= client.nextSample
+                && faster.nextSample - client.nextSample < fasterPause)
+                wake = std::max(wake, faster.nextSample);
+        }
+        next = std::min(next, wake);
     }
     if (next == Steady::time_point::max()) {
         m_timer->stop();

@@ -16,7 +16,11 @@ class QTimer;
 // clients due), stores the sample into the client's currentTime and runs the clients' display
 // updates at once, so a frame costs one wake-up of that thread and nothing else. Each client is
 // sampled again RefreshInterval (its own) milliseconds after its last sample; when an update ran
-// past the next sample, every client it made late waits another RefreshInterval after it.
+// past the next sample, every client it made late waits another RefreshInterval after it. Clients
+// share wake-ups: a client that falls due within a tenth of its pause after a sample being taken
+// is sampled with it, and one that falls due less than a shorter pause before a client of that
+// shorter pause waits for that one's sample (never a whole shorter pause more). Once the
+// updates of a round have run, the round's end runs (a display paints what they changed there).
 // Nothing is sampled while no client runs.
 // A refresh made with a single client's values keeps that one client; resume() and pause() act
 // on it. Everything here is used from the thread that made the object (the user-interface thread).
@@ -62,6 +66,9 @@ public:
     // Ends the refresh; the object can then only be destroyed.
     void requestStop();
 
+    // Runs after the display updates of every round that updated any client (nothing: none).
+    void setRoundEnd(std::function<void()> roundEnd) { m_roundEnd = std::move(roundEnd); }
+
     // Samples and updates the clients that are due now, if any. Called from waits that must keep
     // the display going without the event loop.
     void servePendingUpdate();
@@ -89,6 +96,7 @@ private:
     const Client *findClient(int client) const;
 
     std::unique_ptr<QTimer> m_timer;
+    std::function<void()> m_roundEnd;
     std::map<int, std::shared_ptr<Client>> m_clients;
     int m_nextClient = 0;
     int m_soleClient = -1; // the client resume() and pause() act on

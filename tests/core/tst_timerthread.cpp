@@ -25,6 +25,8 @@ private slots:
     void delayWithMessagesKeepsUpdatesGoing();
     void sampleAndLapTakenTogether_data();
     void sampleAndLapTakenTogether();
+    void clientsShareRoundsAndEachRoundEndsOnce_data();
+    void clientsShareRoundsAndEachRoundEndsOnce();
 };
 
 namespace {
@@ -273,6 +275,58 @@ void TestTimerThread::sampleAndLapTakenTogether()
     QCOMPARE(shownTotal, totalText);
     QCOMPARE(w.laps().size(), 1);
     QCOMPARE(formatTimeText(w.laps().at(0), u':'), u"00:00:02.00"_s);
+}
+
+void TestTimerThread::clientsShareRoundsAndEachRoundEndsOnce_data()
+{
+    QTest::addColumn<int>("fastMs");
+    QTest::addColumn<int>("slowMs");
+    QTest::addColumn<int>("slowStartsLaterMs");
+    QTest::newRow("a row beside the 10 ms digits") << 10 << 100 << 3;
+    QTest::newRow("due just before the next frame") << 10 << 100 << 8;
+    QTest::newRow("a row beside the 40 ms digits") << 40 << 100 << 5;
+    QTest::newRow("a row beside the 60 ms digits") << 60 << 100 << 25;
+}
+
+// Clients with different pauses share their wake-ups: a slow client started between two frames
+// of a fast one is sampled with the fast one from then on (a little early or, when its pause is
+// no multiple of the other's, a little late), so that there are no more rounds than the fast
+// client's samples. The round's end runs once per round, after all its updates.
+void TestTimerThread::clientsShareRoundsAndEachRoundEndsOnce()
+{
+    QFETCH(int, fastMs);
+    QFETCH(int, slowMs);
+    QFETCH(int, slowStartsLaterMs);
+    TimerThread thread;
+    std::atomic<DateTime> fastTime{0};
+    std::atomic<DateTime> slowTime{0};
+    std::atomic<int> fastPause{fastMs};
+    std::atomic<int> slowPause{slowMs};
+    int pendingUpdates = 0;
+    int emptyEnds = 0;
+    int ends = 0;
+    const int fast = thread.addClient(fastTime, fastPause, [&] { ++pendingUpdates; });
+    const int slow = thread.addClient(slowTime, slowPause, [&] { ++pendingUpdates; });
+    thread.setRoundEnd([&] {
+        ++ends;
+        emptyEnds += pendingUpdates == 0 ? 1 : 0;
+        pendingUpdates = 0;
+    });
+    thread.resumeClient(fast);
+    QVERIFY(processEventsUntil([&] { return thread.clientUpdateCount(fast) >= 2; }));
+    QTest::qWait(slowStartsLaterMs);
+    thread.resumeClient(slow);
+    QVERIFY(processEventsUntil([&] { return thread.clientUpdateCount(slow) >= 6; }));
+    thread.pauseClient(fast);
+    thread.pauseClient(slow);
+    const quint64 fastSamples = thread.clientUpdateCount(fast);
+    // The slow client's first sample (at once when it starts) may take a round of its own.
+    QVERIFY2(thread.sampleCount() <= fastSamples + 1,
+             qPrintable(u"%1 rounds for %2 fast and %3 slow samples"_s.arg(thread.sampleCount()).arg(fastSamples)
+                            .arg(thread.clientUpdateCount(slow))));
+    QCOMPARE(quint64(ends), thread.sampleCount());
+    QCOMPARE(emptyEnds, 0);
+    QCOMPARE(pendingUpdates, 0);
 }
 
 QTEST_GUILESS_MAIN(TestTimerThread)

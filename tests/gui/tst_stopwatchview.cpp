@@ -11,6 +11,8 @@
 #include "ui/widgets/TimeLabel.h"
 
 #include <QAction>
+#include <QBackingStore>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 
@@ -20,21 +22,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject
+// The part of the window's backing store that holds the widget (offscreen: a plain image).
+QImage shownArea(QWidget *widget)
 {
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
+    QWidget *window = widget->window();
+    const auto *image = static_cast<const QImage *>(window->backingStore()->paintDevice());
+    const qreal ratio = image->devicePixelRatio();
+    const QRect area(widget->mapTo(window, QPoint()) * ratio, widget->size() * ratio);
+    return image->copy(area);
+}
 
 template <typename T>
 T *partOf(const QObject *view, const char *name)
@@ -174,13 +170,14 @@ void TestStopwatchView::refreshLoopPaintsAtOnce()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     auto *label = partOf<TimeLabel>(&view, "lblTime");
-    PaintCounter paints(label);
     QCoreApplication::processEvents();
-    const int before = paints.count;
+    // What the window holds for the label, in its backing store: from the refresh loop the new
+    // digits are there when the update returns, after a command once the event loop ran.
+    const QImage before = shownArea(label);
     emit session.displayChanged(u"00:00:07.00"_s, u"00:00:01.00"_s, fromRefreshLoop);
     QCOMPARE(label->text(), u"00:00:07.00"_s);
-    QCOMPARE(paints.count > before, fromRefreshLoop);
-    QTRY_VERIFY(paints.count > before);
+    QCOMPARE(shownArea(label) != before, fromRefreshLoop);
+    QTRY_VERIFY(shownArea(label) != before);
     session.shutdown();
 }
 

@@ -9,6 +9,7 @@
 #include "stopwatch/StopwatchSession.h"
 #include "ui/widgets/Accessibility.h"
 #include "ui/widgets/CommandTable.h"
+#include "ui/widgets/DisplayFrame.h"
 #include "ui/widgets/StopwatchActions.h"
 #include "ui/widgets/SvgIcon.h"
 #include "ui/widgets/OrvantaTheme.h"
@@ -218,15 +219,14 @@ void FloatingWindow::setStopwatch(StopwatchSession *session, StopwatchActions *a
     m_session = session;
     m_actions = actions;
     m_display = connect(session, &StopwatchSession::displayChanged, this, [this](const QString &total, const QString &, bool fromRefreshLoop) {
-        // Painted straight away, as the main window's digits are.
+        // Painted straight away, as the main window's digits are: in the same refresh round's end,
+        // one pass and one flush of this window.
         if (!isVisible())
             return;
-        if (const QRect r = m_time->changeText(total); r.isEmpty())
-            return;
-        else if (fromRefreshLoop)
-            m_time->repaint(r);
+        if (m_displayFrame && fromRefreshLoop)
+            m_displayFrame->change(m_time, total);
         else
-            m_time->update(r);
+            TimeLabel::showTexts({{m_time, total}}, fromRefreshLoop);
     });
     m_bindings = connect(actions, &StopwatchActions::bindingsChanged, this, &FloatingWindow::rebindButtons);
     rebindButtons();

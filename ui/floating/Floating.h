@@ -6,6 +6,7 @@
 #include <QRect>
 
 class AppIni;
+class DisplayFrame;
 class LanguageCatalog;
 class StopwatchActions;
 struct OrvantaTheme;
@@ -40,6 +41,9 @@ public:
     ~FloatingWindow() override;
 
     void applyLanguage() override;
+    // The refresh round's frame that paints the digits with the main window's changes; without
+    // one, each refresh paints them at once itself.
+    void setDisplayFrame(DisplayFrame *frame) { m_displayFrame = frame; }
     // Shows another stopwatch and binds the buttons to its commands.
     void setStopwatch(StopwatchSession *session, StopwatchActions *actions);
 
@@ -101,6 +105,7 @@ private:
     QMetaObject::Connection m_display;
     QMetaObject::Connection m_bindings;
     TimeLabel *m_time = nullptr;
+    DisplayFrame *m_displayFrame = nullptr;
     QLabel *m_grip = nullptr;
     QLabel *m_warning = nullptr;
     QToolButton *m_start = nullptr;

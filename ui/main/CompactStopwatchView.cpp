@@ -2,6 +2,7 @@
 
 #include "stopwatch/StopwatchSession.h"
 #include "ui/widgets/ActionButton.h"
+#include "ui/widgets/DisplayFrame.h"
 #include "ui/widgets/StopwatchActions.h"
 #include "ui/widgets/TimeLabel.h"
 
@@ -63,13 +64,12 @@ CompactStopwatchView::CompactStopwatchView(StopwatchSession *session, StopwatchA
     layout->addWidget(m_second);
 
     connect(session, &StopwatchSession::displayChanged, this, [this](const QString &total, const QString &, bool fromRefreshLoop) {
-        // Painted as the full view paints its digits: at once from the refresh loop.
-        if (const QRect r = m_time->changeText(total); r.isEmpty())
-            return;
-        else if (fromRefreshLoop)
-            m_time->repaint(r);
+        // Painted as the full view paints its digits: from the refresh loop with the round's
+        // other changes, in the window's one flush of the round.
+        if (m_displayFrame && fromRefreshLoop)
+            m_displayFrame->change(m_time, total);
         else
-            m_time->update(r);
+            TimeLabel::showTexts({{m_time, total}}, fromRefreshLoop);
     });
     connect(m_time, &TimeLabel::clicked, this, &CompactStopwatchView::selectRequested);
     connect(actions, &StopwatchActions::bindingsChanged, this, &CompactStopwatchView::rebindButtons);

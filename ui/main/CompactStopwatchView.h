@@ -3,6 +3,7 @@
 #include <QFrame>
 
 class ActionButton;
+class DisplayFrame;
 class QLabel;
 class StopwatchActions;
 class StopwatchSession;
@@ -24,6 +25,8 @@ public:
     // The selected stopwatch's row stands out.
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
+    // The refresh round's frame that paints the row's time; without one it paints at once itself.
+    void setDisplayFrame(DisplayFrame *frame) { m_displayFrame = frame; }
 
 signals:
     void selectRequested();
@@ -45,4 +48,5 @@ private:
     ActionButton *m_start = nullptr;   // btnStopwatchStart: Start or Stop
     ActionButton *m_second = nullptr;  // btnStopwatchReset: Lap or Reset
     bool m_selected = false;
+    DisplayFrame *m_displayFrame = nullptr;
 };

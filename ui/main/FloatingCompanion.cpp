@@ -46,6 +46,7 @@ FloatingWindow *FloatingCompanion::ensureWindow()
     m_window = std::make_unique<FloatingWindow>(m_deck->selectedSession(), m_deck->selectedView()->actions(), m_store,
                                                 languagesOf(m_mainWindow), m_theme);
     FloatingWindow *f = m_window.get();
+    f->setDisplayFrame(m_deck->displayFrame()); // its digits are painted in the main window's frame
     QWidget *mainWindow = m_mainWindow;
     QObject::connect(f, &FloatingWindow::openMainRequested, mainWindow, [mainWindow] {
         if (!mainWindow->isVisible())

@@ -9,15 +9,18 @@
 #include "stopwatch/StatePersistence.h"
 #include "stopwatch/StopwatchSession.h"
 #include "stopwatch/StopwatchSet.h"
+#include "stopwatch/TimerThread.h"
 #include "ui/main/CompactStopwatchView.h"
 #include "ui/main/Dialogs.h"
 #include "ui/main/MessageBar.h"
 #include "ui/main/ResetUndoOffer.h"
 #include "ui/main/SessionNotices.h"
+#include "ui/widgets/DisplayFrame.h"
 #include "ui/widgets/StopwatchActions.h"
 #include "ui/main/StopwatchView.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -48,8 +51,14 @@ StopwatchDeck::StopwatchDeck(StopwatchSet *set, MessageBar *bar, Dialogs *dialog
     , m_bar(bar)
     , m_ownDialogs(dialogs ? nullptr : std::make_unique<Dialogs>())
     , m_dialogs(dialogs ? dialogs : m_ownDialogs.get())
+    , m_displayFrame(std::make_unique<DisplayFrame>())
 {
     setObjectName(u"pnlMain"_s);
+    if (TimerThread *refresh = m_set->refreshThread())
+        refresh->setRoundEnd([deck = QPointer<StopwatchDeck>(this)] {
+            if (deck)
+                deck->m_displayFrame->paint();
+        });
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -114,6 +123,7 @@ void StopwatchDeck::addView(int index)
 {
     StopwatchSession *session = m_set->session(index);
     auto *view = new StopwatchView(session, this);
+    view->setDisplayFrame(m_displayFrame.get());
     view->hide();
     m_layout->addWidget(view);
     view->setScale(m_scale);
@@ -139,6 +149,7 @@ void StopwatchDeck::addView(int index)
     new ResetUndoOffer(view->actions()->history(), m_bar, view);
 
     auto *row = new CompactStopwatchView(session, view->actions(), m_listArea->widget());
+    row->setDisplayFrame(m_displayFrame.get());
     row->setName(m_set->name(index));
     connect(row, &CompactStopwatchView::selectRequested, this, [this, row] { m_set->select(int(m_rows.indexOf(row))); });
     connect(row, &CompactStopwatchView::renameRequested, this, [this, row] { rename(int(m_rows.indexOf(row))); });

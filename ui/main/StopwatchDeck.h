@@ -8,6 +8,7 @@
 
 class CompactStopwatchView;
 class Dialogs;
+class DisplayFrame;
 class MessageBar;
 class QAction;
 class QScrollArea;
@@ -34,6 +35,9 @@ public:
     ~StopwatchDeck() override;
 
     StopwatchSet *set() const { return m_set; }
+    // Paints what the set's refresh changed on screen at the end of each round (the views, the
+    // rows, and the floating window that follows the selected stopwatch).
+    DisplayFrame *displayFrame() const { return m_displayFrame.get(); }
     StopwatchView *selectedView() const { return m_shown; }
     StopwatchSession *selectedSession() const;
     int count() const { return int(m_views.size()); }
@@ -96,4 +100,5 @@ private:
     const OrvantaTheme *m_theme = nullptr;
     QString m_lapPrefix;
     bool m_ownsState = false;
+    std::unique_ptr<DisplayFrame> m_displayFrame;
 };

@@ -8,6 +8,7 @@
 #include "ui/main/LapNoteEditor.h"
 #include "stopwatch/StopwatchSession.h"
 #include "ui/widgets/ActionButton.h"
+#include "ui/widgets/DisplayFrame.h"
 #include "ui/main/LapListView.h"
 #include "ui/widgets/OrvantaTheme.h"
 #include "ui/widgets/StopwatchActions.h"
@@ -227,7 +228,13 @@ void StopwatchView::showTimes(const QString &total, const QString &lap, bool fro
     // another pass each time. After a command the repaint waits for the event loop, so that
     // commands coming quickly (a flood of laps) repaint no faster than the refresh.
     // Both labels are painted in one pass and sent in one flush.
-    TimeLabel::showTexts(m_timePanel, {{m_timeLabel, total}, {m_lapTimeLabel, lap}}, fromRefreshLoop);
+    if (m_displayFrame && fromRefreshLoop) {
+        // Painted with the other stopwatches' changes when the refresh round ends.
+        m_displayFrame->change(m_timeLabel, total);
+        m_displayFrame->change(m_lapTimeLabel, lap);
+        return;
+    }
+    TimeLabel::showTexts({{m_timeLabel, total}, {m_lapTimeLabel, lap}}, fromRefreshLoop);
 }
 
 void StopwatchView::showRunning(bool running)

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class ActionButton;
+class DisplayFrame;
 class LapListView;
 class LapNoteEditor;
 struct OrvantaTheme;
@@ -34,6 +35,9 @@ public:
     void setLineColor(const QColor &color);
     // The row palette the lap list paints with (the shaded one until set); kept by its owner.
     void setTheme(const OrvantaTheme *theme);
+    // The refresh round's frame that paints this view's digits with the other windows' changes;
+    // without one, each refresh paints them at once itself.
+    void setDisplayFrame(DisplayFrame *frame) { m_displayFrame = frame; }
     void setLapPrefix(const QString &prefix);
     QString lapPrefix() const { return m_lapPrefix; }
     // The captions of the commands, and the buttons that carry them.
@@ -75,6 +79,7 @@ private:
 
     StopwatchSession *m_session;
     LapNoteEditor *m_noteEditor = nullptr; // the in-place editor of the laps' notes
+    DisplayFrame *m_displayFrame = nullptr;
     StopwatchActions *m_actions = nullptr;
     QSplitter *m_splitter = nullptr;       // spltMain
     TimePanel *m_timePanel = nullptr;      // pnlTop

@@ -4,12 +4,15 @@
 
 #include "ui/widgets/Accessibility.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QVarLengthArray>
+#include <QWindow>
 
 #include <cmath>
 
@@ -120,6 +123,29 @@ QRect TimeLabel::changeText(const QString &text)
 {
     if (text == m_text)
         return {};
+    if (text.size() == m_text.size() && m_origins.size() == m_text.size()) {
+        // Characters of the same advances (the digits of a face with tabular figures) leave every
+        // other character where it is: only the changed cells are repainted, without a new layout.
+        bool sameAdvances = true;
+        for (qsizetype i = 0; i < text.size() && sameAdvances; ++i) {
+            if (text.at(i) == m_text.at(i))
+                continue;
+            const qreal before = glyph(m_text.at(i)).advance;
+            sameAdvances = glyph(text.at(i)).advance == before;
+        }
+        if (sameAdvances) {
+            QRect dirty;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text.at(i) == m_text.at(i))
+                    continue;
+                dirty |= cellRect(i);
+                dirty |= glyph(text.at(i)).area.translated(m_origins.at(i), m_baseline);
+            }
+            m_text = text;
+            m_lastUpdate = dirty & rect();
+            return m_lastUpdate;
+        }
+    }
     const QString old = m_text;
     QList<QRect> oldCells;
     oldCells.reserve(old.size());
@@ -145,20 +171,118 @@ QRect TimeLabel::changeText(const QString &text)
     return m_lastUpdate;
 }
 
-void TimeLabel::showTexts(QWidget *common, std::initializer_list<std::pair<TimeLabel *, QString>> texts,
-                          bool now)
+void TimeLabel::showTexts(std::initializer_list<std::pair<TimeLabel *, QString>> texts, bool now)
 {
-    bool changed = false;
+    QVarLengthArray<std::pair<TimeLabel *, QRect>, 4> changed;
     for (const auto &[label, text] : texts) {
-        if (const QRect r = label->changeText(text); !r.isEmpty()) {
-            label->update(r);
-            changed = true;
-        }
+        if (const QRect r = label->changeText(text); !r.isEmpty())
+            changed.append({label, r});
     }
-    // The window paints what is marked at once, in one pass with one flush to the screen, instead
-    // of when the event loop comes to it.
-    if (now && changed)
-        QCoreApplication::sendPostedEvents(common->window(), QEvent::UpdateRequest);
+    if (now) {
+        paintAtOnce(std::span<const std::pair<TimeLabel *, QRect>>(changed.data(), std::size_t(changed.size())));
+        return;
+    }
+    for (const auto &[label, r] : changed)
+        label->update(r);
+}
+
+bool TimeLabel::canPaintAtOnce() const
+{
+    // Straight into the window's backing store only while that holds the window as it is on
+    // screen, and this label is drawn into it without a native window of its own.
+    const QWidget *tlw = window();
+    const QWindow *handle = tlw->windowHandle();
+    const QBackingStore *store = tlw->backingStore();
+    return isVisible() && updatesEnabled() && handle && handle->isExposed() && store
+        && store->size() == tlw->size() && nativeParentWidget() == tlw
+        && !tlw->testAttribute(Qt::WA_DontShowOnScreen);
+}
+
+bool TimeLabel::shownAlone(const QRect &area, QRect *visible) const
+{
+    // The area as the ancestors clip it, and whether a widget stacked above the label or above
+    // one of its ancestors covers any of it; r is in the coordinates of w.
+    QRect r = area & rect();
+    const QWidget *w = this;
+    while (!w->isWindow() && !r.isEmpty()) {
+        const QWidget *parent = w->parentWidget();
+        r = r.translated(w->pos()) & parent->rect();
+        const QObjectList &siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(w)) + 1; i < siblings.size(); ++i) {
+            const QObject *sibling = siblings.at(i);
+            if (!sibling->isWidgetType())
+                continue;
+            const auto *widget = static_cast<const QWidget *>(sibling);
+            if (!widget->isWindow() && widget->isVisible() && widget->geometry().intersects(r))
+                return false;
+        }
+        w = parent;
+    }
+    *visible = r.isEmpty() ? QRect() : r.translated(-mapTo(w, QPoint()));
+    return true;
+}
+
+void TimeLabel::paintAtOnce(std::span<const std::pair<TimeLabel *, QRect>> areas)
+{
+    // Each window is painted in one pass and flushed once. A label that cannot be painted so
+    // (its window not shown, a size change not painted yet) is repainted by the window's own
+    // repaint, also at once.
+    struct Part
+    {
+        TimeLabel *label;
+        QPoint offset;
+        QRect area;
+    };
+    QVarLengthArray<bool, 8> taken(qsizetype(areas.size()), false);
+    for (std::size_t first = 0; first < areas.size(); ++first) {
+        if (taken[qsizetype(first)])
+            continue;
+        QWidget *tlw = areas[first].first->window();
+        QVarLengthArray<Part, 8> parts;
+        QRegion region;
+        bool viaRepaint = false;
+        for (std::size_t i = first; i < areas.size(); ++i) {
+            const auto &[label, area] = areas[i];
+            if (taken[qsizetype(i)] || label->window() != tlw)
+                continue;
+            taken[qsizetype(i)] = true;
+            if (!label->canPaintAtOnce()) {
+                if (label->isVisible()) {
+                    label->update(area);
+                    viaRepaint = true;
+                }
+                continue;
+            }
+            QRect visible;
+            if (!label->shownAlone(area, &visible)) {
+                // Another widget lies over the digits there: the window's repaint paints both.
+                label->update(area);
+                viaRepaint = true;
+                continue;
+            }
+            if (visible.isEmpty())
+                continue;
+            const QPoint offset = label->mapTo(tlw, QPoint());
+            parts.append({label, offset, visible});
+            region += visible.translated(offset);
+        }
+        if (!region.isEmpty()) {
+            QBackingStore *store = tlw->backingStore();
+            store->beginPaint(region);
+            {
+                QPainter painter(store->paintDevice());
+                for (const Part &part : parts) {
+                    painter.setTransform(QTransform::fromTranslate(part.offset.x(), part.offset.y()));
+                    painter.setClipRect(part.area);
+                    part.label->paintArea(painter, part.area);
+                }
+            }
+            store->endPaint();
+            store->flush(region, tlw->windowHandle());
+        }
+        if (viaRepaint)
+            QCoreApplication::sendPostedEvents(tlw, QEvent::UpdateRequest);
+    }
 }
 
 void TimeLabel::setAlignment(Qt::Alignment alignment)
@@ -175,16 +299,20 @@ QSize TimeLabel::sizeHint() const
                  metrics.height());
 }
 
-void TimeLabel::paintEvent(QPaintEvent *event)
+void TimeLabel::paintArea(QPainter &painter, const QRect &exposed) const
 {
-    QPainter painter(this);
-    const QRect exposed = event->rect();
     painter.fillRect(exposed, palette().color(backgroundRole()));
     for (qsizetype i = 0; i < m_text.size(); ++i) {
         const QRect cell = cellRect(i);
         if (cell.intersects(exposed))
             painter.drawPixmap(cell.topLeft(), glyphImage(m_text.at(i)));
     }
+}
+
+void TimeLabel::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    paintArea(painter, event->rect());
 }
 
 void TimeLabel::mousePressEvent(QMouseEvent *event)

@@ -5,12 +5,15 @@
 #include <QWidget>
 
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 // A label for running time digits. It draws one line of text, opaque. Each character is
 // rendered once into a cached image and then only copied, and when the text changes only the
 // characters that changed are repainted: a display refreshed a hundred times a second copies a
 // digit or two instead of rasterising the whole line.
+class QPainter;
+
 class TimeLabel : public QWidget
 {
     Q_OBJECT
@@ -23,11 +26,13 @@ public:
     // Changes the text without scheduling a repaint: returns the area that needs one, for a
     // caller that repaints several labels at once.
     QRect changeText(const QString &text);
-    // Changes the texts of labels that share the parent common. With now, what changed in all of
-    // them is painted straight away in one pass and sent to the screen in one flush; otherwise
-    // each repaint waits for the event loop.
-    static void showTexts(QWidget *common, std::initializer_list<std::pair<TimeLabel *, QString>> texts,
-                          bool now);
+    // Changes the texts of labels. With now, what changed is painted straight away, each window in
+    // one pass and one flush; otherwise each repaint waits for the event loop.
+    static void showTexts(std::initializer_list<std::pair<TimeLabel *, QString>> texts, bool now);
+    // Paints the given areas of labels (each in the label's coordinates) at once, straight into
+    // each window's backing store, in one pass and one flush per window; the pixels are those
+    // the label's own paint event gives.
+    static void paintAtOnce(std::span<const std::pair<TimeLabel *, QRect>> areas);
 
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
@@ -59,6 +64,11 @@ private:
     const Glyph &glyph(QChar c) const;
     const QPixmap &glyphImage(QChar c) const;
     void invalidate();
+    bool canPaintAtOnce() const;
+    // Whether no other widget of the window lies over the area (label coordinates); visible is
+    // the part of it the ancestors leave shown.
+    bool shownAlone(const QRect &area, QRect *visible) const;
+    void paintArea(QPainter &painter, const QRect &exposed) const;
     void relayout();
     qreal textWidth(const QString &text) const;
     QRect cellRect(qsizetype index) const;
