@@ -19,7 +19,11 @@
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 
+#include <QFontMetrics>
+#include <QPainterPath>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +37,60 @@ int truncToInt(double value)
 
 const QString DeleteImagePath = u":/icons/img02.svg"_s;
 constexpr int TextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+
+// The left edges of the difference and of the note at a scale of 1, right of the widest total.
+constexpr int DifferenceLeft = 376;
+constexpr int NoteLeft = 456;
+// The mark: a triangle of MarkSize pixels in the row's margin left of the label (at 14), clear
+// of the margin's first pixels.
+constexpr int MarkLeft = 6;
+constexpr int MarkSize = 7;
+
+// The colours a slower and a faster lap start from: for light rows (dark ink) and dark rows
+// (light ink).
+const QColor SlowerOnLight(0xB7, 0x1C, 0x1C);
+const QColor FasterOnLight(0x1B, 0x6E, 0x20);
+const QColor SlowerOnDark(0xFF, 0x8A, 0x80);
+const QColor FasterOnDark(0x7C, 0xE0, 0x8A);
+
+// wanted, made darker or lighter in its own hue (towards black or white, whichever reads better
+// on the row) until it reads on every colour of the row's gradient; the row's text colour should
+// none do.
+QColor readableHue(const QColor &wanted, const OrvantaLookState &state)
+{
+    constexpr double Wanted = MinimumTextContrast + 0.05; // a little room over the least
+    if (gradientContrast(wanted, state.gradientTop, state.gradientBottom) >= Wanted)
+        return wanted;
+    const bool darker = gradientContrast(Qt::black, state.gradientTop, state.gradientBottom)
+        >= gradientContrast(Qt::white, state.gradientTop, state.gradientBottom);
+    float h = 0, sat = 0, l = 0;
+    wanted.getHslF(&h, &sat, &l);
+    constexpr int Steps = 64;
+    for (int i = 1; i <= Steps; ++i) {
+        const float t = float(i) / Steps;
+        const QColor tried = QColor::fromHslF(h, sat, darker ? l * (1 - t) : l + (1 - l) * t);
+        if (gradientContrast(tried, state.gradientTop, state.gradientBottom) >= Wanted)
+            return tried;
+    }
+    return state.text;
+}
+
+// The triangle of a mark in rect: pointing up for the fastest lap, down for the slowest.
+QPainterPath markPath(const QRectF &rect, bool fastest)
+{
+    QPainterPath path;
+    if (fastest) {
+        path.moveTo(rect.left(), rect.bottom());
+        path.lineTo(rect.right(), rect.bottom());
+        path.lineTo(rect.center().x(), rect.top());
+    } else {
+        path.moveTo(rect.left(), rect.top());
+        path.lineTo(rect.right(), rect.top());
+        path.lineTo(rect.center().x(), rect.bottom());
+    }
+    path.closeSubpath();
+    return path;
+}
 
 // Paints a row of the list from all the columns of its row, through the list's row drawing: the
 // list knows the hot row, the selected row, the scale and whether the rows fill it.
@@ -116,6 +174,51 @@ std::array<QRect, 3> LapListView::textRects(const QSize &rowSize, double scale)
     return {column(14), column(truncToInt(90 * scale)), column(truncToInt(240 * scale))};
 }
 
+LapColumnRects LapListView::columnRects(const QSize &rowSize, double scale, const LapListColumns &columns)
+{
+    const std::array<QRect, 3> texts = textRects(rowSize, scale);
+    LapColumnRects rects{texts[0], texts[1], texts[2], QRect(), QRect(), QRect()};
+    const int top = texts[0].top();
+    const int bottom = texts[0].bottom() + 1;
+    // The note ends left of the delete button of a hot row, so no row's note runs under it.
+    const int noteRight = deleteButtonRect(QRect(QPoint(0, 0), rowSize)).left() - 2;
+    const int differenceLeft = truncToInt(DifferenceLeft * scale);
+    const int noteLeft = columns.difference ? truncToInt(NoteLeft * scale) : differenceLeft;
+    if (columns.difference)
+        rects.difference = QRect(differenceLeft, top, std::max(0, noteLeft - 4 - differenceLeft), bottom - top);
+    rects.note = QRect(noteLeft, top, std::max(0, noteRight - noteLeft), bottom - top);
+    rects.mark = QRect(MarkLeft, (rowSize.height() - MarkSize) / 2, MarkSize, MarkSize);
+    return rects;
+}
+
+LapSignalColors LapListView::signalColors(const OrvantaLookState &state)
+{
+    // Found by a search over the hue's lightness: worth remembering for the few row looks there are.
+    struct Entry
+    {
+        std::array<QRgb, 3> key{};
+        LapSignalColors colors;
+    };
+    static std::array<Entry, 6> cache;
+    static std::size_t used = 0;
+    static std::size_t next = 0;
+    const std::array<QRgb, 3> key{state.gradientTop.rgba(), state.gradientBottom.rgba(), state.text.rgba()};
+    for (std::size_t i = 0; i < used; ++i) {
+        if (cache[i].key == key)
+            return cache[i].colors;
+    }
+    // Light rows start from the dark ink, dark rows from the light one.
+    const bool lightRow = gradientContrast(Qt::black, state.gradientTop, state.gradientBottom)
+        >= gradientContrast(Qt::white, state.gradientTop, state.gradientBottom);
+    const LapSignalColors colors{readableHue(lightRow ? SlowerOnLight : SlowerOnDark, state),
+                                 readableHue(lightRow ? FasterOnLight : FasterOnDark, state)};
+    cache[next] = {key, colors};
+    next = (next + 1) % cache.size();
+    if (used < cache.size())
+        ++used;
+    return colors;
+}
+
 const QPixmap &LapListView::deleteImage(qreal devicePixelRatio)
 {
     if (m_deleteImageRatio != devicePixelRatio) {
@@ -134,6 +237,7 @@ void LapListView::drawRowTexts(QPainter &painter, int row, const QSize &rowSize,
         m_fontFace = m_theme->fontFace;
         m_labelFont = QFont(m_fontFace, 10, QFont::Bold);
         m_timeFont = QFont(m_fontFace, 14, QFont::Bold);
+        m_noteFont = QFont(m_fontFace, 10);
     }
     const std::array<QRect, 3> rects = textRects(rowSize, m_scale);
     painter.setBackgroundMode(Qt::TransparentMode);
@@ -146,6 +250,47 @@ void LapListView::drawRowTexts(QPainter &painter, int row, const QSize &rowSize,
     painter.setPen(look.text);
     drawTextInRect(painter, rects[1], texts.lapTime, TextFlags);
     drawTextInRect(painter, rects[2], texts.total, TextFlags);
+    drawRowExtras(painter, row, rowSize, look);
+}
+
+void LapListView::drawRowExtras(QPainter &painter, int row, const QSize &rowSize, const OrvantaLookState &look)
+{
+    if (!m_model)
+        return;
+    const int lapIndex = m_model->lapIndexOfRow(row);
+    const LapColumnRects rects = columnRects(rowSize, m_scale, m_columns);
+    const LapModel::LapMark mark = m_columns.marks ? m_model->markOfLap(lapIndex) : LapModel::NoMark;
+    if (!m_columns.difference && mark == LapModel::NoMark && rects.note.isEmpty())
+        return;
+    const LapSignalColors colors = signalColors(look);
+    if (m_columns.difference && lapIndex > 0) {
+        const qint64 difference = m_model->differenceMSecs(lapIndex);
+        painter.setFont(m_labelFont);
+        painter.setPen(difference > 0 ? colors.slower : difference < 0 ? colors.faster : look.grayText);
+        drawTextInRect(painter, rects.difference, m_model->cellText(row, LapModel::DifferenceColumn), TextFlags);
+    }
+    if (mark != LapModel::NoMark) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(mark == LapModel::FastestMark ? colors.faster : colors.slower);
+        painter.drawPath(markPath(QRectF(rects.mark), mark == LapModel::FastestMark));
+        painter.restore();
+    }
+    if (!rects.note.isEmpty()) {
+        // One line: line breaks and tabs read as spaces, a long note ends in an ellipsis.
+        QString note = m_model->index(row, LapModel::NoteColumn).data().toString();
+        if (!note.isEmpty()) {
+            for (QChar &c : note) {
+                if (c == u'\n' || c == u'\r' || c == u'\t')
+                    c = u' ';
+            }
+            painter.setFont(m_noteFont);
+            painter.setPen(look.text);
+            const QString shown = QFontMetrics(m_noteFont, painter.device()).elidedText(note, Qt::ElideRight, rects.note.width());
+            drawTextInRect(painter, rects.note, shown, TextFlags);
+        }
+    }
 }
 
 void LapListView::drawRow(QPainter &painter, int row, const QRect &rowRect, bool selected)

@@ -14,6 +14,7 @@ class FloatingWindow;
 class GlobalKeyBinder;
 class MessageBar;
 class MetronomeOption;
+class LapListOptions;
 class QAction;
 class QMenu;
 class QTimer;
@@ -123,6 +124,7 @@ private:
     QTimer *m_recheckTimer = nullptr;    // tmrRecheckAfterShow
     QTimer *m_optionsSaveTimer = nullptr; // tmrLasySaveOptions
     MetronomeOption *m_metronome = nullptr;
+    LapListOptions *m_lapOptions = nullptr;
     std::unique_ptr<FloatingWindow> m_floating;
     StateOwnership m_takeStateOwnership;
     bool m_closing = false; // the run only ends the other instances: no state is touched

@@ -4,6 +4,7 @@
 
 class ActionButton;
 class LapListView;
+struct LapListColumns;
 struct OrvantaTheme;
 class QPushButton;
 class QSplitter;
@@ -35,6 +36,8 @@ public:
     void setTheme(const OrvantaTheme *theme);
     void setLapPrefix(const QString &prefix);
     QString lapPrefix() const { return m_lapPrefix; }
+    // The lap list's optional parts (its header, the difference, the marks).
+    void setLapColumns(const LapListColumns &columns);
     // The captions of the commands, and the buttons that carry them.
     void applyLanguage();
     void showRunning(bool running);

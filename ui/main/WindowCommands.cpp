@@ -12,6 +12,7 @@
 #include "ui/help/HelpDialogs.h"
 #include "ui/widgets/CommandTable.h"
 #include "ui/main/GlobalShortcutsDialog.h"
+#include "ui/main/LapMenu.h"
 #include "ui/main/Main.h"
 #include "ui/main/ResultsCommands.h"
 #include "ui/widgets/StopwatchActions.h"
@@ -148,8 +149,13 @@ void WindowCommands::placeStopwatch()
         return;
     m_menus.at(1)->clear();
     m_stopwatch->placeInMenu(m_menus.at(1));
-    m_menus.at(5)->clear();
-    m_menus.at(5)->addAction(m_stopwatch->deleteLap());
+    fillLapMenu(m_menus.at(5), *m_stopwatch, m_lapOptions);
+}
+
+void WindowCommands::setLapOptions(const QList<QAction *> &items)
+{
+    m_lapOptions = items;
+    placeStopwatch();
 }
 
 QAction *WindowCommands::command(const char *name) const

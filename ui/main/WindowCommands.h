@@ -26,6 +26,8 @@ public:
     WindowCommands(MainWindow *window, StopwatchActions *stopwatch, ResultsCommands *results, StopwatchDeck *deck);
     // Another stopwatch is shown: its commands take the keys, the Stopwatch menu and the lap menu.
     void setStopwatch(StopwatchActions *stopwatch);
+    // The lap list's option items, placed in the lap menu after the commands on a lap.
+    void setLapOptions(const QList<QAction *> &items);
 
     QAction *command(const char *name) const;
     QList<QAction *> all() const { return m_actions; }
@@ -56,4 +58,5 @@ private:
     StopwatchDeck *m_deck;
     QList<QAction *> m_actions; // in the order of the table
     QList<QMenu *> m_menus;
+    QList<QAction *> m_lapOptions;
 };
