@@ -159,8 +159,8 @@ LapListHeader::LapListHeader(LapListView *list, QWidget *parent)
 
 QFont LapListHeader::titleFont() const
 {
-    // The face and size of the lap labels, without their weight.
-    return QFont(m_list ? m_list->fontFace() : u"Tahoma"_s, 9, QFont::Bold);
+    // The rows' face, smaller and lighter than the lap labels.
+    return QFont(m_list ? m_list->fontFace() : u"Tahoma"_s, 9);
 }
 
 QList<LapListHeader::Title> LapListHeader::titles() const

@@ -39,12 +39,13 @@ const QString DeleteImagePath = u":/icons/img02.svg"_s;
 constexpr int TextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
 
 // The left edges of the difference and of the note at a scale of 1, right of the widest total.
-constexpr int DifferenceLeft = 376;
-constexpr int NoteLeft = 456;
-// The mark: a triangle of MarkSize pixels in the row's margin left of the label (at 14), clear
-// of the margin's first pixels.
+constexpr int DifferenceLeft = 386;
+constexpr int NoteLeft = 462;
+// The mark: a triangle MarkWidth pixels wide in the row's margin left of the label (at 14),
+// clear of the margin's first pixels.
 constexpr int MarkLeft = 6;
-constexpr int MarkSize = 7;
+constexpr int MarkWidth = 7;
+constexpr int MarkHeight = 8;
 
 // The colours a slower and a faster lap start from: for light rows (dark ink) and dark rows
 // (light ink).
@@ -187,7 +188,7 @@ LapColumnRects LapListView::columnRects(const QSize &rowSize, double scale, cons
     if (columns.difference)
         rects.difference = QRect(differenceLeft, top, std::max(0, noteLeft - 4 - differenceLeft), bottom - top);
     rects.note = QRect(noteLeft, top, std::max(0, noteRight - noteLeft), bottom - top);
-    rects.mark = QRect(MarkLeft, (rowSize.height() - MarkSize) / 2, MarkSize, MarkSize);
+    rects.mark = QRect(MarkLeft, (rowSize.height() - MarkHeight) / 2, MarkWidth, MarkHeight);
     return rects;
 }
 
