@@ -278,6 +278,14 @@ private:
     bool m_followingSelection = false;
 
     QImage m_rowBuffer;
+    // A row's fill and lines as composed for a look (normal, selected, hot) and with or without
+    // the right-hand line, with the colours they were made of.
+    struct RowBackground
+    {
+        QImage image;
+        std::array<QRgb, 4> colors{};
+    };
+    RowBackground m_backgrounds[3][2];
     const OrvantaTheme *m_theme;
     QString m_fontFace;
     QFont m_labelFont;

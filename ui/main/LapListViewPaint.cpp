@@ -312,16 +312,33 @@ void LapListView::drawRow(QPainter &painter, int row, const QRect &rowRect, bool
         const OrvantaLook look = orvantaLook(*m_theme, palette());
         const OrvantaLookState &state = selected ? look.selected : row == m_hotRow ? look.hot : look.normal;
 
-        QPainter buffer(&m_rowBuffer);
-        buffer.fillRect(QRect(0, 0, w, h), state.margin);
-        // Bottom line, and the right line when the rows fill the list.
-        buffer.fillRect(QRect(0, h - 1, w, 1), state.line);
-        int f = 0;
-        if (rowsFillList()) {
-            buffer.fillRect(QRect(w - 1, 0, 1, h), state.line);
-            f = 1;
+        // The fill and the lines are the same in every row of a look: composed once, then copied
+        // into the row buffer (a gradient is a fill per pixel row).
+        const bool fills = rowsFillList();
+        RowBackground &background = m_backgrounds[selected ? 1 : row == m_hotRow ? 2 : 0][fills ? 1 : 0];
+        const std::array<QRgb, 4> colors{state.margin.rgba(), state.line.rgba(), state.gradientTop.rgba(),
+                                         state.gradientBottom.rgba()};
+        if (background.image.size() != pixels || background.image.devicePixelRatio() != ratio
+            || background.colors != colors) {
+            background.colors = colors;
+            background.image = QImage(pixels, QImage::Format_RGB32);
+            background.image.setDevicePixelRatio(ratio);
+            QPainter fill(&background.image);
+            fill.fillRect(QRect(0, 0, w, h), state.margin);
+            // Bottom line, and the right line when the rows fill the list.
+            fill.fillRect(QRect(0, h - 1, w, 1), state.line);
+            int f = 0;
+            if (fills) {
+                fill.fillRect(QRect(w - 1, 0, 1, h), state.line);
+                f = 1;
+            }
+            fillGradientBox(fill, 1, 1, w - 1 - f, h - 2, state.gradientTop, state.gradientBottom);
         }
-        fillGradientBox(buffer, 1, 1, w - 1 - f, h - 2, state.gradientTop, state.gradientBottom);
+
+        QPainter buffer(&m_rowBuffer);
+        buffer.setCompositionMode(QPainter::CompositionMode_Source);
+        buffer.drawImage(QPoint(0, 0), background.image);
+        buffer.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
         const int lapIndex = lapIndexOfRow(row);
         if (lapIndex >= 0) {
