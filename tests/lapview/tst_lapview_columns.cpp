@@ -107,6 +107,7 @@ private slots:
     void partsFollowTheColumns_data();
     void partsFollowTheColumns();
     void noteKeepsToItsPlace();
+    void rowsFollowANewTheme();
     void optionsAreTheWindowsAndKept();
     void screenshots_data();
     void screenshots();
@@ -271,6 +272,32 @@ void TestLapViewColumns::noteKeepsToItsPlace()
     const QString shown = QFontMetrics(QFont(u"Tahoma"_s, 10)).elidedText(
         model->notes.value(3).simplified(), Qt::ElideRight, parts.note.width());
     QVERIFY(shown.endsWith(QChar(0x2026)));
+}
+
+void TestLapViewColumns::rowsFollowANewTheme()
+{
+    // The rows' fill is composed once per look: a new palette of rows shows at the next paint,
+    // on plain, selected and hot rows alike.
+    const QList<DateTime> laps = fourLaps();
+    ProbeLapListView view;
+    const OrvantaTheme shaded;
+    view.setTheme(&shaded);
+    view.setLaps(&laps);
+    view.resize(556, 252);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setItemIndex(0);
+    view.moveTo(view.itemRect(1).center());
+    const QPoint plainFill = view.itemRect(2).topLeft() + QPoint(5, 1);
+    QCOMPARE(view.viewport()->grab().toImage().pixelColor(plainFill), shaded.normal.gradientTop);
+    OrvantaTheme flat = makeOrvantaTheme(true, QColor(0xFF, 0xF0, 0xE0));
+    flat.selected.gradientTop = flat.selected.gradientBottom = QColor(0xD0, 0xE8, 0xD0);
+    flat.hot.gradientTop = flat.hot.gradientBottom = QColor(0xE8, 0xE8, 0xFF);
+    view.setTheme(&flat);
+    const QImage image = view.viewport()->grab().toImage();
+    QCOMPARE(image.pixelColor(plainFill), flat.normal.gradientTop);
+    QCOMPARE(image.pixelColor(view.itemRect(0).topLeft() + QPoint(5, 1)), flat.selected.gradientTop);
+    QCOMPARE(image.pixelColor(view.itemRect(1).topLeft() + QPoint(5, 1)), flat.hot.gradientTop);
 }
 
 void TestLapViewColumns::optionsAreTheWindowsAndKept()
