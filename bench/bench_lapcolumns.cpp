@@ -2,7 +2,10 @@
 // difference column and the marks shown and without them. Prints the median time of a page over
 // several runs of each, the runs interleaved so that a busy machine weighs on both alike.
 //
-// usage: bench_lapcolumns [RUNS]   (7 when not given)
+// usage: bench_lapcolumns [RUNS [without|difference|all]]   (7 runs when not given)
+// With a part named, only the painting into an image with that part runs, RUNS times, and prints
+// nothing more: for a count of instructions (perf stat -e instructions:u), which a busy machine
+// does not change.
 // Built with -DLAPSMITH_BENCH_PLAIN_LIST the same program measures a list without the columns'
 // options (an older tree), for a comparison with the plain rows of before.
 
@@ -110,6 +113,18 @@ int main(int argc, char *argv[])
         return 1;
     }
     QCoreApplication::processEvents();
+
+    if (argc > 2) {
+        const QByteArray part(argv[2]);
+#ifndef LAPSMITH_BENCH_PLAIN_LIST
+        view.setColumns({true, part != "without", part == "all"});
+#endif
+        double ms = 0;
+        for (int r = 0; r < runs; ++r)
+            ms += pageRepaintMs(view, true);
+        std::printf("%s: %.4f ms a page painted into an image (mean of %d runs)\n", part.constData(), ms / runs, runs);
+        return 0;
+    }
 
 #ifdef LAPSMITH_BENCH_PLAIN_LIST
     std::vector<double> plain;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -108,6 +109,8 @@ private slots:
     void partsFollowTheColumns();
     void noteKeepsToItsPlace();
     void rowsFollowANewTheme();
+    void lineTextAsTheTextInARect_data();
+    void lineTextAsTheTextInARect();
     void optionsAreTheWindowsAndKept();
     void screenshots_data();
     void screenshots();
@@ -298,6 +301,51 @@ void TestLapViewColumns::rowsFollowANewTheme()
     QCOMPARE(image.pixelColor(plainFill), flat.normal.gradientTop);
     QCOMPARE(image.pixelColor(view.itemRect(0).topLeft() + QPoint(5, 1)), flat.selected.gradientTop);
     QCOMPARE(image.pixelColor(view.itemRect(1).topLeft() + QPoint(5, 1)), flat.hot.gradientTop);
+}
+
+void TestLapViewColumns::lineTextAsTheTextInARect_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("label") << u"Lap 12"_s << 10 << true << QRect(14, 3, 536, 30) << 1.0;
+    QTest::newRow("time") << u"00:01:16.57"_s << 14 << true << QRect(90, 3, 460, 30) << 1.0;
+    QTest::newRow("difference") << u"-1:02.15"_s << 10 << true << QRect(386, 3, 72, 30) << 1.0;
+    QTest::newRow("note") << u"Wind & rain \u05E8\u05D5\u05D7"_s << 10 << false << QRect(462, 3, 90, 30) << 1.0;
+    QTest::newRow("clipped") << u"WWWWWWWWWWWWWWWW"_s << 14 << true << QRect(20, 3, 60, 30) << 1.0;
+    QTest::newRow("odd height") << u"00:00:04.10"_s << 14 << true << QRect(135, 3, 400, 47) << 1.0;
+    QTest::newRow("two pixels a point") << u"00:00:04.10"_s << 14 << true << QRect(90, 3, 460, 30) << 2.0;
+    QTest::newRow("one and a half") << u"Runde 3"_s << 10 << true << QRect(14, 3, 536, 48) << 1.5;
+}
+
+void TestLapViewColumns::lineTextAsTheTextInARect()
+{
+    // The rows draw their texts without a line layout; the pixels are those of drawTextInRect.
+    QFETCH(QString, text);
+    QFETCH(int, points);
+    QFETCH(bool, bold);
+    QFETCH(QRect, rect);
+    QFETCH(qreal, ratio);
+    const QFont font(u"Tahoma"_s, points, bold ? QFont::Bold : QFont::Normal);
+    auto draw = [&](bool inRect) {
+        QImage image(QSize(560, 56) * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        if (inRect)
+            drawTextInRect(painter, rect, text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
+        else
+            LapListView::drawLineText(painter, rect, text);
+        painter.end();
+        return image;
+    };
+    const QImage expected = draw(true);
+    QVERIFY(strongestInk(expected, expected.rect(), 0).second > 5);
+    QCOMPARE(draw(false), expected);
 }
 
 void TestLapViewColumns::optionsAreTheWindowsAndKept()

@@ -177,6 +177,9 @@ public:
     // The texts a row shows; empty when the row has no lap.
     LapRowTexts rowTexts(int row) const;
     static LapRowTexts lapRowTexts(const QList<DateTime> &laps, int lapIndex, const QString &prefix);
+    // Draws one line of text left-aligned and vertically centred in rect, clipped to it, exactly
+    // as drawTextInRect with the rows' flags does, at less cost.
+    static void drawLineText(QPainter &painter, const QRect &rect, const QString &text);
     // The label, lap-time and total rectangles inside a row of rowSize, for a display scale.
     static std::array<QRect, 3> textRects(const QSize &rowSize, double scale);
     // Every part of a row of rowSize with the parts shown.

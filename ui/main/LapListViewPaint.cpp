@@ -175,6 +175,23 @@ std::array<QRect, 3> LapListView::textRects(const QSize &rowSize, double scale)
     return {column(14), column(truncToInt(90 * scale)), column(truncToInt(240 * scale))};
 }
 
+void LapListView::drawLineText(QPainter &painter, const QRect &rect, const QString &text)
+{
+    // As drawTextInRect with the rows' flags (left, vertically centred, one line, clipped to the
+    // rectangle), pixel for pixel, without laying the text out in lines: the line's top is where
+    // the text layout puts it, half the room above the line's height, and the baseline one
+    // ascent below.
+    if (painter.hasClipping()) {
+        drawTextInRect(painter, rect, text, TextFlags);
+        return;
+    }
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const qreal y = rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+    painter.setClipRect(rect);
+    painter.drawText(QPointF(rect.left(), y), text);
+    painter.setClipping(false);
+}
+
 LapColumnRects LapListView::columnRects(const QSize &rowSize, double scale, const LapListColumns &columns)
 {
     const std::array<QRect, 3> texts = textRects(rowSize, scale);
@@ -246,11 +263,11 @@ void LapListView::drawRowTexts(QPainter &painter, int row, const QSize &rowSize,
     // The grey text colour (the palette's placeholder text: Fusion's disabled text is too pale),
     // and the text colour, both as the row's look makes them readable on it.
     painter.setPen(look.grayText);
-    drawTextInRect(painter, rects[0], texts.label, TextFlags);
+    drawLineText(painter, rects[0], texts.label);
     painter.setFont(m_timeFont);
     painter.setPen(look.text);
-    drawTextInRect(painter, rects[1], texts.lapTime, TextFlags);
-    drawTextInRect(painter, rects[2], texts.total, TextFlags);
+    drawLineText(painter, rects[1], texts.lapTime);
+    drawLineText(painter, rects[2], texts.total);
     drawRowExtras(painter, row, rowSize, look);
 }
 
@@ -268,7 +285,7 @@ void LapListView::drawRowExtras(QPainter &painter, int row, const QSize &rowSize
         const qint64 difference = m_model->differenceMSecs(lapIndex);
         painter.setFont(m_labelFont);
         painter.setPen(difference > 0 ? colors.slower : difference < 0 ? colors.faster : look.grayText);
-        drawTextInRect(painter, rects.difference, m_model->cellText(row, LapModel::DifferenceColumn), TextFlags);
+        drawLineText(painter, rects.difference, m_model->cellText(row, LapModel::DifferenceColumn));
     }
     if (mark != LapModel::NoMark) {
         painter.save();
@@ -289,7 +306,7 @@ void LapListView::drawRowExtras(QPainter &painter, int row, const QSize &rowSize
             painter.setFont(m_noteFont);
             painter.setPen(look.text);
             const QString shown = QFontMetrics(m_noteFont, painter.device()).elidedText(note, Qt::ElideRight, rects.note.width());
-            drawTextInRect(painter, rects.note, shown, TextFlags);
+            drawLineText(painter, rects.note, shown);
         }
     }
 }
