@@ -49,7 +49,7 @@ double pageRepaintMs(LapListView &view, bool intoImage = false)
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < Pages; ++i) {
-        view.setTopIndex(from + (i % 50) * page);
+        view.setTopIndex(from + i * page); // rows not painted before, as a scroll shows them
         paint();
     }
     return elapsedMs(timer) / Pages;

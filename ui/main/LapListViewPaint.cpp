@@ -185,8 +185,32 @@ void LapListView::drawLineText(QPainter &painter, const QRect &rect, const QStri
         drawTextInRect(painter, rect, text, TextFlags);
         return;
     }
-    const QFontMetricsF metrics(painter.font(), painter.device());
-    const qreal y = rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+    // The font's ascent and descent, remembered for the last font and device (the rows take turns
+    // with two or three fonts, each looked up in the font cache again otherwise).
+    struct Metrics
+    {
+        QFont font;
+        qreal ratio = 0;
+        qreal ascent = 0;
+        qreal descent = 0;
+    };
+    static std::array<Metrics, 4> remembered;
+    static std::size_t next = 0;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const Metrics *metrics = nullptr;
+    for (const Metrics &m : remembered) {
+        if (m.ratio == ratio && m.font == painter.font()) {
+            metrics = &m;
+            break;
+        }
+    }
+    if (!metrics) {
+        const QFontMetricsF measured(painter.font(), painter.device());
+        remembered[next] = {painter.font(), ratio, measured.ascent(), measured.descent()};
+        metrics = &remembered[next];
+        next = (next + 1) % remembered.size();
+    }
+    const qreal y = rect.top() + (rect.height() - (metrics->ascent + metrics->descent)) / 2 + metrics->ascent;
     painter.setClipRect(rect);
     painter.drawText(QPointF(rect.left(), y), text);
     painter.setClipping(false);
