@@ -318,6 +318,22 @@ void TestLapViewColumns::lineTextAsTheTextInARect_data()
     QTest::newRow("odd height") << u"00:00:04.10"_s << 14 << true << QRect(135, 3, 400, 47) << 1.0;
     QTest::newRow("two pixels a point") << u"00:00:04.10"_s << 14 << true << QRect(90, 3, 460, 30) << 2.0;
     QTest::newRow("one and a half") << u"Runde 3"_s << 10 << true << QRect(14, 3, 536, 48) << 1.5;
+    // Every pair of the digits and signs of the times and differences (a kerned pair would move
+    // a glyph), in both fonts of the rows.
+    const QString signs = u"0123456789:.+-"_s;
+    for (const QChar first : signs) {
+        QString pairs;
+        for (const QChar second : signs)
+            pairs += QString(first) + second;
+        for (const int points : {10, 14})
+            QTest::addRow("pairs of %s at %d points", qPrintable(QString(first)), points)
+                << pairs << points << true << QRect(4, 3, 550, 30) << 1.0;
+    }
+    for (const int points : {10, 14}) {
+        QTest::addRow("digits at %d points", points) << u"01:23:45.67 89+0-9"_s << points << true << QRect(10, 3, 540, 30) << 1.0;
+        QTest::addRow("digits at %d points, 1.5", points) << u"+9:87:65.43-21"_s << points << true << QRect(10, 3, 540, 40) << 1.5;
+        QTest::addRow("digits at %d points, 2", points) << u"-0.01 23:59:59.99"_s << points << true << QRect(10, 3, 540, 30) << 2.0;
+    }
 }
 
 void TestLapViewColumns::lineTextAsTheTextInARect()

@@ -180,6 +180,7 @@ public:
     // Draws one line of text left-aligned and vertically centred in rect, clipped to it, exactly
     // as drawTextInRect with the rows' flags does, at less cost.
     static void drawLineText(QPainter &painter, const QRect &rect, const QString &text);
+    static void drawTimeGlyphs(QPainter &painter, const QPointF &baseline, const QString &text);
     // The label, lap-time and total rectangles inside a row of rowSize, for a display scale.
     static std::array<QRect, 3> textRects(const QSize &rowSize, double scale);
     // Every part of a row of rowSize with the parts shown.

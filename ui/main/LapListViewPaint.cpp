@@ -20,7 +20,9 @@
 #include <QStyleOptionViewItem>
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainterPath>
+#include <QRawFont>
 
 #include <algorithm>
 #include <array>
@@ -175,6 +177,68 @@ std::array<QRect, 3> LapListView::textRects(const QSize &rowSize, double scale)
     return {column(14), column(truncToInt(90 * scale)), column(truncToInt(240 * scale))};
 }
 
+void LapListView::drawTimeGlyphs(QPainter &painter, const QPointF &baseline, const QString &text)
+{
+    // A time or a difference is digits and a few signs, each always the same glyph with the
+    // same advance: drawn from a table of them, without shaping. Anything else is shaped.
+    struct Table
+    {
+        QFont font;
+        QRawFont raw;
+        std::array<quint32, 128> glyphs{};
+        std::array<qreal, 128> advances{};
+    };
+    static std::array<Table, 3> tables;
+    static std::size_t next = 0;
+    static const QString Signs = QStringLiteral("0123456789:.+-");
+    for (const QChar c : text) {
+        if (c.unicode() >= 128 || !Signs.contains(c)) {
+            painter.drawText(baseline, text);
+            return;
+        }
+    }
+    Table *table = nullptr;
+    for (Table &t : tables) {
+        if (t.raw.isValid() && t.font == painter.font()) {
+            table = &t;
+            break;
+        }
+    }
+    if (!table) {
+        Table &t = tables[next];
+        next = (next + 1) % tables.size();
+        t.font = painter.font();
+        t.raw = QRawFont::fromFont(t.font);
+        const QList<quint32> glyphs = t.raw.glyphIndexesForString(Signs);
+        const QList<QPointF> advances = t.raw.advancesForGlyphIndexes(glyphs);
+        if (glyphs.size() != Signs.size() || advances.size() != Signs.size() || glyphs.contains(0u)) {
+            t.raw = QRawFont();
+            painter.drawText(baseline, text);
+            return;
+        }
+        for (qsizetype i = 0; i < Signs.size(); ++i) {
+            t.glyphs[Signs.at(i).unicode()] = glyphs.at(i);
+            t.advances[Signs.at(i).unicode()] = advances.at(i).x();
+        }
+        table = &t;
+    }
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(text.size());
+    positions.reserve(text.size());
+    qreal x = 0;
+    for (const QChar c : text) {
+        glyphs.append(table->glyphs[c.unicode()]);
+        positions.append(QPointF(x, 0));
+        x += table->advances[c.unicode()];
+    }
+    QGlyphRun run;
+    run.setRawFont(table->raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    painter.drawGlyphRun(baseline, run);
+}
+
 void LapListView::drawLineText(QPainter &painter, const QRect &rect, const QString &text)
 {
     // As drawTextInRect with the rows' flags (left, vertically centred, one line, clipped to the
@@ -212,7 +276,7 @@ void LapListView::drawLineText(QPainter &painter, const QRect &rect, const QStri
     }
     const qreal y = rect.top() + (rect.height() - (metrics->ascent + metrics->descent)) / 2 + metrics->ascent;
     painter.setClipRect(rect);
-    painter.drawText(QPointF(rect.left(), y), text);
+    drawTimeGlyphs(painter, QPointF(rect.left(), y), text);
     painter.setClipping(false);
 }
 
