@@ -355,7 +355,7 @@ void TestLapViewColumns::lineTextAsTheTextInARect()
         if (inRect)
             drawTextInRect(painter, rect, text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
         else
-            LapListView::drawLineText(painter, rect, text);
+            LapRowTextPainter().draw(painter, rect, text);
         painter.end();
         return image;
     };

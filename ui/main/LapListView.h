@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
+#include <QRawFont>
 #include <QRect>
 #include <QString>
 
@@ -63,6 +64,38 @@ struct LapSignalColors
 {
     QColor slower;
     QColor faster;
+};
+
+// Draws the rows' texts: one line each, left-aligned and vertically centred in its rectangle and
+// clipped to it, exactly as drawTextInRect with those flags does, at less cost: without a line
+// layout, and times and differences (digits and a few signs) from a table of their glyphs,
+// without shaping. Remembers the metrics and glyphs of the last few fonts.
+class LapRowTextPainter
+{
+public:
+    void draw(QPainter &painter, const QRect &rect, const QString &text);
+
+private:
+    void drawTimeGlyphs(QPainter &painter, const QPointF &baseline, const QString &text);
+
+    struct Metrics
+    {
+        QFont font;
+        qreal ratio = 0;
+        qreal ascent = 0;
+        qreal descent = 0;
+    };
+    std::array<Metrics, 4> m_metrics;
+    std::size_t m_nextMetrics = 0;
+    struct GlyphTable
+    {
+        QFont font;
+        QRawFont raw;
+        std::array<quint32, 128> glyphs{};
+        std::array<qreal, 128> advances{};
+    };
+    std::array<GlyphTable, 3> m_tables;
+    std::size_t m_nextTable = 0;
 };
 
 // The list view under the lap list: tells assistive technology of a new selection and of the
@@ -177,10 +210,6 @@ public:
     // The texts a row shows; empty when the row has no lap.
     LapRowTexts rowTexts(int row) const;
     static LapRowTexts lapRowTexts(const QList<DateTime> &laps, int lapIndex, const QString &prefix);
-    // Draws one line of text left-aligned and vertically centred in rect, clipped to it, exactly
-    // as drawTextInRect with the rows' flags does, at less cost.
-    static void drawLineText(QPainter &painter, const QRect &rect, const QString &text);
-    static void drawTimeGlyphs(QPainter &painter, const QPointF &baseline, const QString &text);
     // The label, lap-time and total rectangles inside a row of rowSize, for a display scale.
     static std::array<QRect, 3> textRects(const QSize &rowSize, double scale);
     // Every part of a row of rowSize with the parts shown.
@@ -282,6 +311,7 @@ private:
     bool m_followingSelection = false;
 
     QImage m_rowBuffer;
+    LapRowTextPainter m_textPainter;
     // A row's fill and lines as composed for a look (normal, selected, hot) and with or without
     // the right-hand line, with the colours they were made of.
     struct RowBackground

@@ -177,36 +177,27 @@ std::array<QRect, 3> LapListView::textRects(const QSize &rowSize, double scale)
     return {column(14), column(truncToInt(90 * scale)), column(truncToInt(240 * scale))};
 }
 
-void LapListView::drawTimeGlyphs(QPainter &painter, const QPointF &baseline, const QString &text)
+void LapRowTextPainter::drawTimeGlyphs(QPainter &painter, const QPointF &baseline, const QString &text)
 {
     // A time or a difference is digits and a few signs, each always the same glyph with the
     // same advance: drawn from a table of them, without shaping. Anything else is shaped.
-    struct Table
-    {
-        QFont font;
-        QRawFont raw;
-        std::array<quint32, 128> glyphs{};
-        std::array<qreal, 128> advances{};
-    };
-    static std::array<Table, 3> tables;
-    static std::size_t next = 0;
-    static const QString Signs = QStringLiteral("0123456789:.+-");
+    const QString Signs = QStringLiteral("0123456789:.+-");
     for (const QChar c : text) {
         if (c.unicode() >= 128 || !Signs.contains(c)) {
             painter.drawText(baseline, text);
             return;
         }
     }
-    Table *table = nullptr;
-    for (Table &t : tables) {
+    GlyphTable *table = nullptr;
+    for (GlyphTable &t : m_tables) {
         if (t.raw.isValid() && t.font == painter.font()) {
             table = &t;
             break;
         }
     }
     if (!table) {
-        Table &t = tables[next];
-        next = (next + 1) % tables.size();
+        GlyphTable &t = m_tables[m_nextTable];
+        m_nextTable = (m_nextTable + 1) % m_tables.size();
         t.font = painter.font();
         t.raw = QRawFont::fromFont(t.font);
         const QList<quint32> glyphs = t.raw.glyphIndexesForString(Signs);
@@ -239,7 +230,7 @@ void LapListView::drawTimeGlyphs(QPainter &painter, const QPointF &baseline, con
     painter.drawGlyphRun(baseline, run);
 }
 
-void LapListView::drawLineText(QPainter &painter, const QRect &rect, const QString &text)
+void LapRowTextPainter::draw(QPainter &painter, const QRect &rect, const QString &text)
 {
     // As drawTextInRect with the rows' flags (left, vertically centred, one line, clipped to the
     // rectangle), pixel for pixel, without laying the text out in lines: the line's top is where
@@ -249,20 +240,11 @@ void LapListView::drawLineText(QPainter &painter, const QRect &rect, const QStri
         drawTextInRect(painter, rect, text, TextFlags);
         return;
     }
-    // The font's ascent and descent, remembered for the last font and device (the rows take turns
-    // with two or three fonts, each looked up in the font cache again otherwise).
-    struct Metrics
-    {
-        QFont font;
-        qreal ratio = 0;
-        qreal ascent = 0;
-        qreal descent = 0;
-    };
-    static std::array<Metrics, 4> remembered;
-    static std::size_t next = 0;
+    // The font's ascent and descent, remembered for the last fonts and devices (the rows take
+    // turns with two or three fonts, each looked up in the font cache again otherwise).
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const Metrics *metrics = nullptr;
-    for (const Metrics &m : remembered) {
+    for (const Metrics &m : m_metrics) {
         if (m.ratio == ratio && m.font == painter.font()) {
             metrics = &m;
             break;
@@ -270,9 +252,9 @@ void LapListView::drawLineText(QPainter &painter, const QRect &rect, const QStri
     }
     if (!metrics) {
         const QFontMetricsF measured(painter.font(), painter.device());
-        remembered[next] = {painter.font(), ratio, measured.ascent(), measured.descent()};
-        metrics = &remembered[next];
-        next = (next + 1) % remembered.size();
+        m_metrics[m_nextMetrics] = {painter.font(), ratio, measured.ascent(), measured.descent()};
+        metrics = &m_metrics[m_nextMetrics];
+        m_nextMetrics = (m_nextMetrics + 1) % m_metrics.size();
     }
     const qreal y = rect.top() + (rect.height() - (metrics->ascent + metrics->descent)) / 2 + metrics->ascent;
     painter.setClipRect(rect);
@@ -351,11 +333,11 @@ void LapListView::drawRowTexts(QPainter &painter, int row, const QSize &rowSize,
     // The grey text colour (the palette's placeholder text: Fusion's disabled text is too pale),
     // and the text colour, both as the row's look makes them readable on it.
     painter.setPen(look.grayText);
-    drawLineText(painter, rects[0], texts.label);
+    m_textPainter.draw(painter, rects[0], texts.label);
     painter.setFont(m_timeFont);
     painter.setPen(look.text);
-    drawLineText(painter, rects[1], texts.lapTime);
-    drawLineText(painter, rects[2], texts.total);
+    m_textPainter.draw(painter, rects[1], texts.lapTime);
+    m_textPainter.draw(painter, rects[2], texts.total);
     drawRowExtras(painter, row, rowSize, look);
 }
 
@@ -373,7 +355,7 @@ void LapListView::drawRowExtras(QPainter &painter, int row, const QSize &rowSize
         const qint64 difference = m_model->differenceMSecs(lapIndex);
         painter.setFont(m_labelFont);
         painter.setPen(difference > 0 ? colors.slower : difference < 0 ? colors.faster : look.grayText);
-        drawLineText(painter, rects.difference, m_model->cellText(row, LapModel::DifferenceColumn));
+        m_textPainter.draw(painter, rects.difference, m_model->cellText(row, LapModel::DifferenceColumn));
     }
     if (mark != LapModel::NoMark) {
         painter.save();
@@ -394,7 +376,7 @@ void LapListView::drawRowExtras(QPainter &painter, int row, const QSize &rowSize
             painter.setFont(m_noteFont);
             painter.setPen(look.text);
             const QString shown = QFontMetrics(m_noteFont, painter.device()).elidedText(note, Qt::ElideRight, rects.note.width());
-            drawLineText(painter, rects.note, shown);
+            m_textPainter.draw(painter, rects.note, shown);
         }
     }
 }
