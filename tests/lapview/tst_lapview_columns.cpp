@@ -112,6 +112,8 @@ private slots:
     void lineTextAsTheTextInARect_data();
     void lineTextAsTheTextInARect();
     void optionsAreTheWindowsAndKept();
+    void storedOptionsAreRead_data();
+    void storedOptionsAreRead();
     void screenshots_data();
     void screenshots();
 };
@@ -420,6 +422,47 @@ void TestLapViewColumns::optionsAreTheWindowsAndKept()
     part<QAction>(f, "pmiLapDifference")->trigger();
     QVERIFY(fx.fileBytes().contains("LapDifference=1"));
     QVERIFY(part<LapListView>(f, "lbAlarmView")->columns().difference);
+}
+
+void TestLapViewColumns::storedOptionsAreRead_data()
+{
+    QTest::addColumn<QByteArray>("keys");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<bool>("difference");
+    QTest::addColumn<bool>("marks");
+    QTest::newRow("none stored") << QByteArray() << true << true << true;
+    QTest::newRow("all hidden") << QByteArray("LapListHeader=0\r\nLapDifference=0\r\nLapMarks=0\r\n") << false << false
+                                << false;
+    QTest::newRow("shown") << QByteArray("LapDifference=1\r\n") << true << true << true;
+    // A value that is no number keeps the default; any other number is shown, as every flag of
+    // the file reads.
+    QTest::newRow("not a number") << QByteArray("LapMarks=maybe\r\nLapListHeader=\r\n") << true << true << true;
+    QTest::newRow("other number") << QByteArray("LapDifference=2\r\nLapMarks=0\r\n") << true << true << false;
+}
+
+void TestLapViewColumns::storedOptionsAreRead()
+{
+    QFETCH(QByteArray, keys);
+    QFETCH(bool, header);
+    QFETCH(bool, difference);
+    QFETCH(bool, marks);
+    MainWindowFixture fx;
+    fx.writeFile("\xEF\xBB\xBF[Main]\r\n" + keys);
+    const QByteArray before = fx.fileBytes();
+    MainWindow *f = fx.start();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    const LapListColumns expected{header, difference, marks};
+    QCOMPARE(part<LapListView>(f, "lbAlarmView")->columns(), expected);
+    QCOMPARE(part<LapListHeader>(f, "hdrLaps")->isVisible(), header);
+    QCOMPARE(part<QAction>(f, "pmiLapListHeader")->isChecked(), header);
+    QCOMPARE(part<QAction>(f, "pmiLapDifference")->isChecked(), difference);
+    QCOMPARE(part<QAction>(f, "pmiLapMarks")->isChecked(), marks);
+    // Reading writes nothing of them.
+    fx.stop();
+    for (const QByteArray &line : before.split('\n')) {
+        if (line.startsWith("Lap"))
+            QVERIFY2(fx.fileBytes().contains(line), line.constData());
+    }
 }
 
 void TestLapViewColumns::screenshots_data()
