@@ -23,6 +23,7 @@ LapModel::LapModel(StopwatchSession *session, QObject *parent)
         m_laps = nullptr;
         m_session = nullptr;
         m_rows = 0;
+        findMarks();
         endResetModel();
     });
 }
@@ -32,6 +33,7 @@ LapModel::LapModel(const QList<DateTime> *laps, QObject *parent)
     , m_laps(laps)
     , m_rows(listSize())
 {
+    findMarks();
 }
 
 int LapModel::listSize() const
@@ -60,6 +62,28 @@ void LapModel::setColumnTitle(Column column, const QString &title)
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
+void LapModel::setMarkText(LapMark mark, const QString &text)
+{
+    if (mark <= NoMark || mark > SlowestMark || m_markTexts[mark] == text)
+        return;
+    m_markTexts[mark] = text;
+    const Marks marks = shownMarks();
+    for (const int lap : {marks.fastest, marks.slowest}) {
+        if (lap >= 0 && markOfLap(lap) == mark)
+            emit dataChanged(index(rowOfLap(lap), 0), index(rowOfLap(lap), ColumnCount - 1), {Qt::AccessibleTextRole});
+    }
+}
+
+void LapModel::setSpokenParts(bool difference, bool mark)
+{
+    if (difference == m_speakDifference && mark == m_speakMark)
+        return;
+    m_speakDifference = difference;
+    m_speakMark = mark;
+    if (m_rows > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, ColumnCount - 1), {Qt::AccessibleTextRole});
+}
+
 int LapModel::lapIndexOfRow(int row) const
 {
     if (row < 0 || row >= m_rows)
@@ -81,6 +105,86 @@ DateTime LapModel::lapTimeOf(int lapIndex) const
     return lapIndex > 0 ? total - m_laps->at(lapIndex - 1) : total;
 }
 
+qint64 LapModel::lapMSecs(int lapIndex) const
+{
+    return timeOfDayMSecs(lapTimeOf(lapIndex));
+}
+
+qint64 LapModel::differenceMSecs(int lapIndex) const
+{
+    if (lapIndex <= 0 || lapIndex >= m_rows || lapIndex >= listSize())
+        return 0;
+    return lapMSecs(lapIndex) - lapMSecs(lapIndex - 1);
+}
+
+LapModel::Marks LapModel::shownMarks() const
+{
+    // Two laps have no middle to stand out from; laps that are all alike have no fastest.
+    if (m_rows < 3 || m_fastest < 0 || m_slowest < 0 || m_fastestMSecs == m_slowestMSecs)
+        return {};
+    return {m_fastest, m_slowest};
+}
+
+LapModel::LapMark LapModel::markOfLap(qsizetype lapIndex) const
+{
+    if (lapIndex < 0 || lapIndex >= m_rows)
+        return NoMark;
+    const Marks marks = shownMarks();
+    return lapIndex == marks.fastest ? FastestMark : lapIndex == marks.slowest ? SlowestMark : NoMark;
+}
+
+void LapModel::findMarks()
+{
+    m_fastest = m_slowest = -1;
+    const int laps = std::min(m_rows, listSize());
+    for (int i = 0; i < laps; ++i) {
+        const qint64 ms = lapMSecs(i);
+        if (m_fastest < 0 || ms < m_fastestMSecs) {
+            m_fastest = i;
+            m_fastestMSecs = ms;
+        }
+        if (m_slowest < 0 || ms > m_slowestMSecs) {
+            m_slowest = i;
+            m_slowestMSecs = ms;
+        }
+    }
+}
+
+void LapModel::tellMarkChanges(const Marks &before, int skipLap, int skipRowsAbove)
+{
+    const Marks now = shownMarks();
+    auto markIn = [](const Marks &marks, int lap) {
+        return lap == marks.fastest ? FastestMark : lap == marks.slowest ? SlowestMark : NoMark;
+    };
+    const int laps[] = {before.fastest, before.slowest, now.fastest, now.slowest};
+    for (int i = 0; i < 4; ++i) {
+        const int lap = laps[i];
+        if (lap < 0 || lap >= m_rows || lap == skipLap || std::find(laps, laps + i, lap) != laps + i)
+            continue;
+        const int row = rowOfLap(lap);
+        if (row < skipRowsAbove || markIn(before, lap) == markIn(now, lap))
+            continue;
+        emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {LapMarkRole, Qt::AccessibleTextRole});
+    }
+}
+
+QString LapModel::spokenRow(int row) const
+{
+    const int lapIndex = lapIndexOfRow(row);
+    QString text = cellText(row, LapColumn) + u", "_s + cellText(row, LapTimeColumn) + u", "_s + cellText(row, TotalColumn);
+    if (m_speakDifference && lapIndex > 0)
+        text += u", "_s + cellText(row, DifferenceColumn);
+    if (m_speakMark) {
+        const LapMark mark = markOfLap(lapIndex);
+        if (mark != NoMark && !m_markTexts[mark].isEmpty())
+            text += u", "_s + m_markTexts[mark];
+    }
+    const QString note = noteOf(lapIndex);
+    if (!note.isEmpty())
+        text += u", "_s + note;
+    return text;
+}
+
 QString LapModel::cellText(int row, int column) const
 {
     const int lapIndex = lapIndexOfRow(row);
@@ -93,6 +197,9 @@ QString LapModel::cellText(int row, int column) const
         return formatTimeText(lapTimeOf(lapIndex));
     case TotalColumn:
         return formatTimeText(m_laps->at(lapIndex));
+    case DifferenceColumn:
+        return lapIndex > 0 ? formatDifferenceText(differenceMSecs(lapIndex), TimeFormat::Hundredths, timeSeparator())
+                            : QString();
     case NoteColumn:
         return noteOf(lapIndex);
     default:
@@ -129,14 +236,8 @@ QVariant LapModel::data(const QModelIndex &index, int role) const
         if (index.column() == NoteColumn)
             return noteOf(lapIndex);
         return QVariant();
-    case Qt::AccessibleTextRole: {
-        QString text = cellText(index.row(), LapColumn) + u", "_s + cellText(index.row(), LapTimeColumn) + u", "_s
-            + cellText(index.row(), TotalColumn);
-        const QString note = noteOf(lapIndex);
-        if (!note.isEmpty())
-            text += u", "_s + note;
-        return text;
-    }
+    case Qt::AccessibleTextRole:
+        return spokenRow(index.row());
     case MSecsRole:
         switch (index.column()) {
         case LapColumn:
@@ -145,11 +246,15 @@ QVariant LapModel::data(const QModelIndex &index, int role) const
             return timeOfDayMSecs(lapTimeOf(lapIndex));
         case TotalColumn:
             return timeOfDayMSecs(m_laps->at(lapIndex));
+        case DifferenceColumn:
+            return lapIndex > 0 ? QVariant(differenceMSecs(lapIndex)) : QVariant();
         default:
             return QVariant();
         }
     case LapNumberRole:
         return lapIndex + 1;
+    case LapMarkRole:
+        return int(markOfLap(lapIndex));
     default:
         return QVariant();
     }
@@ -201,10 +306,23 @@ void LapModel::lapAdded()
         return;
     }
     // The new lap is the newest: a row at the top.
+    const Marks before = shownMarks();
     beginInsertRows(QModelIndex(), 0, 0);
     m_rows = listSize();
+    // Only the new lap can take a mark from another; the laps before keep their times.
+    const int newest = m_rows - 1;
+    const qint64 ms = lapMSecs(newest);
+    if (m_fastest < 0 || ms < m_fastestMSecs) {
+        m_fastest = newest;
+        m_fastestMSecs = ms;
+    }
+    if (m_slowest < 0 || ms > m_slowestMSecs) {
+        m_slowest = newest;
+        m_slowestMSecs = ms;
+    }
     endInsertRows();
-    // The lap time of no other row changes; every other row keeps its texts.
+    // The lap time and the difference of no other row change; a row whose mark moved is told.
+    tellMarkChanges(before, newest);
 }
 
 void LapModel::lapDeleted(qsizetype lapIndex)
@@ -214,18 +332,30 @@ void LapModel::lapDeleted(qsizetype lapIndex)
         return;
     }
     const int row = rowOfLap(lapIndex);
+    // The marks as they were, at the indices the laps have after the deletion.
+    Marks before = shownMarks();
+    for (int *lap : {&before.fastest, &before.slowest}) {
+        if (*lap == lapIndex)
+            *lap = -1;
+        else if (*lap > lapIndex)
+            --*lap;
+    }
     beginRemoveRows(QModelIndex(), row, row);
     m_rows = listSize();
+    // The lap after the deleted one has a new lap time: the marks are found anew.
+    findMarks();
     endRemoveRows();
     // The lap after the deleted one now counts from the lap before it, and every lap after it has
     // a new number: the rows above the removed one change.
     if (row > 0)
         emit dataChanged(index(0, 0), index(row - 1, ColumnCount - 1));
+    tellMarkChanges(before, -1, row);
 }
 
 void LapModel::lapsReset()
 {
     beginResetModel();
     m_rows = listSize();
+    findMarks();
     endResetModel();
 }

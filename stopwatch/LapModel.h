@@ -34,7 +34,11 @@ public:
         MSecsRole = Qt::UserRole + 1,
         // The lap's number, 1 for the first lap taken, in every column.
         LapNumberRole,
+        // The lap's mark in every column (a LapMark): whether its lap time is the fastest or the
+        // slowest of all laps. Marks are given from three laps on, while the laps differ.
+        LapMarkRole,
     };
+    enum LapMark : int { NoMark = 0, FastestMark = 1, SlowestMark = 2 };
 
     // Follows a session's laps and notes through its signals (the session must outlive the model
     // or be destroyed with it); its notes are edited through setData on the note column.
@@ -48,6 +52,11 @@ public:
     QString lapPrefix() const { return m_lapPrefix; }
     // The column titles (English until the language gives others).
     void setColumnTitle(Column column, const QString &title);
+    // The words the spoken row gives a marked lap ("fastest", "slowest" until set).
+    void setMarkText(LapMark mark, const QString &text);
+    // Which of the difference and the mark the spoken row reads (both until set): those the
+    // view shows.
+    void setSpokenParts(bool difference, bool mark);
 
     // The lap a row shows (index into the split list, oldest first), -1 when the row has none.
     int lapIndexOfRow(int row) const;
@@ -74,11 +83,38 @@ public:
     // The note of the lap at lapIndex changed.
     void lapNoteChanged(qsizetype lapIndex);
 
+    // The mark of a lap (index oldest first); NoMark outside the list.
+    LapMark markOfLap(qsizetype lapIndex) const;
+    // The lap time less the previous lap's in whole milliseconds; 0 for the first lap.
+    qint64 differenceMSecs(int lapIndex) const;
+
 private:
     QString noteOf(int lapIndex) const;
 
     int listSize() const;
     DateTime lapTimeOf(int lapIndex) const;
+    qint64 lapMSecs(int lapIndex) const;
+    QString spokenRow(int row) const;
+
+    // The fastest and the slowest lap: kept as laps come (a new lap is compared with the two),
+    // found anew after a deletion or a reset. The first of equal laps keeps its mark.
+    struct Marks
+    {
+        int fastest = -1;
+        int slowest = -1;
+    };
+    Marks shownMarks() const;
+    void findMarks();
+    // dataChanged for the rows whose mark differs from before (lap indices of now); skipLap has
+    // no row to tell (a lap just added).
+    void tellMarkChanges(const Marks &before, int skipLap = -1, int skipRowsAbove = 0);
+    int m_fastest = -1;
+    int m_slowest = -1;
+    qint64 m_fastestMSecs = 0;
+    qint64 m_slowestMSecs = 0;
+    QString m_markTexts[3] = {QString(), QStringLiteral("fastest"), QStringLiteral("slowest")};
+    bool m_speakDifference = true;
+    bool m_speakMark = true;
 
     const QList<DateTime> *m_laps = nullptr;
     StopwatchSession *m_session = nullptr; // the notes' owner; null for a plain split list

@@ -23,7 +23,11 @@ from gi.repository import Atspi, GLib  # noqa: E402
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 TIME = re.compile(r"^\d\d:\d\d:\d\d\.\d\d$")
-ROW = re.compile(r"^Lap (\d+), (\d\d:\d\d:\d\d\.\d\d), (\d\d:\d\d:\d\d\.\d\d)$")
+# "Lap 3, 00:00:04.10, 00:00:15.52", then the difference to the lap before ("+0.42") and the mark
+# ("fastest", "slowest") where the row has them.
+ROW = re.compile(r"^Lap (\d+), (\d\d:\d\d:\d\d\.\d\d), (\d\d:\d\d:\d\d\.\d\d)"
+                 r"(, [+-][\d:]+\.\d\d)?(, (fastest|slowest))?$")
+HEADER_TITLES = ["Lap", "Lap time", "Total", "Difference", "Note"]
 SHOWN_STATES = ("focused", "selected", "focusable")
 
 
@@ -123,10 +127,32 @@ def main():
         rows = [laps.get_child_at_index(i) for i in range(laps.get_child_count())]
         names = [row.get_name() for row in rows]
         matches = [ROW.match(name or "") for name in names]
-        check("each row reads 'Lap n, lap time, total'", all(matches))
+        check("each row reads 'Lap n, lap time, total[, difference][, mark]'", all(matches))
         if all(matches):
             numbers = [int(m.group(1)) for m in matches]
             check("newest lap first", numbers == list(range(args.laps, 0, -1)))
+            # Every row but the first lap's has its difference; with three laps or more, two
+            # rows carry a mark, unless all laps are alike.
+            check("the rows after the first read their difference",
+                  all(bool(m.group(4)) == (n > 1) for m, n in zip(matches, numbers)))
+            marked = [m.group(6) for m in matches if m.group(6)]
+            check(f"the fastest and the slowest lap are read as such ({marked})",
+                  args.laps < 3 or sorted(marked) in (["fastest", "slowest"], []))
+
+    # The column titles above the rows: a group of column headers named by them.
+    headers = [n for _, n in nodes if n.get_role_name() in ("column header", "table column header")]
+    check(f"the header's titles are column headers ({[h.get_name() for h in headers]})",
+          [h.get_name() for h in headers] == HEADER_TITLES)
+    if headers:
+        group = headers[0].get_parent()
+        check("the titles are the children of one header",
+              group is not None and all(h.get_parent() == group for h in headers)
+              and group.get_child_count() == len(HEADER_TITLES))
+        # Read before the rows, as it stands above them.
+        if group is not None and lists:
+            siblings = [group.get_parent().get_child_at_index(i) for i in range(group.get_parent().get_child_count())]
+            check("the header comes before the rows", group in siblings and lists[0] in siblings
+                  and siblings.index(group) < siblings.index(lists[0]))
         check("the rows are list items", all(row.get_role_name() == "list item" for row in rows))
         check("the newest row is selected", bool(rows) and "selected" in states(rows[0]))
 

@@ -108,6 +108,8 @@ private slots:
     void selectedRowIsReported();
     void selectionChangesAreAnnounced();
     void rowsAreMadeOnlyWhenAskedFor();
+    void headerNamesTheColumns_data();
+    void headerNamesTheColumns();
     void lapListShowsKeyboardFocus_data();
     void lapListShowsKeyboardFocus();
     void keyboardReachesTheButtonsAndTheList();
@@ -287,9 +289,10 @@ void TestAccessibility::lapListExposesItsRows_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("selected");
-    QTest::newRow("newest") << 0 << u"Lap 3, 00:00:06.10, 00:00:15.52"_s << true;
-    QTest::newRow("middle") << 1 << u"Lap 2, 00:00:05.32, 00:00:09.42"_s << false;
-    QTest::newRow("first lap") << 2 << u"Lap 1, 00:00:04.10, 00:00:04.10"_s << false;
+    // With the difference to the lap before and the marks of the slowest and the fastest lap.
+    QTest::newRow("newest") << 0 << u"Lap 3, 00:00:06.10, 00:00:15.52, +0.78, slowest"_s << true;
+    QTest::newRow("middle") << 1 << u"Lap 2, 00:00:05.32, 00:00:09.42, +1.22"_s << false;
+    QTest::newRow("first lap") << 2 << u"Lap 1, 00:00:04.10, 00:00:04.10, fastest"_s << false;
 }
 
 void TestAccessibility::lapListExposesItsRows()
@@ -396,7 +399,7 @@ void TestAccessibility::rowsAreMadeOnlyWhenAskedFor()
     QAccessibleInterface *listInterface = accessibleOf(&list);
     QCOMPARE(listInterface->childCount(), Laps);
     QCOMPARE(listInterface->child(Laps - 1)->text(QAccessible::Name), u"Lap 1, 00:00:00.01, 00:00:00.01"_s);
-    QCOMPARE(listInterface->child(0)->text(QAccessible::Name), u"Lap 100000, 00:00:00.01, 00:16:40.00"_s);
+    QCOMPARE(listInterface->child(0)->text(QAccessible::Name), u"Lap 100000, 00:00:00.01, 00:16:40.00, +0.00"_s);
     const QRect first = list.itemRect(0);
     const QPoint onFirst = list.viewport()->mapToGlobal(first.center());
     QCOMPARE(listInterface->childAt(onFirst.x(), onFirst.y()), listInterface->child(0));
@@ -411,6 +414,90 @@ void TestAccessibility::rowsAreMadeOnlyWhenAskedFor()
     QVERIFY(!old || old->text(QAccessible::Name).isEmpty());
     QCOMPARE(listInterface->childCount(), 0);
     QVERIFY(!listInterface->child(0) || !listInterface->child(0)->isValid());
+}
+
+void TestAccessibility::headerNamesTheColumns_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("difference");
+    QTest::addColumn<bool>("marks");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("newestRow");
+    QTest::newRow("English") << QString() << true << true
+                             << QStringList{u"Lap"_s, u"Lap time"_s, u"Total"_s, u"Difference"_s, u"Note"_s}
+                             << u"Lap 3, 00:00:06.10, 00:00:15.52, +0.78, slowest"_s;
+    QTest::newRow("without the difference") << QString() << false << true
+                                            << QStringList{u"Lap"_s, u"Lap time"_s, u"Total"_s, u"Note"_s}
+                                            << u"Lap 3, 00:00:06.10, 00:00:15.52, slowest"_s;
+    QTest::newRow("without the marks") << QString() << true << false
+                                       << QStringList{u"Lap"_s, u"Lap time"_s, u"Total"_s, u"Difference"_s, u"Note"_s}
+                                       << u"Lap 3, 00:00:06.10, 00:00:15.52, +0.78"_s;
+    QTest::newRow("German") << u"Deutsch"_s << true << true
+                            << QStringList{u"Runde"_s, u"Rundenzeit"_s, u"Gesamt"_s, u"Differenz"_s, u"Notiz"_s}
+                            << u"Runde 3, 00:00:06.10, 00:00:15.52, +0.78, langsamste"_s;
+}
+
+void TestAccessibility::headerNamesTheColumns()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, difference);
+    QFETCH(bool, marks);
+    QFETCH(QStringList, titles);
+    QFETCH(QString, newestRow);
+    MainWindowFixture fx;
+    fx.languages.start(langs(), QLocale(u"en_US"_s));
+    MainWindow *f = fx.start();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    if (!language.isEmpty())
+        chooseLanguage(f, language);
+    takeThreeLaps(fx, f);
+    if (!difference)
+        part<QAction>(f, "pmiLapDifference")->trigger();
+    if (!marks)
+        part<QAction>(f, "pmiLapMarks")->trigger();
+    auto *list = part<LapListView>(f, "lbAlarmView");
+    auto *header = part<QWidget>(f, "hdrLaps");
+    QVERIFY(header->isVisible());
+
+    // The header is in the window's tree, beside the list.
+    QAccessibleInterface *headerInterface = accessibleOf(header);
+    QAccessibleInterface *container = headerInterface->parent();
+    QVERIFY(container);
+    QVERIFY(container->indexOfChild(headerInterface) >= 0);
+    QCOMPARE(container->child(container->indexOfChild(headerInterface)), headerInterface);
+    QVERIFY(container->indexOfChild(accessibleOf(list)) >= 0);
+    QCOMPARE(headerInterface->role(), QAccessible::Grouping);
+    QCOMPARE(headerInterface->text(QAccessible::Name), titles.join(u", "_s));
+
+    // One column header per title, each where its column starts in the rows.
+    const LapColumnRects columns = LapListView::columnRects(list->itemRect(0).size(), list->scale(), list->columns());
+    QList<int> lefts{columns.label.left(), columns.lapTime.left(), columns.total.left()};
+    if (difference)
+        lefts << columns.difference.left();
+    lefts << columns.note.left();
+    QCOMPARE(headerInterface->childCount(), int(titles.size()));
+    for (int i = 0; i < int(titles.size()); ++i) {
+        QAccessibleInterface *title = headerInterface->child(i);
+        QVERIFY(title && title->isValid());
+        QCOMPARE(title->role(), QAccessible::ColumnHeader);
+        QCOMPARE(title->text(QAccessible::Name), titles.at(i));
+        QCOMPARE(title->parent(), headerInterface);
+        QCOMPARE(headerInterface->indexOfChild(title), i);
+        QCOMPARE(headerInterface->child(i), title);
+        const QRect rect = title->rect();
+        QCOMPARE(rect.left(), list->viewport()->mapToGlobal(QPoint(lefts.at(i), 0)).x());
+        QVERIFY(QRect(header->mapToGlobal(QPoint(0, 0)), header->size()).contains(rect));
+        QCOMPARE(headerInterface->childAt(rect.center().x(), rect.center().y()), title);
+    }
+    QVERIFY(!headerInterface->child(int(titles.size())));
+    // The row reads what it shows.
+    QCOMPARE(accessibleOf(list)->child(0)->text(QAccessible::Name), newestRow);
+
+    // Hidden from the menu: the header and its titles are invisible.
+    part<QAction>(f, "pmiLapListHeader")->trigger();
+    QVERIFY(!header->isVisible());
+    QVERIFY(headerInterface->state().invisible);
+    QVERIFY(headerInterface->child(0)->state().invisible);
 }
 
 void TestAccessibility::lapListShowsKeyboardFocus_data()

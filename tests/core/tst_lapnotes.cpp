@@ -430,7 +430,7 @@ void TestLapNotes::modelShowsAndEditsTheNotes()
              u"Lap 1, 00:00:01.00, 00:00:01.00, first"_s);
     // A row without a note is read as before.
     QCOMPARE(model.index(0, LapModel::LapColumn).data(Qt::AccessibleTextRole).toString(),
-             u"Lap 3, 00:00:01.00, 00:00:03.00"_s);
+             u"Lap 3, 00:00:01.00, 00:00:03.00, +0.00"_s);
 
     // Only the note column can be edited.
     for (int c = 0; c < LapModel::ColumnCount; ++c) {

@@ -319,13 +319,13 @@ void TestLapNotesWindow::screenReaderReadsTheNoteWithTheRow()
     takeThreeLaps(fx, f);
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(listOf(f));
     QVERIFY(list);
-    QCOMPARE(list->child(1)->text(QAccessible::Name), u"Lap 2, 00:00:01.00, 00:00:02.00"_s);
+    QCOMPARE(list->child(1)->text(QAccessible::Name), u"Lap 2, 00:00:01.00, 00:00:02.00, +0.00"_s);
     doubleClick(listOf(f), noteAreaCentre(listOf(f), 1));
     QTest::keyClicks(editorOf(f), u"water"_s);
     QCOMPARE(QAccessible::queryAccessibleInterface(editorOf(f))->text(QAccessible::Name), u"Note"_s);
     QTest::keyClick(editorOf(f), Qt::Key_Return);
-    QCOMPARE(list->child(1)->text(QAccessible::Name), u"Lap 2, 00:00:01.00, 00:00:02.00, water"_s);
-    QCOMPARE(list->child(0)->text(QAccessible::Name), u"Lap 3, 00:00:01.00, 00:00:03.00"_s);
+    QCOMPARE(list->child(1)->text(QAccessible::Name), u"Lap 2, 00:00:01.00, 00:00:02.00, +0.00, water"_s);
+    QCOMPARE(list->child(0)->text(QAccessible::Name), u"Lap 3, 00:00:01.00, 00:00:03.00, +0.00"_s);
 }
 
 QTEST_MAIN(TestLapNotesWindow)

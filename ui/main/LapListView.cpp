@@ -1,5 +1,6 @@
 #include "ui/main/LapListView.h"
 
+#include "i18n/OrvantaLanguages.h"
 #include "stopwatch/LapModel.h"
 #include "stopwatch/TimeText.h"
 #include "ui/widgets/Accessibility.h"
@@ -83,6 +84,47 @@ void LapListView::setTheme(const OrvantaTheme *theme)
 {
     m_theme = theme ? theme : &shadedOrvantaTheme();
     viewport()->update();
+    emit headerChanged();
+}
+
+QString LapListView::fontFace() const
+{
+    return m_theme->fontFace;
+}
+
+void LapListView::setColumns(const LapListColumns &columns)
+{
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    if (m_model)
+        m_model->setSpokenParts(columns.difference, columns.marks);
+    viewport()->update();
+    emit headerChanged();
+}
+
+void LapListView::applyLanguage(const LanguageCatalog *languages)
+{
+    // The titles of the header and the words a screen reader gives the marked laps.
+    const int titleTexts[LapModel::ColumnCount] = {282, 283, 284, 285, 286};
+    const char16_t *englishTitles[LapModel::ColumnCount] = {u"Lap", u"Lap time", u"Total", u"Difference", u"Note"};
+    for (int c = 0; c < LapModel::ColumnCount; ++c)
+        m_titles[c] = catalogText(languages, titleTexts[c], QString::fromUtf16(englishTitles[c]));
+    m_markTexts[0] = catalogText(languages, 287, u"fastest"_s);
+    m_markTexts[1] = catalogText(languages, 288, u"slowest"_s);
+    giveModelTexts();
+    emit headerChanged();
+}
+
+void LapListView::giveModelTexts()
+{
+    if (!m_model)
+        return;
+    for (int c = 0; c < LapModel::ColumnCount; ++c)
+        m_model->setColumnTitle(LapModel::Column(c), m_titles[c]);
+    m_model->setMarkText(LapModel::FastestMark, m_markTexts[0]);
+    m_model->setMarkText(LapModel::SlowestMark, m_markTexts[1]);
+    m_model->setSpokenParts(m_columns.difference, m_columns.marks);
 }
 
 LapListView::~LapListView()
@@ -117,6 +159,8 @@ void LapListView::setModel(QAbstractItemModel *itemModel)
     }
     if (m_model) {
         m_model->setLapPrefix(m_lapPrefix);
+        giveModelTexts();
+        connect(m_model, &QAbstractItemModel::headerDataChanged, this, &LapListView::headerChanged);
         connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
             m_followingSelection = false;
             countChanged();
@@ -134,6 +178,7 @@ void LapListView::setModel(QAbstractItemModel *itemModel)
         });
     }
     onModelReset();
+    emit headerChanged();
 }
 
 void LapListView::setLaps(const QList<DateTime> *laps)
@@ -168,6 +213,7 @@ void LapListView::setScale(double s)
     m_scale = s;
     setItemHeight(truncToInt(36 * s));
     viewport()->update();
+    emit headerChanged();
 }
 
 void LapListView::setItemHeight(int height)

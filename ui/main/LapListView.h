@@ -10,11 +10,13 @@
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
+#include <QRawFont>
 #include <QRect>
 #include <QString>
 
 #include <array>
 
+class LanguageCatalog;
 class QAbstractProxyModel;
 class QTimer;
 
@@ -30,6 +32,70 @@ struct LapRowTexts
 
     bool isEmpty() const { return label.isEmpty() && lapTime.isEmpty() && total.isEmpty(); }
     friend bool operator==(const LapRowTexts &, const LapRowTexts &) = default;
+};
+
+// The parts of the lap list a user may hide (the options "LapListHeader", "LapDifference" and
+// "LapMarks" of the window; all shown by default).
+struct LapListColumns
+{
+    bool header = true;      // the line of column titles above the rows
+    bool difference = true;  // the difference to the lap before, coloured slower or faster
+    bool marks = true;       // the marks on the fastest and the slowest lap
+
+    friend bool operator==(const LapListColumns &, const LapListColumns &) = default;
+};
+
+// Where a row's parts lie inside a row of a given size: the three texts of the row as they always
+// were, then the difference and the note (the note takes the difference's place while that is
+// hidden) and the mark in the margin left of the label.
+struct LapColumnRects
+{
+    QRect label;
+    QRect lapTime;
+    QRect total;
+    QRect difference; // empty while hidden
+    QRect note;
+    QRect mark;
+};
+
+// The colours a row's difference and marks take on a row state: red-ish for slower, green-ish for
+// faster, each with at least MinimumTextContrast against every colour of the row's gradient.
+struct LapSignalColors
+{
+    QColor slower;
+    QColor faster;
+};
+
+// Draws the rows' texts: one line each, left-aligned and vertically centred in its rectangle and
+// clipped to it, exactly as drawTextInRect with those flags does, at less cost: without a line
+// layout, and times and differences (digits and a few signs) from a table of their glyphs,
+// without shaping. Remembers the metrics and glyphs of the last few fonts.
+class LapRowTextPainter
+{
+public:
+    void draw(QPainter &painter, const QRect &rect, const QString &text);
+
+private:
+    void drawTimeGlyphs(QPainter &painter, const QPointF &baseline, const QString &text);
+
+    struct Metrics
+    {
+        QFont font;
+        qreal ratio = 0;
+        qreal ascent = 0;
+        qreal descent = 0;
+    };
+    std::array<Metrics, 4> m_metrics;
+    std::size_t m_nextMetrics = 0;
+    struct GlyphTable
+    {
+        QFont font;
+        QRawFont raw;
+        std::array<quint32, 128> glyphs{};
+        std::array<qreal, 128> advances{};
+    };
+    std::array<GlyphTable, 3> m_tables;
+    std::size_t m_nextTable = 0;
 };
 
 // The list view under the lap list: tells assistive technology of a new selection and of the
@@ -77,6 +143,14 @@ public:
     // lapRemoved tell of the list's changes (may be null).
     void setLaps(const QList<DateTime> *laps);
     const QList<DateTime> *laps() const;
+    // The optional parts shown; the model reads out what is shown.
+    void setColumns(const LapListColumns &columns);
+    LapListColumns columns() const { return m_columns; }
+    // The column titles and the spoken marks in the catalog's language (English without one).
+    void applyLanguage(const LanguageCatalog *languages);
+    // The row palette, the display scale and the theme's font face, for the header's drawing.
+    const OrvantaTheme *theme() const { return m_theme; }
+    QString fontFace() const;
     // The label's prefix, "Lap " in English; the model's labels take it.
     void setLapPrefix(const QString &prefix);
     QString lapPrefix() const { return m_lapPrefix; }
@@ -138,6 +212,10 @@ public:
     static LapRowTexts lapRowTexts(const QList<DateTime> &laps, int lapIndex, const QString &prefix);
     // The label, lap-time and total rectangles inside a row of rowSize, for a display scale.
     static std::array<QRect, 3> textRects(const QSize &rowSize, double scale);
+    // Every part of a row of rowSize with the parts shown.
+    static LapColumnRects columnRects(const QSize &rowSize, double scale, const LapListColumns &columns);
+    // The difference's and marks' colours on a row state's colours (remembered for the last looks).
+    static LapSignalColors signalColors(const OrvantaLookState &state);
     // Whether the rows reach the list's height; rows then get a line at their right edge.
     bool rowsFillList() const;
 
@@ -156,6 +234,9 @@ signals:
     void deleteRequested();
     void editRequested();
     void contextMenuRequestedAt(const QPoint &globalPos);
+    // The columns shown, their titles, the scale, the palette or the model changed: what the
+    // header shows follows.
+    void headerChanged();
 
 protected:
     // The pointer position in global coordinates; tests put the pointer where they need it.
@@ -207,6 +288,8 @@ private:
     void repaintAllRows();
     static constexpr int kRepaintSpacingMs = 15;
     void drawRowTexts(QPainter &painter, int row, const QSize &rowSize, const OrvantaLookState &look);
+    void drawRowExtras(QPainter &painter, int row, const QSize &rowSize, const OrvantaLookState &look);
+    void giveModelTexts();
     const QPixmap &deleteImage(qreal devicePixelRatio);
     static QAbstractItemDelegate *makeLapRowDelegate(LapListView *list);
 
@@ -228,10 +311,24 @@ private:
     bool m_followingSelection = false;
 
     QImage m_rowBuffer;
+    LapRowTextPainter m_textPainter;
+    // A row's fill and lines as composed for a look (normal, selected, hot) and with or without
+    // the right-hand line, with the colours they were made of.
+    struct RowBackground
+    {
+        QImage image;
+        std::array<QRgb, 4> colors{};
+    };
+    RowBackground m_backgrounds[3][2];
     const OrvantaTheme *m_theme;
     QString m_fontFace;
     QFont m_labelFont;
     QFont m_timeFont;
+    QFont m_noteFont;
+    LapListColumns m_columns;
+    QString m_titles[LapModel::ColumnCount] = {QStringLiteral("Lap"), QStringLiteral("Lap time"), QStringLiteral("Total"),
+                                               QStringLiteral("Difference"), QStringLiteral("Note")};
+    QString m_markTexts[2] = {QStringLiteral("fastest"), QStringLiteral("slowest")};
     QPixmap m_deleteImage;
     qreal m_deleteImageRatio = 0;
 };

@@ -15,6 +15,7 @@
 #include "ui/main/FloatingCompanion.h"
 #include "ui/main/HintTracker.h"
 #include "ui/main/LanguageMenu.h"
+#include "ui/main/LapListOptions.h"
 #include "ui/main/MessageBar.h"
 #include "ui/main/MetronomeOption.h"
 #include "ui/widgets/OrvantaTheme.h"
@@ -59,6 +60,9 @@ MainWindow::MainWindow(const StartupState &startup, const AppContext &context, D
     m_results = new ResultsCommands(view(), startup.documentsFolder, dialogs, this);
     m_commands = new WindowCommands(this, view()->actions(), m_results, m_deck);
     m_menus = m_commands->createMenus(menuBar());
+    // The lap list's options, in its menu, for every stopwatch of the window.
+    m_lapOptions = new LapListOptions(m_deck, m_store, [this](bool written) { reportOptionWrite(written); }, this);
+    m_commands->setLapOptions(m_lapOptions->items());
     connect(m_deck, &StopwatchDeck::lapMenuRequested, m_menus.last(), [this](const QPoint &at) { m_menus.last()->popup(at); });
     createToolBar();
     createMessageBar();
@@ -300,6 +304,8 @@ void MainWindow::applyLanguage()
     setWindowTitle(productName() + u' ' + appVersion());
     m_commands->applyLanguage();
     m_deck->applyLanguage();
+    if (m_lapOptions)
+        m_lapOptions->applyLanguage(languages());
     if (m_messageBar)
         m_messageBar->setCloseText(catalogText(languages(), 8, u"Close"_s));
     // The lap labels take the caption as the language file has it.

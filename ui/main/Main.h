@@ -15,6 +15,7 @@ class FloatingWindow;
 class GlobalKeyBinder;
 class MessageBar;
 class MetronomeOption;
+class LapListOptions;
 class QAction;
 class QMenu;
 class QTimer;
@@ -132,6 +133,7 @@ private:
     QTimer *m_optionsSaveTimer = nullptr; // tmrLasySaveOptions
     MetronomeOption *m_metronome = nullptr;
     FloatingCompanion *m_floating = nullptr; // builds the floating window when it first shows
+    LapListOptions *m_lapOptions = nullptr;
     StateOwnership m_takeStateOwnership;
     bool m_closing = false; // the run only ends the other instances: no state is touched
     bool m_shown = false;

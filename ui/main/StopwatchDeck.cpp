@@ -132,6 +132,7 @@ void StopwatchDeck::addView(int index)
         view->setLineColor(m_lineColor);
     if (!m_lapPrefix.isEmpty())
         view->setLapPrefix(m_lapPrefix);
+    view->setLapColumns(m_lapColumns);
     view->applyLanguage();
     connect(view, &StopwatchView::clicked, this, &StopwatchDeck::clicked);
     connect(view, &StopwatchView::digitsFitted, this, &StopwatchDeck::digitsFitted);
@@ -249,6 +250,13 @@ void StopwatchDeck::setLapPrefix(const QString &prefix)
     m_lapPrefix = prefix;
     for (StopwatchView *view : std::as_const(m_views))
         view->setLapPrefix(prefix);
+}
+
+void StopwatchDeck::setLapColumns(const LapListColumns &columns)
+{
+    m_lapColumns = columns;
+    for (StopwatchView *view : std::as_const(m_views))
+        view->setLapColumns(columns);
 }
 
 void StopwatchDeck::applyLanguage()

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QWidget>
 
+#include "ui/main/LapListView.h"
+
 #include <memory>
 
 class CompactStopwatchView;
@@ -51,6 +53,8 @@ public:
     void setTheme(const OrvantaTheme *theme);
     void setLineColor(const QColor &color);
     void setLapPrefix(const QString &prefix);
+    // The lap list's optional parts, the same in every view.
+    void setLapColumns(const LapListColumns &columns);
     void applyLanguage();
     void showRunning();
 
@@ -99,6 +103,7 @@ private:
     QColor m_lineColor;
     const OrvantaTheme *m_theme = nullptr;
     QString m_lapPrefix;
+    LapListColumns m_lapColumns;
     bool m_ownsState = false;
     std::unique_ptr<DisplayFrame> m_displayFrame;
 };

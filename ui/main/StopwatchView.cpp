@@ -4,11 +4,13 @@
 
 #include "common/FitSearch.h"
 #include "common/OrvantaLibGui.h"
+#include "i18n/OrvantaForms.h"
 #include "stopwatch/LapModel.h"
 #include "ui/main/LapNoteEditor.h"
 #include "stopwatch/StopwatchSession.h"
 #include "ui/widgets/ActionButton.h"
 #include "ui/widgets/DisplayFrame.h"
+#include "ui/main/LapListHeader.h"
 #include "ui/main/LapListView.h"
 #include "ui/widgets/OrvantaTheme.h"
 #include "ui/widgets/StopwatchActions.h"
@@ -174,8 +176,13 @@ void StopwatchView::createLapsPane()
     m_lapListFrame->setObjectName(QStringLiteral("shpAlarmView"));
     auto *frameLayout = new QVBoxLayout(m_lapListFrame);
     frameLayout->setContentsMargins(1, 1, 1, 1);
+    frameLayout->setSpacing(0);
     m_lapList = new LapListView(m_lapListFrame);
     m_lapList->setObjectName(QStringLiteral("lbAlarmView"));
+    // The column titles stand right above the rows, in the same frame.
+    auto *header = new LapListHeader(m_lapList, m_lapListFrame);
+    header->stackUnder(m_lapList); // read before the rows too
+    frameLayout->addWidget(header);
     frameLayout->addWidget(m_lapList);
     lapsLayout->addWidget(m_lapListFrame);
     m_lapsPane->installEventFilter(this);
@@ -249,6 +256,7 @@ void StopwatchView::showRunning(bool running)
 void StopwatchView::applyLanguage()
 {
     m_actions->applyLanguage();
+    m_lapList->applyLanguage(languagesOf(this));
     showRunning(m_session->isRunning());
 }
 
@@ -269,6 +277,11 @@ void StopwatchView::setScale(double scale)
 void StopwatchView::setTheme(const OrvantaTheme *theme)
 {
     m_lapList->setTheme(theme);
+}
+
+void StopwatchView::setLapColumns(const LapListColumns &columns)
+{
+    m_lapList->setColumns(columns);
 }
 
 void StopwatchView::setLineColor(const QColor &color)

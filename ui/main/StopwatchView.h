@@ -6,6 +6,7 @@ class ActionButton;
 class DisplayFrame;
 class LapListView;
 class LapNoteEditor;
+struct LapListColumns;
 struct OrvantaTheme;
 class QPushButton;
 class QSplitter;
@@ -40,6 +41,8 @@ public:
     void setDisplayFrame(DisplayFrame *frame) { m_displayFrame = frame; }
     void setLapPrefix(const QString &prefix);
     QString lapPrefix() const { return m_lapPrefix; }
+    // The lap list's optional parts (its header, the difference, the marks).
+    void setLapColumns(const LapListColumns &columns);
     // The captions of the commands, and the buttons that carry them.
     void applyLanguage();
     void showRunning(bool running);

@@ -13,6 +13,7 @@
 #include "ui/main/EditCommands.h"
 #include "ui/widgets/CommandTable.h"
 #include "ui/main/GlobalShortcutsDialog.h"
+#include "ui/main/LapMenu.h"
 #include "ui/main/Main.h"
 #include "ui/main/ResultsCommands.h"
 #include "ui/widgets/StopwatchActions.h"
@@ -153,9 +154,13 @@ void WindowCommands::placeStopwatch()
         return;
     m_menus.at(1)->clear();
     m_stopwatch->placeInMenu(m_menus.at(1));
-    m_menus.at(5)->clear();
-    m_menus.at(5)->addAction(m_stopwatch->editNote());
-    m_menus.at(5)->addAction(m_stopwatch->deleteLap());
+    fillLapMenu(m_menus.at(5), *m_stopwatch, m_lapOptions);
+}
+
+void WindowCommands::setLapOptions(const QList<QAction *> &items)
+{
+    m_lapOptions = items;
+    placeStopwatch();
 }
 
 QAction *WindowCommands::command(const char *name) const

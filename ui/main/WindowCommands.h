@@ -27,6 +27,8 @@ public:
     WindowCommands(MainWindow *window, StopwatchActions *stopwatch, ResultsCommands *results, StopwatchDeck *deck);
     // Another stopwatch is shown: its commands take the keys, the Stopwatch menu and the lap menu.
     void setStopwatch(StopwatchActions *stopwatch);
+    // The lap list's option items, placed in the lap menu after the commands on a lap.
+    void setLapOptions(const QList<QAction *> &items);
 
     QAction *command(const char *name) const;
     QList<QAction *> all() const { return m_actions; }
@@ -58,4 +60,5 @@ private:
     EditCommands *m_edit; // the Edit menu, on the shown stopwatch's history
     QList<QAction *> m_actions; // in the order of the table, then Undo and Redo
     QList<QMenu *> m_menus;
+    QList<QAction *> m_lapOptions;
 };
