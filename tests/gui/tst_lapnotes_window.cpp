@@ -52,7 +52,7 @@ private:
     static QLineEdit *editorOf(MainWindow *f) { return part<QLineEdit>(f, "edtLapNote"); }
     static QPoint noteAreaCentre(LapListView *list, int row)
     {
-        return LapNoteEditor::noteArea(list->itemRect(row), list->scale()).center();
+        return LapNoteEditor::noteArea(list->itemRect(row), list->scale(), list->columns()).center();
     }
     static void doubleClick(LapListView *list, const QPoint &pos)
     {
@@ -115,7 +115,7 @@ void TestLapNotesWindow::editorOpensAndCloses()
     QVERIFY(editor->hasFocus());
     QCOMPARE(list->itemIndex(), 1);
     QCOMPARE(editor->text(), u"old"_s);
-    QCOMPARE(editor->geometry(), LapNoteEditor::noteArea(list->itemRect(1), list->scale()));
+    QCOMPARE(editor->geometry(), LapNoteEditor::noteArea(list->itemRect(1), list->scale(), list->columns()));
     QVERIFY(!editor->geometry().intersects(LapListView::deleteButtonRect(list->itemRect(1))));
 
     QTest::keyClicks(editor, u"new = 1"_s); // the old text was selected: typing replaces it
@@ -217,7 +217,7 @@ void TestLapNotesWindow::lapsTakenWhileEditingKeepTheNoteOnItsLap()
     QTest::keyClick(editor, Qt::Key_F4);
     QCOMPARE(f->session()->laps().size(), 4);
     QVERIFY(editor->isVisible());
-    QCOMPARE(editor->geometry(), LapNoteEditor::editorRect(list->itemRect(3), list->scale()));
+    QCOMPARE(editor->geometry(), LapNoteEditor::editorRect(list->itemRect(3), list->scale(), list->columns()));
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(f->session()->lapNote(0), u"oldest"_s);
     QCOMPARE(f->session()->lapNotes().size(), 1);

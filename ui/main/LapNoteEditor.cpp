@@ -46,18 +46,20 @@ LapNoteEditor::LapNoteEditor(LapListView *list)
     connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, &LapNoteEditor::place);
 }
 
-QRect LapNoteEditor::noteArea(const QRect &rowRect, double scale)
+QRect LapNoteEditor::noteArea(const QRect &rowRect, double scale, const LapListColumns &columns)
 {
-    const int left = rowRect.left() + scaled(370, scale);
-    const int right = LapListView::deleteButtonRect(rowRect).left() - 4;
+    // The row's note column, as the list paints it.
+    const QRect note = LapListView::columnRects(rowRect.size(), scale, columns).note;
+    const int left = rowRect.left() + note.left();
+    const int right = rowRect.left() + note.right() + 1;
     if (right - left < scaled(60, scale))
         return QRect();
     return QRect(left, rowRect.top() + 3, right - left, rowRect.height() - 6);
 }
 
-QRect LapNoteEditor::editorRect(const QRect &rowRect, double scale)
+QRect LapNoteEditor::editorRect(const QRect &rowRect, double scale, const LapListColumns &columns)
 {
-    const QRect area = noteArea(rowRect, scale);
+    const QRect area = noteArea(rowRect, scale, columns);
     if (!area.isEmpty())
         return area;
     const int left = rowRect.left() + 14;
@@ -115,7 +117,7 @@ void LapNoteEditor::place()
     const int row = m_list->model()->rowOfLap(m_lapIndex);
     if (row < 0)
         return;
-    m_edit->setGeometry(editorRect(m_list->itemRect(row), m_list->scale()));
+    m_edit->setGeometry(editorRect(m_list->itemRect(row), m_list->scale(), m_list->columns()));
 }
 
 void LapNoteEditor::followRemovedRows(int first, int last)
@@ -203,7 +205,7 @@ bool LapNoteEditor::eventFilter(QObject *watched, QEvent *event)
             const QPoint pos = mouse->position().toPoint();
             const int row = m_list->itemAtPos(pos);
             if (mouse->button() == Qt::LeftButton && row >= 0
-                && noteArea(m_list->itemRect(row), m_list->scale()).contains(pos) && open(row)) {
+                && noteArea(m_list->itemRect(row), m_list->scale(), m_list->columns()).contains(pos) && open(row)) {
                 return true;
             }
         } else if (event->type() == QEvent::Resize) {

@@ -5,6 +5,7 @@
 #include <QRect>
 
 class LapListView;
+struct LapListColumns;
 class QLineEdit;
 
 // Edits the note of a lap in place: a line editor over the row's note area, the right part of
@@ -35,13 +36,13 @@ public:
     void cancel();
     QLineEdit *lineEdit() const { return m_edit; }
 
-    // The note area of a row at rowRect, for a display scale: from 370 pixels (scaled) to 4 pixels
-    // before the delete button, 3 pixels inside the row's top and bottom; empty when the row is too
-    // narrow to leave it 60 pixels (scaled).
-    static QRect noteArea(const QRect &rowRect, double scale);
+    // The note area of a row at rowRect, for a display scale and the columns shown: the row's note
+    // column, 3 pixels inside the row's top and bottom; empty when the row is too narrow to leave
+    // it 60 pixels (scaled).
+    static QRect noteArea(const QRect &rowRect, double scale, const LapListColumns &columns);
     // Where the editor stands on a row: its note area, or, on a row too narrow for one, the row
     // from its label to the delete button.
-    static QRect editorRect(const QRect &rowRect, double scale);
+    static QRect editorRect(const QRect &rowRect, double scale, const LapListColumns &columns);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
