@@ -104,7 +104,7 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, StopwatchActions *acti
     m_time->setAlignment(Qt::AlignCenter);
     m_time->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_time->setAutoFillBackground(false);
-    m_time->setText(session->totalText());
+    m_time->setText(session->shownTotalText());
     matchLabelToBackground();
 
     m_grip = new QLabel(this);
@@ -211,6 +211,12 @@ void FloatingWindow::setStopwatch(StopwatchSession *session, StopwatchActions *a
         // Painted straight away, as the main window's digits are.
         if (!isVisible())
             return;
+        if (total.size() != m_time->text().size()) {
+            // Another time format: the digits are fitted to its text.
+            m_time->setText(total);
+            fitDigits();
+            return;
+        }
         if (const QRect r = m_time->changeText(total); r.isEmpty())
             return;
         else if (fromRefreshLoop)
@@ -221,7 +227,7 @@ void FloatingWindow::setStopwatch(StopwatchSession *session, StopwatchActions *a
     m_bindings = connect(actions, &StopwatchActions::bindingsChanged, this, &FloatingWindow::rebindButtons);
     rebindButtons();
     if (isVisible()) {
-        m_time->setText(session->totalText());
+        m_time->setText(session->shownTotalText());
         fitDigits();
     }
 }
@@ -400,7 +406,7 @@ void FloatingWindow::showEvent(QShowEvent *event)
     setMinimumSize(50 + 23 + GripSize, GripSize + Margin + 10);
     // Borderless: the window is its own outer frame, known at once.
     keepInWorkArea(this);
-    m_time->setText(m_session->totalText());
+    m_time->setText(m_session->shownTotalText());
     fitDigits();
 }
 

@@ -36,6 +36,7 @@ protected:
 
 private:
     void rebindButtons();
+    void fitTimeWidth();
     void applyColors();
 
     StopwatchSession *m_session;

@@ -23,6 +23,7 @@ class StopwatchDeck;
 class StopwatchSession;
 class StopwatchSet;
 class StopwatchView;
+class TimeFormatOption;
 class WindowCommands;
 class WindowModes;
 
@@ -107,6 +108,7 @@ private:
     void onMetronomeTriggered();
     void onShowFloatingTriggered();
     void onStayOnTopTriggered();
+    void onTimeFormatTriggered();
     StopwatchView *view() const;
 
     AppIni *m_store = nullptr;
@@ -123,6 +125,7 @@ private:
     QTimer *m_recheckTimer = nullptr;    // tmrRecheckAfterShow
     QTimer *m_optionsSaveTimer = nullptr; // tmrLasySaveOptions
     MetronomeOption *m_metronome = nullptr;
+    TimeFormatOption *m_timeFormat = nullptr;
     std::unique_ptr<FloatingWindow> m_floating;
     StateOwnership m_takeStateOwnership;
     bool m_closing = false; // the run only ends the other instances: no state is touched

@@ -105,8 +105,9 @@ void ResultsCommands::exportAs(const char *actionName, const QString &extension,
         return;
     fileName = withExportExtension(fileName, extension);
     const LapSheet sheet = lapSheetOf(m_view->session()->stopwatch());
-    const QByteArray bytes = extension == u"csv"_s ? lapSheetCsv(sheet, TimeFormat::Hundredths)
-                                                    : lapSheetJson(sheet, TimeFormat::Hundredths);
+    // The text columns as the display shows the times; the milliseconds columns are exact.
+    const TimeFormat format = m_view->session()->timeFormat();
+    const QByteArray bytes = extension == u"csv"_s ? lapSheetCsv(sheet, format) : lapSheetJson(sheet, format);
     QString error;
     if (!saveLapExport(fileName, bytes, &error)) {
         m_dialogs->showError(m_window, error);

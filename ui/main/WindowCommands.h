@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -7,6 +8,7 @@
 class GlobalKeyBinder;
 class MainWindow;
 class QAction;
+class QActionGroup;
 class QMenu;
 class QMenuBar;
 class ResultsCommands;
@@ -30,7 +32,7 @@ public:
     QAction *command(const char *name) const;
     QList<QAction *> all() const { return m_actions; }
     // The menus with the commands in their places: miFile, miStopwatch, miOptions, miLanguage,
-    // miHelps, and the lap list's pmMain.
+    // miHelps, and the lap list's pmMain (miOptions also holds miTimeFormat).
     QList<QMenu *> createMenus(QMenuBar *bar);
     void applyLanguage();
 
@@ -56,4 +58,6 @@ private:
     StopwatchDeck *m_deck;
     QList<QAction *> m_actions; // in the order of the table
     QList<QMenu *> m_menus;
+    QMenu *m_timeFormatMenu = nullptr; // miTimeFormat, in miOptions
+    QHash<QString, QActionGroup *> m_choiceGroups; // by the menu of the choices
 };
