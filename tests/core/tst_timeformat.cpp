@@ -79,6 +79,8 @@ private slots:
     void wholeSecondsChangeAtTheSampleAfterTheBoundary();
     void wholeSecondsOnTheRealClock();
     void changeWhileRunningTakesEffectAtOnce();
+    void stopKeepsTheTimeUpToTheStop_data();
+    void stopKeepsTheTimeUpToTheStop();
     void setAndModelFollowTheFormat();
     void storedOption_data();
     void storedOption();
@@ -177,10 +179,11 @@ void TestTimeFormat::wholeSecondsChangeAtTheSampleAfterTheBoundary()
     s.stop();
 }
 
-// On a clock that runs, each sample with whole seconds is set for a millisecond or two past the
-// boundary of the next second of the total or of the lap, and is never taken before that: the
-// digit changes with the first sample of its second. (How late a busy machine wakes the program
-// is measured by bench/timeformat_cpu.sh, not here.)
+// On a clock that runs, each sample with whole seconds is set for the first millisecond after the
+// next change of the shown second of the total or of the lap, whichever comes first, and is never
+// taken before that: each digit changes with the first sample of its second, also after a resume
+// in the middle of a second and after a lap. (How late a busy machine wakes the program is
+// measured by bench/timeformat_cpu.sh, not here.)
 void TestTimeFormat::wholeSecondsOnTheRealClock()
 {
     const DateTime t0 = 46013.5;
@@ -190,50 +193,65 @@ void TestTimeFormat::wholeSecondsOnTheRealClock()
     s.setTimeFormat(TimeFormat::Seconds);
     struct Sample
     {
-        qint64 total;
-        qint64 lap;
-        int pause;
+        qint64 total = -1; // -1: the run stopped here
+        qint64 lap = 0;
+        int pause = 0;
         QString shown;
     };
     QList<Sample> samples;
     connect(&s, &StopwatchSession::displayChanged, &s, [&](const QString &total, const QString &, bool fromRefresh) {
         if (!fromRefresh)
-            return; // the lap's own display
+            return; // a command's display
         // The refresh chose its next pause before this update ran.
         const DateTime now = s.currentTime();
         samples.append({timeOfDayMSecs(now - s.stopwatch().startTime()),
                         timeOfDayMSecs(now - s.stopwatch().startTimeLap()), pauseTaken(s), total});
     });
+    connect(&s, &StopwatchSession::runningChanged, &s, [&](bool running) {
+        if (!running)
+            samples.append(Sample{});
+    });
     s.start();
     QElapsedTimer run;
     run.start();
-    bool lapped = false;
-    while (run.elapsed() < 3300) {
+    int step = 0;
+    while (run.elapsed() < 3600) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!lapped && run.elapsed() > 1400) {
-            // A lap half-way through a second sets the lap's seconds apart from the total's.
-            lapped = true;
+        // Stopped and resumed in the middle of a second, and a lap half-way through another, so
+        // that neither the total's nor the lap's seconds change where the run began.
+        if (step == 0 && run.elapsed() > 650) {
+            s.stop();
+            ++step;
+        } else if (step == 1 && run.elapsed() > 900) {
+            s.start();
+            ++step;
+        } else if (step == 2 && run.elapsed() > 1800) {
             s.lap();
+            ++step;
         }
     }
     s.stop();
+    QCOMPARE(step, 3);
     int refreshes = 0;
+    const auto nextChange = [](qint64 t) { return (t / 1000 + 1) * 1000; };
     for (qsizetype i = 0; i + 1 < samples.size(); ++i) {
         const Sample &a = samples.at(i);
         const Sample &b = samples.at(i + 1);
+        if (a.total < 0)
+            continue;
         ++refreshes;
         QCOMPARE(a.shown, formatTimeTextMSecs(a.total, TimeFormat::Seconds, u':'));
-        // Set for 1 or 2 ms past the next boundary of the total or the lap.
+        // Due a millisecond after the first change of either label, in the total's milliseconds.
+        const qint64 first = qMin(nextChange(a.total), a.total - a.lap + nextChange(a.lap));
         const qint64 due = a.total + a.pause;
-        const qint64 dueLap = a.lap + a.pause;
-        const bool atTotal = due / 1000 > a.total / 1000 && due % 1000 <= 2;
-        const bool atLap = dueLap / 1000 > a.lap / 1000 && dueLap % 1000 <= 2;
-        QVERIFY2(atTotal || atLap, qPrintable(u"sample at %1 (lap %2) waits %3 ms"_s.arg(a.total).arg(a.lap).arg(a.pause)));
+        QVERIFY2(due == first + 1,
+                 qPrintable(u"sample at %1 (lap %2) waits %3 ms; the next change is at %4"_s.arg(a.total).arg(a.lap).arg(a.pause).arg(first)));
         // Never taken early: the next sample already shows the second it waited for.
-        QVERIFY2(b.total >= due - 1, qPrintable(u"sample at %1 after one at %2 waiting %3"_s.arg(b.total).arg(a.total).arg(a.pause)));
+        if (b.total >= 0)
+            QVERIFY2(b.total >= due - 1, qPrintable(u"sample at %1 after one at %2 waiting %3"_s.arg(b.total).arg(a.total).arg(a.pause)));
     }
     // About two samples a second (the total's and the lap's changes), not a hundred.
-    QVERIFY2(refreshes >= 3 && refreshes <= 10, qPrintable(QString::number(refreshes)));
+    QVERIFY2(refreshes >= 4 && refreshes <= 12, qPrintable(QString::number(refreshes)));
 }
 
 void TestTimeFormat::changeWhileRunningTakesEffectAtOnce()
@@ -275,6 +293,50 @@ void TestTimeFormat::changeWhileRunningTakesEffectAtOnce()
     QTest::qWait(20);
     QCOMPARE(s.refreshThread()->clientUpdateCount(s.refreshClient()), stopped);
     QVERIFY(s.refreshThread()->isClientPaused(s.refreshClient()));
+}
+
+void TestTimeFormat::stopKeepsTheTimeUpToTheStop_data()
+{
+    QTest::addColumn<TimeFormat>("format");
+    QTest::addColumn<qint64>("frozen"); // the total the stop keeps, ms
+    QTest::addColumn<QString>("shown");
+    // Hundredths freeze at the last sample shown, at most one short pause old, as they always did.
+    QTest::newRow("hundredths") << TimeFormat::Hundredths << qint64(1700) << u"00:00:01.70"_s;
+    // The others wait up to a second between samples: the stop reads the clock itself.
+    QTest::newRow("tenths") << TimeFormat::Tenths << qint64(2350) << u"00:00:02.3"_s;
+    QTest::newRow("seconds") << TimeFormat::Seconds << qint64(2350) << u"00:00:02"_s;
+    QTest::newRow("milliseconds") << TimeFormat::Milliseconds << qint64(2350) << u"00:00:02.350"_s;
+}
+
+void TestTimeFormat::stopKeepsTheTimeUpToTheStop()
+{
+    QFETCH(TimeFormat, format);
+    QFETCH(qint64, frozen);
+    QFETCH(QString, shown);
+    const DateTime t0 = 46013.5;
+    ManualClock clock(t0);
+    ClockScope scope(&clock);
+    StopwatchSession s;
+    s.setTimeFormat(format);
+    s.start();
+    clock.set(t0 + msecs(1200));
+    s.lap();
+    clock.set(t0 + msecs(1700));
+    QVERIFY(nextUpdate(s));
+    // Stopped 650 ms after the last sample, before the refresh samples again.
+    clock.set(t0 + msecs(2350));
+    s.stop();
+    QCOMPARE(timeOfDayMSecs(s.stopwatch().elapsed()), frozen);
+    QCOMPARE(s.shownTotalText(), shown);
+    QCOMPARE(s.totalText(), formatTimeTextMSecs(frozen, TimeFormat::Hundredths, u':'));
+    QCOMPARE(s.lapText(), formatTimeTextMSecs(frozen - 1200, TimeFormat::Hundredths, u':'));
+    // The stored state freezes there too, and stays.
+    QCOMPARE(timeOfDayMSecs(s.snapshot().stopTime - s.snapshot().startTime), frozen);
+    clock.set(t0 + msecs(5000));
+    QTest::qWait(30);
+    QCOMPARE(timeOfDayMSecs(s.stopwatch().elapsed()), frozen);
+    QCOMPARE(s.laps().size(), 1);
+    QCOMPARE(timeOfDayMSecs(s.laps().at(0)), 1200);
 }
 
 // Every stopwatch of a set, those added later too, and the lap models of their sessions.
