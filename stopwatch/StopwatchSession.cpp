@@ -191,6 +191,13 @@ void StopwatchSession::stop()
         m_refreshThread->pause();
     else
         m_refresh->pauseClient(m_refreshClient);
+    if (m_timeFormat != TimeFormat::Hundredths) {
+        // The last sample may be up to a whole second old (the refresh waits for the shown digit
+        // to change): the stop takes one more reading, shown as a sample is, so no time is lost.
+        // The refresh is paused and runs on this thread: nothing stores a reading meanwhile.
+        m_stopwatch.setCurrentTime(Clock::reading());
+        refreshDisplay();
+    }
     m_stopwatch.stop();
     emit runningChanged(false);
     emit stateChanged();
