@@ -74,6 +74,7 @@ class TestTimeFormat : public QObject
 
 private slots:
     void init() { setTimeSeparator(u':'); }
+    void clientPauseRunsWithTheStoredSample();
     void pauseFollowsTheFormat_data();
     void pauseFollowsTheFormat();
     void wholeSecondsChangeAtTheSampleAfterTheBoundary();
@@ -85,6 +86,37 @@ private slots:
     void storedOption_data();
     void storedOption();
 };
+
+// The refresh asks a client for its pause once the sample is stored and before the update runs,
+// keeps the pause it was told, and goes back to the client's interval without a function.
+void TestTimeFormat::clientPauseRunsWithTheStoredSample()
+{
+    ManualClock clock(46013.5);
+    ClockScope scope(&clock);
+    std::atomic<DateTime> current{0};
+    std::atomic<int> interval{7};
+    int updates = 0;
+    TimerThread thread(current, interval, [&updates] { ++updates; });
+    QList<std::pair<DateTime, int>> asked; // the sample seen and the updates run when asked
+    thread.setClientPause(0, [&] {
+        asked.append({current.load(), updates});
+        return 1234;
+    });
+    thread.resume();
+    QTRY_COMPARE(updates, 1);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).first, 46013.5);
+    QCOMPARE(asked.at(0).second, 0);
+    QCOMPARE(thread.clientPauseMSecs(0), 1234);
+    // Without the function the pause is the interval again.
+    thread.setClientPause(0, {});
+    thread.pause();
+    thread.resume();
+    QTRY_COMPARE(updates, 2);
+    QCOMPARE(thread.clientPauseMSecs(0), 7);
+    QCOMPARE(asked.size(), 1);
+    thread.pause();
+}
 
 void TestTimeFormat::pauseFollowsTheFormat_data()
 {
