@@ -191,17 +191,30 @@ void StopwatchSession::stop()
         m_refreshThread->pause();
     else
         m_refresh->pauseClient(m_refreshClient);
-    if (m_timeFormat != TimeFormat::Hundredths) {
-        // The last sample may be up to a whole second old (the refresh waits for the shown digit
-        // to change): the stop takes one more reading, shown as a sample is, so no time is lost.
-        // The refresh is paused and runs on this thread: nothing stores a reading meanwhile.
-        m_stopwatch.setCurrentTime(Clock::reading());
-        refreshDisplay();
-    }
+    // The stop keeps the time up to the stop also where the last sample is up to a second old.
+    takeFreshSample();
     m_stopwatch.stop();
     emit runningChanged(false);
     emit stateChanged();
     restartSaveTimer();
+}
+
+void StopwatchSession::sampleNow()
+{
+    if (isRunning())
+        takeFreshSample();
+}
+
+void StopwatchSession::takeFreshSample()
+{
+    // Hundredths keep the last sample, at most one short pause old, as they always did.
+    if (m_timeFormat == TimeFormat::Hundredths)
+        return;
+    // The refresh waits for the shown digit to change, up to a second: one more reading, shown
+    // as a sample is. The refresh runs on this thread: nothing stores a reading meanwhile, and a
+    // lap's reading is older than this one.
+    m_stopwatch.setCurrentTime(Clock::reading());
+    refreshDisplay();
 }
 
 void StopwatchSession::startOrStop()

@@ -78,6 +78,11 @@ public:
     // timer's interval (2 s) after the first change not yet handed to the writer.
     QTimer *saveDeadlineTimer() const { return m_saveDeadline; }
 
+    // Brings the times of a running stopwatch up to now for a command that reads them (the
+    // results, the exports): with tenths, whole seconds or milliseconds shown the last sample may
+    // be up to a second old, so the clock is read and shown; hundredths keep the last sample.
+    void sampleNow();
+
     // The commands. Each does nothing where it does not apply.
     void start();
     void stop();
@@ -152,6 +157,7 @@ signals:
 
 private:
     void restartSaveTimer();
+    void takeFreshSample();
     // Shows a total and a lap time (whole milliseconds, as timeOfDayMSecs gives them).
     void showTimes(qint64 totalMSecs, qint64 lapMSecs);
     void saveFinished(bool written, const QString &error, bool reportFailure);

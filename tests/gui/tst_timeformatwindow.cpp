@@ -30,6 +30,8 @@ private slots:
     void formatShowsEverywhere_data();
     void formatShowsEverywhere();
     void floatingWindowShownAfterTheChoice();
+    void resultsWhileRunningAreUpToNow_data();
+    void resultsWhileRunningAreUpToNow();
     void storedFormat_data();
     void storedFormat();
 
@@ -220,6 +222,49 @@ void TestTimeFormatWindow::floatingWindowShownAfterTheChoice()
     // The shorter text gets larger digits, fitted anew.
     QVERIFY(floatingTime->font().pointSize() > millisecondsSize);
     QVERIFY(fitsItsLabel(floatingTime));
+}
+
+void TestTimeFormatWindow::resultsWhileRunningAreUpToNow_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("total"); // the results' total, 730 ms after the last sample
+    QTest::addColumn<QString>("shown");
+    // Hundredths give the last sample, at most one short pause old, as they always did.
+    QTest::newRow("hundredths") << u"miTimeFormatHundredths"_s << u"00:00:05.20"_s << u"00:00:05.93"_s;
+    // The others wait up to a second between samples: the results read the clock.
+    QTest::newRow("tenths") << u"miTimeFormatTenths"_s << u"00:00:05.93"_s << u"00:00:05.9"_s;
+    QTest::newRow("whole seconds") << u"miTimeFormatSeconds"_s << u"00:00:05.93"_s << u"00:00:05"_s;
+    QTest::newRow("milliseconds") << u"miTimeFormatMilliseconds"_s << u"00:00:05.93"_s << u"00:00:05.930"_s;
+}
+
+// With tenths or whole seconds the last sample can be up to a second old: Copy, Save, the exports
+// and the stop of a running stopwatch read the clock, so their times are up to the command.
+void TestTimeFormatWindow::resultsWhileRunningAreUpToNow()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, total);
+    QFETCH(QString, shown);
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    part<QAction>(f, item.toLatin1().constData())->trigger();
+    StopwatchSession *s = f->session();
+    s->start();
+    fx.clock.advanceMSecs(5200);
+    runUpdates(f);
+    // 730 ms later, no sample taken since (the refresh waits for the event loop).
+    fx.clock.advanceMSecs(730);
+    part<QAction>(f, "actCopy")->trigger();
+    const QString copied = QGuiApplication::clipboard()->text();
+    QVERIFY2(copied.contains(total), qPrintable(copied));
+    QVERIFY2(copied.contains(u"05.20"_s) == (total == u"00:00:05.20"_s), qPrintable(copied));
+    MainWindowFixture::dialogsOf(f).save = [&](const QString &, const QString &) { return fx.dir.filePath(u"laps.json"_s); };
+    part<QAction>(f, "actExportJson")->trigger();
+    const QJsonObject json = QJsonDocument::fromJson(readBytes(fx.dir.filePath(u"laps.json"_s))).object();
+    QCOMPARE(json.value(u"totalMs"_s).toInteger(), total == u"00:00:05.20"_s ? 5200 : 5930);
+    // The display shows the time the results took.
+    QCOMPARE(s->shownTotalText(), total == u"00:00:05.20"_s ? formatTimeTextMSecs(5200, s->timeFormat(), u':') : shown);
+    s->stop();
+    QVERIFY(fx.errors.isEmpty());
 }
 
 void TestTimeFormatWindow::storedFormat_data()

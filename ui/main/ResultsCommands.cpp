@@ -68,6 +68,7 @@ ResultsCommands::~ResultsCommands() = default;
 
 QStringList ResultsCommands::resultsLines() const
 {
+    m_view->session()->sampleNow(); // a running stopwatch's times up to now
     const StopwatchSession *session = m_view->session();
     return buildResultsText(session->laps(), m_view->lapPrefix(), session->lapText(), session->totalText());
 }
@@ -104,6 +105,7 @@ void ResultsCommands::exportAs(const char *actionName, const QString &extension,
     if (fileName.isEmpty())
         return;
     fileName = withExportExtension(fileName, extension);
+    m_view->session()->sampleNow();
     const LapSheet sheet = lapSheetOf(m_view->session()->stopwatch());
     // The text columns as the display shows the times; the milliseconds columns are exact.
     const TimeFormat format = m_view->session()->timeFormat();
@@ -185,6 +187,7 @@ void ResultsCommands::copy()
 void ResultsCommands::print()
 {
     beginBusyCursor();
+    m_view->session()->sampleNow();
     const StopwatchSession *session = m_view->session();
     ReportInput input;
     input.lapLabelText = session->lapText();
