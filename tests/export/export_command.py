@@ -166,6 +166,35 @@ def main():
               (doc["timeFormat"], doc["laps"][2]["total"], [lap["totalMs"] for lap in doc["laps"]]) ==
               ("milliseconds", "00:01:01.250", splits_ms), doc)
 
+        # With whole seconds shown the refresh samples once a second; --status of the running copy
+        # still tells the time up to the question, not the last sample's.
+        folder = new_folder("format-status", b"\xef\xbb\xbf[Main]\r\nTimeFormat=seconds\r\n")
+        env["LAPSMITH_SCRIPT"] = "actStart;wait/8000;actExit"
+        copy = subprocess.Popen([os.path.join(folder, "lapsmith")], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            status_env = {k: v for k, v in env.items() if k != "LAPSMITH_SCRIPT"}
+            def status():
+                out = subprocess.run([os.path.join(folder, "lapsmith"), "--status"], env=status_env,
+                                     capture_output=True, timeout=30).stdout.decode().split()
+                return out[1] if len(out) == 4 and out[0] == "running" else None
+            first = None
+            for _ in range(100):  # until the copy answers, running
+                first = status()
+                if first is not None:
+                    break
+                time.sleep(0.1)
+            time.sleep(1.2)  # past the first second of the run
+            first = status()
+            time.sleep(0.35)
+            second = status()
+            check("--status with whole seconds shown: the time up to each question", first is not None and
+                  second is not None and first != second and not (first.endswith(".00") and second.endswith(".00")),
+                  (first, second))
+        finally:
+            copy.kill()
+            copy.wait()
+
         # Failures: a clear message and an exit code of their own, nothing written.
         folder = new_folder("bad", ini)
         for args, code, message, what in (
