@@ -9,6 +9,7 @@
 #include "stopwatch/StopwatchSet.h"
 #include "ui/main/CompactStopwatchView.h"
 #include "ui/main/LapListView.h"
+#include "ui/main/MessageBar.h"
 #include "ui/widgets/TimeLabel.h"
 
 #include <QAction>
@@ -34,6 +35,7 @@ private slots:
     void resultsWhileRunningAreUpToNow();
     void storedFormat_data();
     void storedFormat();
+    void failedWriteShowsInTheBar();
 
 private:
     static void runUpdates(MainWindow *f);
@@ -309,6 +311,37 @@ void TestTimeFormatWindow::storedFormat()
     QVERIFY(part<QAction>(f, other)->isChecked());
     QVERIFY(!part<QAction>(f, item.toLatin1().constData())->isChecked());
     QCOMPARE(timeTextOf(f), qstrcmp(other, "miTimeFormatTenths") == 0 ? u"00:00:00.0"_s : u"00:00:00.000"_s);
+}
+
+// The choice is written at once; a write that fails shows in the message bar, the choice applies,
+// and the next write that succeeds holds it.
+void TestTimeFormatWindow::failedWriteShowsInTheBar()
+{
+    MainWindowFixture fx;
+    MainWindow *f = fx.start();
+    auto *bar = part<MessageBar>(f, "barMessage");
+    bool full = true;
+    int failures = 0;
+    fx.store->setFileWriter([&](const QString &fileName, const QByteArray &bytes, QString *error) {
+        if (full) {
+            ++failures;
+            *error = u"Cannot save \"Data.ini\": No space left on device"_s;
+            return false;
+        }
+        QFile file(fileName);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    });
+    part<QAction>(f, "miTimeFormatTenths")->trigger();
+    QCOMPARE(failures, 1);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->text(), u"Cannot save \"Data.ini\": No space left on device"_s);
+    QCOMPARE(timeTextOf(f), u"00:00:00.0"_s);
+    QVERIFY(!fx.fileBytes().contains("TimeFormat="));
+    full = false;
+    part<QAction>(f, "miTimeFormatSeconds")->trigger();
+    QVERIFY(bar->isHidden());
+    QVERIFY(fx.fileBytes().contains("TimeFormat=seconds\r\n"));
+    QVERIFY(fx.errors.isEmpty());
 }
 
 QTEST_MAIN(TestTimeFormatWindow)
