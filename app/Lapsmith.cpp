@@ -118,7 +118,10 @@ int lapsmithMain(int argc, char **argv)
             // this one, so the two never both take the stored state. Without the bus this instance
             // runs on its own.
             InstanceBus instances(programFilePath, mainForm);
-            instances.setStatusProvider([mainForm] { return stopwatchStatus(mainForm->session()->stopwatch(), mainForm->session()->ownsState()); });
+            instances.setStatusProvider([mainForm] {
+                mainForm->session()->sampleNow(); // up to now also where the display waits a second
+                return stopwatchStatus(mainForm->session()->stopwatch(), mainForm->session()->ownsState());
+            });
             // Outside commands that name a stopwatch run on that one, as its own keys would.
             const auto runOn = [mainForm](int index, int message) {
                 mainForm->runRemoteCommand(message, kRemoteMarker1, kRemoteMarker2, index);

@@ -194,6 +194,7 @@ InstanceBus::NamedCommands namedCommandsFor(const StopwatchSet *set, std::functi
             status.noSuchStopwatch = true;
             return status;
         }
+        set->session(index)->sampleNow(); // up to now also where the display waits a second
         return stopwatchStatus(set->session(index)->stopwatch(), set->ownsState());
     };
     return named;

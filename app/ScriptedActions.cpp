@@ -20,7 +20,9 @@ bool isScriptable(const QString &name)
     };
     // actSelectStopwatch1 .. actSelectStopwatch9: Ctrl+1 .. Ctrl+9
     static const QRegularExpression select(QStringLiteral("^actSelectStopwatch[1-9]$"));
-    return names.contains(name) || select.match(name).hasMatch();
+    // Options > Time Format, no dialog
+    static const QRegularExpression timeFormat(QStringLiteral("^miTimeFormat(Hundredths|Tenths|Seconds|Milliseconds)$"));
+    return names.contains(name) || select.match(name).hasMatch() || timeFormat.match(name).hasMatch();
 }
 
 } // namespace

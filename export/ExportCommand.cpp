@@ -3,6 +3,7 @@
 #include "export/LapExport.h"
 #include "settings/AppIniClass.h"
 #include "stopwatch/StatePersistence.h"
+#include "stopwatch/TimeFormatSetting.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,7 @@ int runLapExportCommand(const QString &formatWord, const QString &file, const Da
     }
 
     StoredStopwatch stored;
+    TimeFormat format = TimeFormat::Hundredths; // the text columns as the window shows them
     QString source = location.filePath();
     if (!QFileInfo::exists(source))
         source = location.seedFilePath();
@@ -90,6 +92,7 @@ int runLapExportCommand(const QString &formatWord, const QString &file, const Da
                 AppIni ini;
                 ini.setIniFileName(copy);
                 stored = readStoredStopwatch(ini, now);
+                format = readTimeFormatSetting(ini);
             }
         }
         if (!read) {
@@ -99,7 +102,7 @@ int runLapExportCommand(const QString &formatWord, const QString &file, const Da
     }
 
     const LapSheet sheet = lapSheetOf(stored, now);
-    const QByteArray bytes = csv ? lapSheetCsv(sheet, TimeFormat::Hundredths) : lapSheetJson(sheet, TimeFormat::Hundredths);
+    const QByteArray bytes = csv ? lapSheetCsv(sheet, format) : lapSheetJson(sheet, format);
     if (file.isEmpty() || file == u"-"_s) {
 #ifdef Q_OS_WIN
         // In text mode every LF would gain a CR: CR CR LF after each CSV record.

@@ -18,6 +18,8 @@ LapModel::LapModel(StopwatchSession *session, QObject *parent)
     connect(session, &StopwatchSession::lapAdded, this, &LapModel::lapAdded);
     connect(session, &StopwatchSession::lapDeleted, this, &LapModel::lapDeleted);
     connect(session, &StopwatchSession::lapsReset, this, &LapModel::lapsReset);
+    m_timeFormat = session->timeFormat();
+    connect(session, &StopwatchSession::timeFormatChanged, this, &LapModel::setTimeFormat);
     connect(session, &QObject::destroyed, this, [this] {
         beginResetModel();
         m_laps = nullptr;
@@ -51,6 +53,16 @@ void LapModel::setLapPrefix(const QString &prefix)
     m_lapPrefix = prefix;
     if (m_rows > 0)
         // The spoken row holds the label too.
+        emit dataChanged(index(0, 0), index(m_rows - 1, ColumnCount - 1), {Qt::DisplayRole, Qt::AccessibleTextRole});
+}
+
+void LapModel::setTimeFormat(TimeFormat format)
+{
+    if (format == m_timeFormat)
+        return;
+    m_timeFormat = format;
+    // Every time text changes, and the spoken row with them.
+    if (m_rows > 0)
         emit dataChanged(index(0, 0), index(m_rows - 1, ColumnCount - 1), {Qt::DisplayRole, Qt::AccessibleTextRole});
 }
 
@@ -194,11 +206,11 @@ QString LapModel::cellText(int row, int column) const
     case LapColumn:
         return m_lapPrefix + QString::number(lapIndex + 1);
     case LapTimeColumn:
-        return formatTimeText(lapTimeOf(lapIndex));
+        return formatTimeText(lapTimeOf(lapIndex), m_timeFormat);
     case TotalColumn:
-        return formatTimeText(m_laps->at(lapIndex));
+        return formatTimeText(m_laps->at(lapIndex), m_timeFormat);
     case DifferenceColumn:
-        return lapIndex > 0 ? formatDifferenceText(differenceMSecs(lapIndex), TimeFormat::Hundredths, timeSeparator())
+        return lapIndex > 0 ? formatDifferenceText(differenceMSecs(lapIndex), m_timeFormat, timeSeparator())
                             : QString();
     case NoteColumn:
         return noteOf(lapIndex);

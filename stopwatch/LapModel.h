@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DateTime.h"
+#include "stopwatch/TimeText.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -50,6 +51,10 @@ public:
     // The label's prefix, "Lap " in English.
     void setLapPrefix(const QString &prefix);
     QString lapPrefix() const { return m_lapPrefix; }
+    // How the time columns show their times (hundredths unless set; a model of a session follows
+    // the session's format). MSecsRole stays exact in every format.
+    void setTimeFormat(TimeFormat format);
+    TimeFormat timeFormat() const { return m_timeFormat; }
     // The column titles (English until the language gives others).
     void setColumnTitle(Column column, const QString &title);
     // The words the spoken row gives a marked lap ("fastest", "slowest" until set).
@@ -120,6 +125,7 @@ private:
     StopwatchSession *m_session = nullptr; // the notes' owner; null for a plain split list
     int m_rows = 0;
     QString m_lapPrefix = QStringLiteral("Lap ");
+    TimeFormat m_timeFormat = TimeFormat::Hundredths;
     QString m_titles[ColumnCount] = {QStringLiteral("Lap"), QStringLiteral("Lap time"), QStringLiteral("Total"),
                                       QStringLiteral("Difference"), QStringLiteral("Note")};
 };

@@ -22,6 +22,8 @@ StopwatchSession::StopwatchSession(QObject *parent)
     : QObject(parent)
     , m_totalText(formatTimeText(0))
     , m_lapText(formatTimeText(0))
+    , m_shownTotalText(m_totalText)
+    , m_shownLapText(m_lapText)
 {
     m_refreshThread = std::make_unique<TimerThread>();
     m_refresh = m_refreshThread.get();
@@ -33,6 +35,8 @@ StopwatchSession::StopwatchSession(TimerThread *sharedRefresh, QObject *parent)
     , m_refresh(sharedRefresh)
     , m_totalText(formatTimeText(0))
     , m_lapText(formatTimeText(0))
+    , m_shownTotalText(m_totalText)
+    , m_shownLapText(m_lapText)
 {
     initialize();
 }
@@ -66,6 +70,7 @@ void StopwatchSession::initialize()
         refreshDisplay();
         m_inRefresh = false;
     });
+    m_refresh->setClientPause(m_refreshClient, [this] { return refreshPauseAfterSample(); });
 }
 
 StateSaver &StopwatchSession::saver()
@@ -123,11 +128,47 @@ void StopwatchSession::restartSaveTimer()
         m_saveDeadline->start();
 }
 
-void StopwatchSession::setTexts(const QString &total, const QString &lap)
+void StopwatchSession::showTimes(qint64 totalMSecs, qint64 lapMSecs)
 {
-    m_totalText = total;
-    m_lapText = lap;
-    emit displayChanged(m_totalText, m_lapText, m_inRefresh);
+    m_totalMSecs = totalMSecs;
+    m_lapMSecs = lapMSecs;
+    const QChar separator = timeSeparator();
+    m_totalText = formatTimeTextMSecs(totalMSecs, TimeFormat::Hundredths, separator);
+    m_lapText = formatTimeTextMSecs(lapMSecs, TimeFormat::Hundredths, separator);
+    if (m_timeFormat == TimeFormat::Hundredths) {
+        m_shownTotalText = m_totalText;
+        m_shownLapText = m_lapText;
+    } else {
+        m_shownTotalText = formatTimeTextMSecs(totalMSecs, m_timeFormat, separator);
+        m_shownLapText = formatTimeTextMSecs(lapMSecs, m_timeFormat, separator);
+    }
+    emit displayChanged(m_shownTotalText, m_shownLapText, m_inRefresh);
+}
+
+void StopwatchSession::setTimeFormat(TimeFormat format)
+{
+    if (format == m_timeFormat)
+        return;
+    m_timeFormat = format;
+    showTimes(m_totalMSecs, m_lapMSecs);
+    emit timeFormatChanged(format);
+    // A pause chosen for the old format (up to a second) does not hold the new one back.
+    if (isRunning() && m_refresh && !QCoreApplication::closingDown()) {
+        m_refresh->pauseClient(m_refreshClient);
+        m_refresh->resumeClient(m_refreshClient);
+    }
+}
+
+int StopwatchSession::refreshPauseAfterSample() const
+{
+    const DateTime now = m_stopwatch.currentTime();
+    const int plain = m_refreshInterval.load();
+    const int total = refreshPauseMSecs(m_timeFormat, timeOfDayMSecs(now - m_stopwatch.startTime()), plain, m_framePause);
+    if (m_timeFormat == TimeFormat::Hundredths || m_timeFormat == TimeFormat::Milliseconds)
+        return total;
+    // The lap's digit changes at its own moments, which a lap taken between two changes of the
+    // total sets apart from the total's.
+    return qMin(total, refreshPauseMSecs(m_timeFormat, timeOfDayMSecs(now - m_stopwatch.startTimeLap()), plain, m_framePause));
 }
 
 void StopwatchSession::start()
@@ -150,10 +191,30 @@ void StopwatchSession::stop()
         m_refreshThread->pause();
     else
         m_refresh->pauseClient(m_refreshClient);
+    // The stop keeps the time up to the stop also where the last sample is up to a second old.
+    takeFreshSample();
     m_stopwatch.stop();
     emit runningChanged(false);
     emit stateChanged();
     restartSaveTimer();
+}
+
+void StopwatchSession::sampleNow()
+{
+    if (isRunning())
+        takeFreshSample();
+}
+
+void StopwatchSession::takeFreshSample()
+{
+    // Hundredths keep the last sample, at most one short pause old, as they always did.
+    if (m_timeFormat == TimeFormat::Hundredths)
+        return;
+    // The refresh waits for the shown digit to change, up to a second: one more reading, shown
+    // as a sample is. The refresh runs on this thread: nothing stores a reading meanwhile, and a
+    // lap's reading is older than this one.
+    m_stopwatch.setCurrentTime(Clock::reading());
+    refreshDisplay();
 }
 
 void StopwatchSession::startOrStop()
@@ -175,7 +236,7 @@ void StopwatchSession::lap()
     }
     m_stopwatch.lap(Clock::reading());
     emit lapAdded();
-    setTexts(m_totalText, formatTimeText(0));
+    showTimes(m_totalMSecs, 0);
     emit stateChanged();
     restartSaveTimer();
 }
@@ -189,7 +250,7 @@ void StopwatchSession::reset()
         delayWithMessages(10, m_refresh);
     m_stopwatch.clear();
     emit lapsReset();
-    setTexts(formatTimeText(0), formatTimeText(0));
+    showTimes(0, 0);
     emit titleChanged(titleText());
     emit stateChanged();
     restartSaveTimer();
@@ -312,7 +373,7 @@ void StopwatchSession::refreshDisplay()
 {
     const DateTime now = m_stopwatch.currentTime();
     const DateTime total = now - m_stopwatch.startTime();
-    setTexts(formatTimeText(total), formatTimeText(now - m_stopwatch.startTimeLap()));
+    showTimes(timeOfDayMSecs(total), timeOfDayMSecs(now - m_stopwatch.startTimeLap()));
     const int second = secondsField(total);
     if (second != m_stopwatch.lastSecond()) {
         m_stopwatch.setLastSecond(quint16(second));

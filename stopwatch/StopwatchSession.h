@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stopwatch/Stopwatch.h"
+#include "stopwatch/TimeText.h"
 
 #include <QList>
 #include <QObject>
@@ -53,13 +54,28 @@ public:
     // false when there is no such lap. A change is told by lapNoteChanged and saved as a command's.
     bool setLapNote(qsizetype lapIndex, const QString &note);
 
-    // The texts shown at the last display update.
+    // The texts of the last display update in hundredths, as the results and the report take them.
     QString totalText() const { return m_totalText; }
     QString lapText() const { return m_lapText; }
+    // The same in the display's time format: what the labels, the row and the floating window show.
+    QString shownTotalText() const { return m_shownTotalText; }
+    QString shownLapText() const { return m_shownLapText; }
+
+    // How the display shows the times (hundredths unless set). A change shows the last sample in
+    // the new format at once and, while running, samples again at once with the new pause.
+    void setTimeFormat(TimeFormat format);
+    TimeFormat timeFormat() const { return m_timeFormat; }
+    // One frame of the screen in milliseconds: the pause of the refresh while milliseconds show.
+    void setFramePause(int msecs) { m_framePause = qMax(1, msecs); }
+    int framePause() const { return m_framePause; }
+    // The pause the refresh takes after the sample now held, in milliseconds: the plain refresh
+    // interval for hundredths, until the shown digit of the total or of the lap next changes for
+    // tenths and whole seconds, one frame for milliseconds (refreshPauseMSecs).
+    int refreshPauseAfterSample() const;
     // The window title: the elapsed whole seconds before the product name, the name alone when clear.
     QString titleText() const;
 
-    // The pause of the refresh thread between two updates, in milliseconds.
+    // The pause of the refresh thread between two updates of hundredths, in milliseconds.
     void setRefreshInterval(int msecs) { m_refreshInterval = msecs; }
     int refreshInterval() const { return m_refreshInterval.load(); }
     TimerThread *refreshThread() const { return m_refresh; }
@@ -69,6 +85,11 @@ public:
     // Bounds the wait of a change that commands keep coming after: it is written at most this
     // timer's interval (2 s) after the first change not yet handed to the writer.
     QTimer *saveDeadlineTimer() const { return m_saveDeadline; }
+
+    // Brings the times of a running stopwatch up to now for a command that reads them (the
+    // results, the exports): with tenths, whole seconds or milliseconds shown the last sample may
+    // be up to a second old, so the clock is read and shown; hundredths keep the last sample.
+    void sampleNow();
 
     // The commands. Each does nothing where it does not apply.
     void start();
@@ -124,7 +145,10 @@ public:
 
 signals:
     // fromRefreshLoop: the update is the refresh loop's, not a command's.
+    // The texts are in the display's time format (shownTotalText, shownLapText).
     void displayChanged(const QString &totalText, const QString &lapText, bool fromRefreshLoop);
+    // The display's time format changed; displayChanged has shown the texts in it already.
+    void timeFormatChanged(TimeFormat format);
     // A new second began on the total: the title changes and the metronome ticks.
     void secondChanged();
     void titleChanged(const QString &title);
@@ -146,7 +170,9 @@ signals:
 
 private:
     void restartSaveTimer();
-    void setTexts(const QString &total, const QString &lap);
+    void takeFreshSample();
+    // Shows a total and a lap time (whole milliseconds, as timeOfDayMSecs gives them).
+    void showTimes(qint64 totalMSecs, qint64 lapMSecs);
     void saveFinished(bool written, const QString &error, bool reportFailure);
     void initialize();
     StateSaver &saver();
@@ -168,4 +194,10 @@ private:
     bool m_inRefresh = false;
     QString m_totalText;
     QString m_lapText;
+    QString m_shownTotalText;
+    QString m_shownLapText;
+    qint64 m_totalMSecs = 0;
+    qint64 m_lapMSecs = 0;
+    TimeFormat m_timeFormat = TimeFormat::Hundredths;
+    int m_framePause = 4;
 };

@@ -121,12 +121,28 @@ StopwatchSession *StopwatchSet::addEntry(int number, const QString &name)
         entry.name = cleaned.isEmpty() ? defaultName(1) : cleaned;
     else
         entry.name = cleaned.isEmpty() || nameTaken(cleaned, -1) ? freeDefaultName() : cleaned;
+    entry.session->setTimeFormat(m_timeFormat);
+    entry.session->setFramePause(m_framePause);
     entry.session->setSaveHandler([this](bool reportFailure) { saveState(reportFailure); },
                                   [this] { waitForSaves(); });
     m_highestNumber = std::max(m_highestNumber, number);
     StopwatchSession *session = entry.session.get();
     m_entries.push_back(std::move(entry));
     return session;
+}
+
+void StopwatchSet::setTimeFormat(TimeFormat format)
+{
+    m_timeFormat = format;
+    for (const Entry &entry : m_entries)
+        entry.session->setTimeFormat(format);
+}
+
+void StopwatchSet::setFramePause(int msecs)
+{
+    m_framePause = msecs;
+    for (const Entry &entry : m_entries)
+        entry.session->setFramePause(msecs);
 }
 
 bool StopwatchSet::select(int index)
@@ -266,7 +282,9 @@ void StopwatchSet::shutdown()
     m_shutDown = true;
     m_saveTimer->stop();
     for (Entry &entry : m_entries) {
-        entry.session->setSaveHandler({});
+        entry.session->setTimeFormat(m_timeFormat);
+    entry.session->setFramePause(m_framePause);
+    entry.session->setSaveHandler({});
         entry.session->shutdown(); // the refresh ends before anything it updates goes away
     }
     m_refresh->requestStop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stopwatch/StatePersistence.h"
+#include "stopwatch/TimeText.h"
 
 #include <QObject>
 #include <QString>
@@ -62,6 +63,12 @@ public:
     void setNamePattern(const QString &pattern) { m_namePattern = pattern; }
     QString defaultName(int n) const { return m_namePattern.arg(n); }
 
+    // How every stopwatch shows its times, those added later too (StopwatchSession::setTimeFormat).
+    void setTimeFormat(TimeFormat format);
+    TimeFormat timeFormat() const { return m_timeFormat; }
+    // One frame of the screen, for every stopwatch (StopwatchSession::setFramePause).
+    void setFramePause(int msecs);
+
     TimerThread *refreshThread() const { return m_refresh.get(); }
     // Delays the save of a change to the set (add, remove, rename, select).
     QTimer *saveTimer() const { return m_saveTimer; }
@@ -110,6 +117,8 @@ private:
     QList<int> m_removed; // sections every save drops (numbers are not given again)
     int m_highestNumber = 1;
     int m_selected = 0;
+    TimeFormat m_timeFormat = TimeFormat::Hundredths;
+    int m_framePause = 4;
     bool m_ownsState = false;
     bool m_shutDown = false;
 };

@@ -194,16 +194,22 @@ QString formatDifferenceText(qint64 msecs, TimeFormat format, QChar separator)
     return text;
 }
 
-int refreshPauseMSecs(TimeFormat format, qint64 shownMSecs)
+int refreshPauseMSecs(TimeFormat format, qint64 shownMSecs, int plainPauseMSecs, int framePauseMSecs)
 {
-    constexpr int ShortestPause = 4; // one frame at 240 Hz
-    if (format == TimeFormat::Milliseconds)
-        return ShortestPause;
+    switch (format) {
+    case TimeFormat::Hundredths:
+        return qMax(0, plainPauseMSecs);
+    case TimeFormat::Milliseconds:
+        return qMax(1, framePauseMSecs);
+    case TimeFormat::Tenths:
+    case TimeFormat::Seconds:
+        break;
+    }
     const int unit = timeFormatUnitMSecs(format);
     qint64 intoUnit = shownMSecs % unit;
     if (intoUnit < 0)
         intoUnit += unit;
-    return int(unit - intoUnit);
+    return int(unit - intoUnit) + 1;
 }
 
 QString timeFormatName(TimeFormat format)

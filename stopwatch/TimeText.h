@@ -45,13 +45,15 @@ QString formatDifferenceText(qint64 msecs, TimeFormat format, QChar separator);
 // The shown unit of a format in milliseconds: 10, 100, 1000 or 1.
 int timeFormatUnitMSecs(TimeFormat format);
 
-// How long the refresh may wait before it next reads the clock, in milliseconds, for a display
-// showing a time of shownMSecs in format: until the shown text next changes, so each refresh
-// shows a new text, but never less than the shortest pause a display shows (one frame of a
-// 240 Hz screen, 4 ms, for milliseconds whose last digit changes faster than any screen) and
-// never more than the unit. Hundredths: 1 to 10 ms (the plain 10 ms refresh is its upper end),
-// tenths 1 to 100 ms, whole seconds 1 to 1000 ms (about one refresh a second), milliseconds 4 ms.
-int refreshPauseMSecs(TimeFormat format, qint64 shownMSecs);
+// How long the refresh may wait after a clock reading that showed a time of shownMSecs in format,
+// in milliseconds. Hundredths take plainPauseMSecs, the pause the display asks for by the size of
+// its digits (10, 40 or 60 ms; 100 for a stopwatch shown only in its row), as they always did.
+// Tenths and whole seconds wait until the shown digit next changes and 1 ms more, so the next
+// reading (whole milliseconds, like the one before) already shows the new digit: the digit
+// changes on time, with one wake-up per change (2 to 101 ms for tenths, 2 to 1001 ms for whole
+// seconds). Milliseconds, whose last digit changes faster than any screen shows, take
+// framePauseMSecs, one frame of the screen (at least 1 ms).
+int refreshPauseMSecs(TimeFormat format, qint64 shownMSecs, int plainPauseMSecs = 10, int framePauseMSecs = 4);
 
 // The names of the formats as stored and given on the command line: "hundredths", "tenths",
 // "seconds", "milliseconds". timeFormatFromName gives false for any other name (case ignored).

@@ -67,7 +67,8 @@ void TimerThread::refresh()
         for (std::size_t i = 0; i < due.size(); ++i) {
             Client &client = *due[i];
             client.currentTime->compare_exchange_strong(seen[i], sample);
-            client.nextSample = now + std::chrono::milliseconds(client.refreshInterval->load());
+            client.lastPause = client.pause ? client.pause() : client.refreshInterval->load();
+            client.nextSample = now + std::chrono::milliseconds(client.lastPause);
         }
         // The timer is set before the updates run, so that the pause counts from the sample.
         m_changed = false;
@@ -88,7 +89,8 @@ void TimerThread::refresh()
         const Steady::time_point after = Steady::now();
         for (const auto &client : due) {
             if (after > client->nextSample) {
-                client->nextSample = after + std::chrono::milliseconds(client->refreshInterval->load());
+                const int pause = client->pause ? client->lastPause : client->refreshInterval->load();
+                client->nextSample = after + std::chrono::milliseconds(pause);
                 m_changed = true;
             }
         }
@@ -145,6 +147,19 @@ int TimerThread::addClient(std::atomic<DateTime> &currentTime, std::atomic<int> 
     if (m_soleClient < 0)
         m_soleClient = id;
     return id;
+}
+
+void TimerThread::setClientPause(int client, std::function<int()> pause)
+{
+    const auto it = m_clients.find(client);
+    if (it != m_clients.end())
+        it->second->pause = std::move(pause);
+}
+
+int TimerThread::clientPauseMSecs(int client) const
+{
+    const Client *found = findClient(client);
+    return found ? found->lastPause : 0;
 }
 
 void TimerThread::removeClient(int client)

@@ -42,6 +42,12 @@ public:
     // on the user-interface thread (the one that made this object).
     int addClient(std::atomic<DateTime> &currentTime, std::atomic<int> &refreshInterval,
                   std::function<void()> update);
+    // Lets the client choose its pause after each sample: pause runs once the sample is stored
+    // into its currentTime (before its update) and gives the milliseconds until its next sample,
+    // in place of refreshInterval. An empty function goes back to refreshInterval.
+    void setClientPause(int client, std::function<int()> pause);
+    // The pause the client took after its last sample, in milliseconds; for tests.
+    int clientPauseMSecs(int client) const;
     // Pauses the client and forgets it; no update of it runs afterwards.
     void removeClient(int client);
     // Lets the client be sampled again; the first sample comes at once (when the event loop next
@@ -86,6 +92,8 @@ private:
         std::atomic<DateTime> *currentTime = nullptr;
         std::atomic<int> *refreshInterval = nullptr;
         std::function<void()> update;
+        std::function<int()> pause; // empty: refreshInterval
+        int lastPause = 0;
         bool running = false;
         bool hasRun = false;
         Steady::time_point nextSample{};

@@ -142,6 +142,70 @@ def main():
         check("no Data.ini: a reset stopwatch", (doc.get("state"), doc.get("laps"), doc.get("started")) == ("reset", [], None), doc)
         check("no Data.ini: none made", os.listdir(folder) == ["lapsmith"], os.listdir(folder))
 
+        # The time format chosen in the window: the text columns follow it, the milliseconds stay
+        # exact; a value that is no format gives hundredths.
+        def with_format(value):
+            return ini.replace(b"[Main]\r\n", b"[Main]\r\nTimeFormat=" + value + b"\r\n")
+        for value, texts, total in ((b"tenths", ("00:00:10.0", "00:00:15.5", "00:01:01.2"), "01:00:00.0"),
+                                    (b"seconds", ("00:00:10", "00:00:15", "00:01:01"), "01:00:00"),
+                                    (b"milliseconds", ("00:00:10.000", "00:00:15.500", "00:01:01.250"), "01:00:00.000"),
+                                    (b"hours", ("00:00:10.00", "00:00:15.50", "00:01:01.25"), "01:00:00.00")):
+            name = f"TimeFormat={value.decode()}"
+            folder = new_folder(f"format-{value.decode()}", with_format(value))
+            result = run(folder, ["--export", "csv"])
+            rows = list(csv.DictReader(io.StringIO(result.stdout[3:].decode("utf-8"), newline="")))
+            got = (rows[0]["Total"], rows[1]["Lap time"], rows[2]["Total"]) if len(rows) == 3 else rows
+            check(f"{name}: the CSV's text columns", got == texts, got)
+            check(f"{name}: the CSV's milliseconds exact", [r["Total (ms)"] for r in rows] == ["10000", "25500", "61250"], rows)
+            doc = json.loads(run(folder, ["--export", "json"]).stdout.decode("utf-8"))
+            word = value.decode() if value != b"hours" else "hundredths"
+            check(f"{name}: the JSON's format and total", (doc["timeFormat"], doc["total"], doc["totalMs"]) ==
+                  (word, total, 3600000), doc)
+
+        # Chosen in the real program's window (offscreen) by its own menu item, kept in Data.ini,
+        # and taken by the export.
+        folder = new_folder("format-window", ini)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update({"QT_QPA_PLATFORM": "offscreen", "XDG_CONFIG_HOME": os.path.join(folder, "..", "config"),
+                    "TZ": "UTC", "LAPSMITH_SCRIPT": "miTimeFormatMilliseconds;wait/300;actExit"})
+        window = subprocess.run([os.path.join(folder, "lapsmith")], env=env, capture_output=True, timeout=60)
+        stored = open(os.path.join(folder, "Data.ini"), "rb").read()
+        check("the window: the menu item's choice is in Data.ini", window.returncode == 0 and
+              b"\r\nTimeFormat=milliseconds\r\n" in stored, (window.returncode, window.stderr, stored[:400]))
+        doc = json.loads(run(folder, ["--export", "json"]).stdout.decode("utf-8"))
+        check("the window: the export follows the choice, the laps as they were",
+              (doc["timeFormat"], doc["laps"][2]["total"], [lap["totalMs"] for lap in doc["laps"]]) ==
+              ("milliseconds", "00:01:01.250", splits_ms), doc)
+
+        # With whole seconds shown the refresh samples once a second; --status of the running copy
+        # still tells the time up to the question, not the last sample's.
+        folder = new_folder("format-status", b"\xef\xbb\xbf[Main]\r\nTimeFormat=seconds\r\n")
+        env["LAPSMITH_SCRIPT"] = "actStart;wait/8000;actExit"
+        copy = subprocess.Popen([os.path.join(folder, "lapsmith")], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            status_env = {k: v for k, v in env.items() if k != "LAPSMITH_SCRIPT"}
+            def status():
+                out = subprocess.run([os.path.join(folder, "lapsmith"), "--status"], env=status_env,
+                                     capture_output=True, timeout=30).stdout.decode().split()
+                return out[1] if len(out) == 4 and out[0] == "running" else None
+            first = None
+            for _ in range(100):  # until the copy answers, running
+                first = status()
+                if first is not None:
+                    break
+                time.sleep(0.1)
+            time.sleep(1.2)  # past the first second of the run
+            first = status()
+            time.sleep(0.35)
+            second = status()
+            check("--status with whole seconds shown: the time up to each question", first is not None and
+                  second is not None and first != second and not (first.endswith(".00") and second.endswith(".00")),
+                  (first, second))
+        finally:
+            copy.kill()
+            copy.wait()
+
         # Failures: a clear message and an exit code of their own, nothing written.
         folder = new_folder("bad", ini)
         for args, code, message, what in (

@@ -149,26 +149,48 @@ void TestLapExport::refreshPause_data()
 {
     QTest::addColumn<TimeFormat>("format");
     QTest::addColumn<qint64>("shown");
+    QTest::addColumn<int>("plain"); // the pause the size of the digits asks for
+    QTest::addColumn<int>("frame"); // one frame of the screen
     QTest::addColumn<int>("pause");
-    QTest::newRow("hundredths at a change") << TimeFormat::Hundredths << qint64(120) << 10;
-    QTest::newRow("hundredths just before one") << TimeFormat::Hundredths << qint64(129) << 1;
-    QTest::newRow("tenths") << TimeFormat::Tenths << qint64(1234) << 66;
-    QTest::newRow("seconds at a change") << TimeFormat::Seconds << qint64(5000) << 1000;
-    QTest::newRow("seconds midway") << TimeFormat::Seconds << qint64(5400) << 600;
-    QTest::newRow("seconds just before one") << TimeFormat::Seconds << qint64(5999) << 1;
-    QTest::newRow("milliseconds") << TimeFormat::Milliseconds << qint64(5999) << 4;
-    QTest::newRow("negative time") << TimeFormat::Seconds << qint64(-200) << 200;
+    const auto H = TimeFormat::Hundredths, T = TimeFormat::Tenths, S = TimeFormat::Seconds, M = TimeFormat::Milliseconds;
+    // Hundredths keep the pause of the digits' size, whatever the time.
+    QTest::newRow("hundredths at a change") << H << qint64(120) << 10 << 4 << 10;
+    QTest::newRow("hundredths just before one") << H << qint64(129) << 10 << 4 << 10;
+    QTest::newRow("hundredths of large digits") << H << qint64(129) << 60 << 4 << 60;
+    QTest::newRow("hundredths in a row") << H << qint64(5400) << 100 << 4 << 100;
+    // Tenths and seconds: until the digit changes, and a millisecond more.
+    QTest::newRow("tenths") << T << qint64(1234) << 10 << 4 << 67;
+    QTest::newRow("tenths at a change") << T << qint64(1200) << 60 << 4 << 101;
+    QTest::newRow("tenths just before one") << T << qint64(1299) << 10 << 4 << 2;
+    QTest::newRow("seconds at a change") << S << qint64(5000) << 10 << 4 << 1001;
+    QTest::newRow("seconds a ms after one") << S << qint64(5001) << 10 << 4 << 1000;
+    QTest::newRow("seconds midway") << S << qint64(5400) << 60 << 4 << 601;
+    QTest::newRow("seconds just before one") << S << qint64(5999) << 10 << 4 << 2;
+    QTest::newRow("seconds in a row") << S << qint64(5400) << 100 << 4 << 601;
+    QTest::newRow("seconds at the end of a day") << S << qint64(86399999) << 10 << 4 << 2;
+    // Milliseconds: one frame of the screen.
+    QTest::newRow("milliseconds at 240 Hz") << M << qint64(5999) << 10 << 4 << 4;
+    QTest::newRow("milliseconds at 60 Hz") << M << qint64(5999) << 60 << 16 << 16;
+    QTest::newRow("milliseconds with no frame") << M << qint64(5999) << 10 << 0 << 1;
+    QTest::newRow("negative time") << S << qint64(-200) << 10 << 4 << 201;
 }
 
 void TestLapExport::refreshPause()
 {
     QFETCH(TimeFormat, format);
     QFETCH(qint64, shown);
+    QFETCH(int, plain);
+    QFETCH(int, frame);
     QFETCH(int, pause);
-    QCOMPARE(refreshPauseMSecs(format, shown), pause);
-    // Woken after the pause, the display shows a new text.
-    if (format != TimeFormat::Milliseconds && shown >= 0)
-        QVERIFY(formatTimeTextMSecs(shown + pause, format, u':') != formatTimeTextMSecs(shown, format, u':'));
+    QCOMPARE(refreshPauseMSecs(format, shown, plain, frame), pause);
+    if ((format != TimeFormat::Tenths && format != TimeFormat::Seconds) || shown < 0)
+        return;
+    // Woken after the pause, the display shows the next text, and it showed the same text up to
+    // the millisecond before the change: the digit changes on time and never waits past it.
+    const QString now = formatTimeTextMSecs(shown, format, u':');
+    QVERIFY(formatTimeTextMSecs(shown + pause, format, u':') != now);
+    QCOMPARE(formatTimeTextMSecs(shown + pause - 2, format, u':'), now);
+    QVERIFY(pause <= timeFormatUnitMSecs(format) + 1);
 }
 
 void TestLapExport::formatNames()

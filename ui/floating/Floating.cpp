@@ -115,7 +115,7 @@ FloatingWindow::FloatingWindow(StopwatchSession *session, StopwatchActions *acti
     m_time->setAlignment(Qt::AlignCenter);
     m_time->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_time->setAutoFillBackground(false);
-    m_time->setText(session->totalText());
+    m_time->setText(session->shownTotalText());
     matchLabelToBackground();
 
     m_grip = new QLabel(this);
@@ -223,6 +223,12 @@ void FloatingWindow::setStopwatch(StopwatchSession *session, StopwatchActions *a
         // one pass and one flush of this window.
         if (!isVisible())
             return;
+        if (total.size() != m_time->text().size()) {
+            // Another time format: the digits are fitted to its text.
+            m_time->setText(total);
+            fitDigits();
+            return;
+        }
         if (m_displayFrame && fromRefreshLoop)
             m_displayFrame->change(m_time, total);
         else
@@ -231,7 +237,7 @@ void FloatingWindow::setStopwatch(StopwatchSession *session, StopwatchActions *a
     m_bindings = connect(actions, &StopwatchActions::bindingsChanged, this, &FloatingWindow::rebindButtons);
     rebindButtons();
     if (isVisible()) {
-        m_time->setText(session->totalText());
+        m_time->setText(session->shownTotalText());
         fitDigits();
     }
 }
@@ -410,7 +416,7 @@ void FloatingWindow::showEvent(QShowEvent *event)
     setMinimumSize(50 + 23 + GripSize, GripSize + Margin + 10);
     // Borderless: the window is its own outer frame, known at once.
     keepInWorkArea(this);
-    m_time->setText(m_session->totalText());
+    m_time->setText(m_session->shownTotalText());
     fitDigits();
 }
 

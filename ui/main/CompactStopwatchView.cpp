@@ -1,6 +1,7 @@
 #include "ui/main/CompactStopwatchView.h"
 
 #include "stopwatch/StopwatchSession.h"
+#include "stopwatch/TimeText.h"
 #include "ui/widgets/ActionButton.h"
 #include "ui/widgets/DisplayFrame.h"
 #include "ui/widgets/StopwatchActions.h"
@@ -47,8 +48,8 @@ CompactStopwatchView::CompactStopwatchView(StopwatchSession *session, StopwatchA
     m_time->setObjectName(u"lblStopwatchTime"_s);
     m_time->setFont(rowFont(12, true));
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_time->setMinimumWidth(QFontMetrics(m_time->font()).horizontalAdvance(u"00:00:00.00"_s) + 8);
-    m_time->setText(session->totalText());
+    fitTimeWidth();
+    m_time->setText(session->shownTotalText());
     m_start = new ActionButton(this);
     m_start->setObjectName(u"btnStopwatchStart"_s);
     m_second = new ActionButton(this);
@@ -71,10 +72,18 @@ CompactStopwatchView::CompactStopwatchView(StopwatchSession *session, StopwatchA
         else
             TimeLabel::showTexts({{m_time, total}}, fromRefreshLoop);
     });
+    connect(session, &StopwatchSession::timeFormatChanged, this, &CompactStopwatchView::fitTimeWidth);
     connect(m_time, &TimeLabel::clicked, this, &CompactStopwatchView::selectRequested);
     connect(actions, &StopwatchActions::bindingsChanged, this, &CompactStopwatchView::rebindButtons);
     rebindButtons();
     applyColors();
+}
+
+void CompactStopwatchView::fitTimeWidth()
+{
+    // Room for the widest text of the format.
+    const QString pattern = formatTimeTextMSecs(0, m_session->timeFormat(), u':');
+    m_time->setMinimumWidth(QFontMetrics(m_time->font()).horizontalAdvance(pattern) + 8);
 }
 
 void CompactStopwatchView::setName(const QString &name)

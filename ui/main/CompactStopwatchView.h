@@ -39,6 +39,7 @@ protected:
 
 private:
     void rebindButtons();
+    void fitTimeWidth();
     void applyColors();
 
     StopwatchSession *m_session;

@@ -26,6 +26,7 @@
 #include "ui/widgets/SvgIcon.h"
 #include "ui/main/StopwatchDeck.h"
 #include "ui/main/StopwatchView.h"
+#include "ui/main/TimeFormatOption.h"
 #include "ui/main/WindowCommands.h"
 #include "ui/main/WindowModes.h"
 #include "ui/main/WindowOptions.h"
@@ -100,6 +101,11 @@ void MainWindow::setUp()
     }
     m_metronome = new MetronomeOption(command("miMetronomeOn"), m_deck, m_store, [this](bool written) { reportOptionWrite(written); }, this);
     m_set->setStore(m_store);
+    // The stored time format shows from the start, in every stopwatch.
+    m_timeFormat = new TimeFormatOption({command("miTimeFormatHundredths"), command("miTimeFormatTenths"),
+                                         command("miTimeFormatSeconds"), command("miTimeFormatMilliseconds")},
+                                        m_set, m_store, [this](bool written) { reportOptionWrite(written); }, this);
+    m_timeFormat->restore();
     connect(m_deck, &StopwatchDeck::titleChanged, this, &QWidget::setWindowTitle);
     connect(m_deck, &StopwatchDeck::clicked, this, [this] { setFullScreen(false); });
     connect(m_deck, &StopwatchDeck::digitsFitted, this, &MainWindow::chooseRefreshInterval);
@@ -323,6 +329,12 @@ void MainWindow::onMetronomeTriggered()
 {
     if (m_metronome)
         m_metronome->toggled();
+}
+
+void MainWindow::onTimeFormatTriggered()
+{
+    if (m_timeFormat)
+        m_timeFormat->chosen();
 }
 
 void MainWindow::runRemoteCommand(int message, quint32 param1, quint32 param2, int index)

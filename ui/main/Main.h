@@ -25,6 +25,7 @@ class StopwatchDeck;
 class StopwatchSession;
 class StopwatchSet;
 class StopwatchView;
+class TimeFormatOption;
 class WindowCommands;
 class WindowModes;
 
@@ -116,6 +117,7 @@ private:
     void onMetronomeTriggered();
     void onShowFloatingTriggered();
     void onStayOnTopTriggered();
+    void onTimeFormatTriggered();
     StopwatchView *view() const;
 
     AppIni *m_store = nullptr;
@@ -134,6 +136,7 @@ private:
     MetronomeOption *m_metronome = nullptr;
     FloatingCompanion *m_floating = nullptr; // builds the floating window when it first shows
     LapListOptions *m_lapOptions = nullptr;
+    TimeFormatOption *m_timeFormat = nullptr;
     StateOwnership m_takeStateOwnership;
     bool m_closing = false; // the run only ends the other instances: no state is touched
     bool m_shown = false;

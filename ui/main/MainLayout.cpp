@@ -70,6 +70,10 @@ void MainWindow::chooseRefreshInterval()
 {
     const int points = qMax(view()->digitPointSize(), m_floating ? m_floating->digitPointSize() : 0);
     session()->setRefreshInterval(points > 100 ? 60 : points > 50 ? 40 : 10);
+    // Milliseconds refresh once a frame of the window's screen (4 ms where it tells no rate).
+    const QScreen *s = screen();
+    const qreal rate = s ? s->refreshRate() : 0;
+    m_set->setFramePause(rate >= 1 ? qMax(1, int(1000.0 / rate)) : 4);
 }
 
 void MainWindow::onResized()

@@ -69,6 +69,7 @@ ResultsCommands::~ResultsCommands() = default;
 
 QStringList ResultsCommands::resultsLines() const
 {
+    m_view->session()->sampleNow(); // a running stopwatch's times up to now
     const StopwatchSession *session = m_view->session();
     return buildResultsText(session->laps(), m_view->lapPrefix(), session->lapText(), session->totalText());
 }
@@ -105,9 +106,11 @@ void ResultsCommands::exportAs(const char *actionName, const QString &extension,
     if (fileName.isEmpty())
         return;
     fileName = withExportExtension(fileName, extension);
+    m_view->session()->sampleNow();
     const LapSheet sheet = lapSheetOf(m_view->session()->stopwatch());
-    const QByteArray bytes = extension == u"csv"_s ? lapSheetCsv(sheet, TimeFormat::Hundredths)
-                                                    : lapSheetJson(sheet, TimeFormat::Hundredths);
+    // The text columns as the display shows the times; the milliseconds columns are exact.
+    const TimeFormat format = m_view->session()->timeFormat();
+    const QByteArray bytes = extension == u"csv"_s ? lapSheetCsv(sheet, format) : lapSheetJson(sheet, format);
     QString error;
     if (!saveLapExport(fileName, bytes, &error)) {
         m_dialogs->showError(m_window, error);
@@ -185,6 +188,7 @@ void ResultsCommands::copy()
 void ResultsCommands::print()
 {
     beginBusyCursor();
+    m_view->session()->sampleNow();
     const StopwatchSession *session = m_view->session();
     ReportInput input;
     input.lapLabelText = session->lapText();

@@ -8,6 +8,7 @@
 #include "stopwatch/LapModel.h"
 #include "ui/main/LapNoteEditor.h"
 #include "stopwatch/StopwatchSession.h"
+#include "stopwatch/TimeText.h"
 #include "ui/widgets/ActionButton.h"
 #include "ui/widgets/DisplayFrame.h"
 #include "ui/main/LapListHeader.h"
@@ -30,7 +31,11 @@
 
 namespace {
 
-const QString DigitPattern = QStringLiteral("00:00:00.00");
+// The widest text of the format: the digits are fitted to it, so they keep their size as the time runs.
+QString digitPattern(TimeFormat format)
+{
+    return formatTimeTextMSecs(0, format, u':');
+}
 
 QFont tahoma(int points, bool bold)
 {
@@ -42,11 +47,11 @@ QFont tahoma(int points, bool bold)
     return font;
 }
 
-// The font size in points at which the fixed pattern fills, but does not exceed, the given
+// The font size in points at which the format's pattern fills, but does not exceed, the given
 // size: grown from the current size by whole points while it stays strictly inside, then shrunk
 // until it fits, within 4 to 1000 points. Each size tried loads a font, so the sizes are found by
 // halving, starting from the size the current one scales to, with the same result.
-int fittedPointSize(QFont font, const QSize &room)
+int fittedPointSize(QFont font, const QSize &room, const QString &pattern)
 {
     struct Measure
     {
@@ -55,14 +60,14 @@ int fittedPointSize(QFont font, const QSize &room)
         int height;
     };
     std::vector<Measure> measured;
-    auto measure = [&font, &measured](int points) {
+    auto measure = [&font, &measured, &pattern](int points) {
         for (const Measure &m : measured) {
             if (m.points == points)
                 return m;
         }
         font.setPointSize(points);
         const QFontMetrics metrics(font);
-        measured.push_back({points, metrics.horizontalAdvance(DigitPattern), metrics.height()});
+        measured.push_back({points, metrics.horizontalAdvance(pattern), metrics.height()});
         return measured.back();
     };
     auto inside = [&](int points) {
@@ -127,6 +132,8 @@ StopwatchView::StopwatchView(StopwatchSession *session, QWidget *parent)
 
     connect(session, &StopwatchSession::displayChanged, this, &StopwatchView::showTimes);
     connect(session, &StopwatchSession::runningChanged, this, &StopwatchView::showRunning);
+    // Another format has another width: the digits are fitted to it.
+    connect(session, &StopwatchSession::timeFormatChanged, this, &StopwatchView::layoutTimePanel);
     connect(session, &StopwatchSession::stateChanged, this,
             [this] { m_actions->setLapSelected(m_lapList->itemIndex() >= 0); });
     connect(m_actions, &StopwatchActions::lapCommandRequested, this,
@@ -315,7 +322,7 @@ void StopwatchView::layoutTimePanel()
     m_secondButton->setGeometry(b + 32, h - 54, b, 41);
 
     QFont font = m_timeLabel->font();
-    font.setPointSize(fittedPointSize(font, m_timeLabel->size()));
+    font.setPointSize(fittedPointSize(font, m_timeLabel->size(), digitPattern(m_session->timeFormat())));
     if (font.pointSize() != m_timeLabel->font().pointSize())
         m_timeLabel->setFont(font);
     emit digitsFitted();

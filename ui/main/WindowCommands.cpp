@@ -21,6 +21,7 @@
 #include "stopwatch/StopwatchSet.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -28,7 +29,9 @@ using namespace Qt::StringLiterals;
 
 struct WindowCommandSpec
 {
-    enum Kind { Plain, Checkable, Option }; // Option: a checkable menu item, its caption its hint
+    // Option: a checkable menu item, its caption its hint; Choice: the same, one of the choices of
+    // its menu, which are checked one at a time.
+    enum Kind { Plain, Checkable, Option, Choice };
     CommandSpec spec;
     Kind kind;
     void (*handler)(WindowCommands &);
@@ -92,6 +95,11 @@ const QList<WindowCommandSpec> &WindowCommandSpec::table()
         {{"miStayOnTop", u"Stay on top", u"", 59, -1, None, "miOptions", 1}, W::Option, &call<&MainWindow::onStayOnTopTriggered>},
         {{"actFullscreen", u"Full Screen", u"Full Screen", 123, 18, Qt::Key_F11, "miOptions", 1}, W::Plain, &call<&MainWindow::onFullScreenTriggered>},
         {{"actGlobalShortcuts", u"Global Shortcuts...", u"", -1, -1, None, "miOptions", 2}, W::Plain, &own<&WindowCommands::editGlobalShortcuts>},
+        // In the order of TimeFormat.
+        {{"miTimeFormatHundredths", u"Hundredths (00:00:00.00)", u"", 306, -1, None, "miTimeFormat", 0}, W::Choice, &call<&MainWindow::onTimeFormatTriggered>},
+        {{"miTimeFormatTenths", u"Tenths (00:00:00.0)", u"", 307, -1, None, "miTimeFormat", 0}, W::Choice, &call<&MainWindow::onTimeFormatTriggered>},
+        {{"miTimeFormatSeconds", u"Whole seconds (00:00:00)", u"", 308, -1, None, "miTimeFormat", 0}, W::Choice, &call<&MainWindow::onTimeFormatTriggered>},
+        {{"miTimeFormatMilliseconds", u"Milliseconds (00:00:00.000)", u"", 309, -1, None, "miTimeFormat", 0}, W::Choice, &call<&MainWindow::onTimeFormatTriggered>},
         {{"actHelp", u"Help", u"Help", -1, 9, Qt::Key_F1, "miHelps", 0}, W::Plain, &openPage<HelpPage>},
         {{"actWWW", u"Open Web-site", u"Open Web-site", 7, 11, None, "miHelps", 1}, W::Plain, &openPage<HomePage>},
         {{"actChimewick", u"Chimewick", u"Chimewick", -1, 17, None, "miHelps", 1}, W::Plain, &openChimewick},
@@ -118,10 +126,18 @@ WindowCommands::WindowCommands(MainWindow *window, StopwatchActions *stopwatch, 
     for (const WindowCommandSpec &c : WindowCommandSpec::table()) {
         QAction *a = makeCommandAction(c.spec, window);
         a->setCheckable(c.kind != W::Plain);
-        if (c.kind == W::Option)
+        if (c.kind == W::Option || c.kind == W::Choice)
             a->setToolTip(QString()); // the caption
         else
             window->addAction(a);
+        if (c.kind == W::Choice) {
+            // The choices of one menu are checked one at a time.
+            const QString menu = QString::fromLatin1(c.spec.menu);
+            QActionGroup *&group = m_choiceGroups[menu];
+            if (!group)
+                group = new QActionGroup(this);
+            group->addAction(a);
+        }
         connect(a, &QAction::triggered, this, [this, handler = c.handler] { handler(*this); });
         m_actions.append(a);
     }
@@ -187,6 +203,10 @@ QList<QMenu *> WindowCommands::createMenus(QMenuBar *bar)
     m_edit->createMenu(bar, add(bar->addMenu(u"Stopwatch"_s), "miStopwatch"));
     QMenu *options = add(bar->addMenu(u"Options"_s), "miOptions");
     options->addSeparator();
+    // The time format's items stand in a menu of their own, beside the language's.
+    m_timeFormatMenu = options->addMenu(u"Time Format"_s);
+    m_timeFormatMenu->setObjectName(u"miTimeFormat"_s);
+    placeCommands(m_timeFormatMenu, m_actions, specs.constData(), specs.size());
     add(options->addMenu(u"Language"_s), "miLanguage");
     add(bar->addMenu(u"Help"_s), "miHelps");
     auto *lapMenu = new QMenu(m_window);
@@ -201,7 +221,7 @@ void WindowCommands::applyLanguage()
     const LanguageCatalog *languages = m_window->languages();
     const QList<WindowCommandSpec> &Commands = WindowCommandSpec::table();
     for (qsizetype i = 0; i < Commands.size(); ++i) {
-        if (Commands[i].kind == W::Option)
+        if (Commands[i].kind == W::Option || Commands[i].kind == W::Choice)
             translateMenuItem(languages, m_actions.at(i), Commands[i].spec.text);
         else
             translateCommand(languages, m_actions.at(i), Commands[i].spec);
@@ -210,6 +230,8 @@ void WindowCommands::applyLanguage()
     for (int i = 0; i < 5 && i < m_menus.size(); ++i)
         translateMenuItem(languages, m_menus.at(i), menuTexts[i]);
     m_edit->applyLanguage();
+    if (m_timeFormatMenu)
+        m_timeFormatMenu->setTitle(captionText(languages, catalogText(languages, 305, u"Time Format"_s)));
     const QString help = catalogText(languages, 12, u"Help"_s);
     QAction *helpCommand = command("actHelp");
     helpCommand->setText(captionText(languages, help + u": "_s + productName() + u" Portable "_s + appVersion()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -8,6 +9,7 @@ class EditCommands;
 class GlobalKeyBinder;
 class MainWindow;
 class QAction;
+class QActionGroup;
 class QMenu;
 class QMenuBar;
 class ResultsCommands;
@@ -33,7 +35,8 @@ public:
     QAction *command(const char *name) const;
     QList<QAction *> all() const { return m_actions; }
     // The menus with the commands in their places: miFile, miStopwatch, miOptions, miLanguage,
-    // miHelps, and the lap list's pmMain (the bar also gets miEdit, kept by its own commands).
+    // miHelps, and the lap list's pmMain (the bar also gets miEdit, kept by its own commands;
+    // miOptions also holds miTimeFormat).
     QList<QMenu *> createMenus(QMenuBar *bar);
     void applyLanguage();
 
@@ -61,4 +64,6 @@ private:
     QList<QAction *> m_actions; // in the order of the table, then Undo and Redo
     QList<QMenu *> m_menus;
     QList<QAction *> m_lapOptions;
+    QMenu *m_timeFormatMenu = nullptr; // miTimeFormat, in miOptions
+    QHash<QString, QActionGroup *> m_choiceGroups; // by the menu of the choices
 };
