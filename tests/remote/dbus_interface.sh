@@ -72,8 +72,9 @@ check "the program exports the interface of app/org.orvanta.Lapsmith.Stopwatch.x
 [ "$(prop Running)" = true ]; check "and runs the stopwatch" $?
 wait_until 5 eval '[ "$(count PropertiesChanged)" = 1 ]'; check "one PropertiesChanged for Start" $?
 [ "$(changed Running)" = true ]; check "it says Running true" $?
-sleep 3
-[ "$(count PropertiesChanged)" = 1 ]; check "none more over 3 s of running" $?
+# Half a second past the third second, so that the title is read clear of its change.
+sleep 3.5
+[ "$(count PropertiesChanged)" = 1 ]; check "none more over 3.5 s of running" $?
 xdotool getwindowname "$win" | grep -Eq '^00:00:0[3-9] - Lapsmith$'; check "while the window refreshed" $?
 
 call $iface.Lap >/dev/null
