@@ -1,4 +1,5 @@
 #include "ui/main/LapListView.h"
+#include "ui/main/LapNoteEditor.h"
 
 #include "i18n/OrvantaLanguages.h"
 #include "stopwatch/LapModel.h"
@@ -129,6 +130,9 @@ void LapListView::giveModelTexts()
 
 LapListView::~LapListView()
 {
+    // An editor over the rows watches the list and its viewport: it goes while the list is still
+    // whole, before the widgets it watches send their last events.
+    qDeleteAll(findChildren<LapNoteEditor *>(Qt::FindDirectChildrenOnly));
     // The list's own model goes with the list's children, after the list itself.
     if (m_model)
         disconnect(m_model, nullptr, this, nullptr);
