@@ -319,12 +319,13 @@ void TestTimeFormatWindow::storedFormat()
 // and the next write that succeeds holds it.
 void TestTimeFormatWindow::failedWriteShowsInTheBar()
 {
+    // The writes run on the store's writer thread: what its file writer uses outlives the store.
+    std::atomic<bool> full = true;
+    std::atomic<int> failures = 0;
     MainWindowFixture fx;
     MainWindow *f = fx.start();
     auto *bar = part<MessageBar>(f, "barMessage");
     fx.store->waitForWrites(); // the start's own writes are on disk before the disk fills
-    std::atomic<bool> full = true; // the writes run on the store's writer thread
-    std::atomic<int> failures = 0;
     fx.store->setFileWriter([&](const QString &fileName, const QByteArray &bytes, QString *error) {
         if (full) {
             ++failures;
