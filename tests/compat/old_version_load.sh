@@ -84,7 +84,8 @@ cp "$new/Data.ini" "$work/written.ini"
 python3 - "$work/new.json" "$work/old.json" <<'PY'
 import json, sys
 new, old = (json.load(open(p, encoding="utf-8")) for p in sys.argv[1:3])
-strip = lambda laps: [{k: v for k, v in lap.items() if k != "note"} for lap in laps]
+# The exact fields: the text ones follow each version's time format (this one shows tenths here).
+strip = lambda laps: [{k: v for k, v in lap.items() if k.endswith("Ms") or k in ("lap", "number")} for lap in laps]
 assert new["state"] == old["state"] == "stopped", (new["state"], old["state"])
 assert new["totalMs"] == old["totalMs"] and new["lapTimeMs"] == old["lapTimeMs"]
 assert strip(new["laps"]) == strip(old["laps"]) and len(new["laps"]) == 3
@@ -103,7 +104,10 @@ status() { LAPSMITH_INSTANCE_DIR=$work/bus "$old/lapsmith" --status "$@" 2>/dev/
 wait_until 10 eval '[ -n "$(status)" ]'
 read -r state1 total1 _ laps1 <<<"$(status --stopwatch 1)"
 read -r state2 total2 _ laps2 <<<"$(status --stopwatch 2)"
-new_total=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["total"])' "$work/new.json")
+# The earlier version shows hundredths: this version's exact total in that form.
+new_total=$(python3 -c 'import json,sys
+ms = json.load(open(sys.argv[1]))["totalMs"]
+print("%02d:%02d:%02d.%02d" % (ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000 // 10))' "$work/new.json")
 [ "$state1" = stopped ] && [ "$laps1" = 3 ] && [ "$total1" = "$new_total" ]
 check "the first stopwatch comes back stopped with 3 laps at $new_total ($state1 $total1 $laps1)" $?
 [ "$state2" = stopped ] && [ "$laps2" = "$expected_second" ] && [ "$laps2" = 2 ]
