@@ -149,16 +149,21 @@ void LapModel::findMarks()
 {
     m_fastest = m_slowest = -1;
     const int laps = std::min(m_rows, listSize());
-    for (int i = 0; i < laps; ++i) {
-        const qint64 ms = lapMSecs(i);
-        if (m_fastest < 0 || ms < m_fastestMSecs) {
-            m_fastest = i;
-            m_fastestMSecs = ms;
-        }
-        if (m_slowest < 0 || ms > m_slowestMSecs) {
-            m_slowest = i;
-            m_slowestMSecs = ms;
-        }
+    for (int i = 0; i < laps; ++i)
+        weighLap(i);
+}
+
+void LapModel::weighLap(int lapIndex)
+{
+    // Of equal laps, the one weighed first keeps its mark.
+    const qint64 ms = lapMSecs(lapIndex);
+    if (m_fastest < 0 || ms < m_fastestMSecs) {
+        m_fastest = lapIndex;
+        m_fastestMSecs = ms;
+    }
+    if (m_slowest < 0 || ms > m_slowestMSecs) {
+        m_slowest = lapIndex;
+        m_slowestMSecs = ms;
     }
 }
 
@@ -323,15 +328,7 @@ void LapModel::lapAdded()
     m_rows = listSize();
     // Only the new lap can take a mark from another; the laps before keep their times.
     const int newest = m_rows - 1;
-    const qint64 ms = lapMSecs(newest);
-    if (m_fastest < 0 || ms < m_fastestMSecs) {
-        m_fastest = newest;
-        m_fastestMSecs = ms;
-    }
-    if (m_slowest < 0 || ms > m_slowestMSecs) {
-        m_slowest = newest;
-        m_slowestMSecs = ms;
-    }
+    weighLap(newest);
     endInsertRows();
     // The lap time and the difference of no other row change; a row whose mark moved is told.
     tellMarkChanges(before, newest);

@@ -110,6 +110,8 @@ private:
     };
     Marks shownMarks() const;
     void findMarks();
+    // Takes one lap into the fastest and the slowest found so far.
+    void weighLap(int lapIndex);
     // dataChanged for the rows whose mark differs from before (lap indices of now); skipLap has
     // no row to tell (a lap just added).
     void tellMarkChanges(const Marks &before, int skipLap = -1, int skipRowsAbove = 0);
