@@ -5,6 +5,7 @@
 
 #include "../gui/MainWindowFixture.h"
 #include "../theme/ThemePalettes.h"
+#include "../theme/PointedLapList.h"
 
 #include "stopwatch/LapModel.h"
 #include "stopwatch/StopwatchSession.h"
@@ -24,24 +25,6 @@ using namespace themetest;
 namespace {
 
 constexpr double SecondsPerDay = 86400.0;
-
-// A list whose pointer the test places.
-class ProbeLapListView : public LapListView
-{
-public:
-    QPoint cursor{-10000, -10000}; // global
-
-    void moveTo(const QPoint &pos)
-    {
-        cursor = viewport()->mapToGlobal(pos);
-        QMouseEvent event(QEvent::MouseMove, QPointF(pos), QPointF(cursor), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &event);
-    }
-
-protected:
-    QPoint globalCursorPos() const override { return cursor; }
-};
 
 // Laps with notes of the test's own, as the note column will give them.
 class NotedLapModel : public LapModel

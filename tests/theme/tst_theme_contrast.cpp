@@ -2,6 +2,7 @@
 // the colours the theme hands out, and the pixels the real widgets render.
 
 #include "ThemePalettes.h"
+#include "PointedLapList.h"
 
 #include "../gui/MainWindowFixture.h"
 
@@ -27,24 +28,6 @@ using namespace themetest;
 namespace {
 
 constexpr double SecondsPerDay = 86400.0;
-
-// A list whose pointer the test places.
-class ProbeLapListView : public LapListView
-{
-public:
-    QPoint cursor{-10000, -10000}; // global
-
-    void moveTo(const QPoint &pos)
-    {
-        cursor = viewport()->mapToGlobal(pos);
-        QMouseEvent event(QEvent::MouseMove, QPointF(pos), QPointF(cursor), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &event);
-    }
-
-protected:
-    QPoint globalCursorPos() const override { return cursor; }
-};
 
 // The painted things that carry text, each with the background it is read on.
 enum class Pair {
