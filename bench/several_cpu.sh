@@ -12,22 +12,18 @@ seconds=${2:-10}
 for tool in Xvfb xdotool openbox; do
     command -v "$tool" >/dev/null || { echo "needs xvfb, xdotool and openbox"; exit 1; }
 done
+# On an X server and window manager of its own (the tests' helper), on a full-HD screen.
+if [ -z "${LAPSMITH_BENCH_DISPLAY:-}" ]; then
+    LAPSMITH_BENCH_DISPLAY=1 LAPSMITH_SCREEN=1920x1080x24 exec bash "$root/tests/own_display.sh" bash "$root/bench/$(basename "$0")" "$@"
+fi
+display=$DISPLAY
 work=$(mktemp -d)
-display_file="$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-display=":$(tr -dc '0-9' <"$display_file")"
-DISPLAY=$display openbox >/dev/null 2>&1 &
-wm=$!
 app=""
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-    kill "$wm" "$xvfb" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
-sleep 0.5
 hz=$(getconf CLK_TCK)
 ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
 
