@@ -54,8 +54,16 @@ void TestMessageBarScreens::barOnTheScreen()
     MainWindow *f = fx.start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
     auto *bar = part<MessageBar>(f, "barMessage");
-    bar->showMessage(u"Cannot save \"/home/user/.config/Lapsmith/Data.ini\": No space left on device"_s,
-                     MessageBar::Topic::SaveFailure);
+    // The disk is full from here on: a later write that succeeded (the start's, the floating
+    // window's place) would take the report away before the picture is taken.
+    fx.store->waitForWrites();
+    QCoreApplication::processEvents();
+    const QString error = u"Cannot save \"/home/user/.config/Lapsmith/Data.ini\": No space left on device"_s;
+    fx.store->setFileWriter([error](const QString &, const QByteArray &, QString *why) {
+        *why = error;
+        return false;
+    });
+    bar->showMessage(error, MessageBar::Topic::SaveFailure);
     FloatingWindow *floating = floatingOf(f);
     floating->show();
     QVERIFY(QTest::qWaitForWindowExposed(floating));
